@@ -1,0 +1,305 @@
+#include "Unit1.h"
+#include "ui_Unit1.h"
+
+#include "Unit_mokuai.h"
+
+#include "platform/backup.h"
+#include "platform/convert.h"
+#include "platform/dialogs.h"
+#include "platform/fitfont.h"
+#include "platform/handler.h"
+#include "platform/programfolder.h"
+#include "platform/weblink.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSignalBlocker>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const QString kKeywordPrompt = QStringLiteral("请输入搜索关键字");
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent)
+    , ui(std::make_unique<Ui::TForm1>())
+    , ADOConnection1(std::make_unique<platform::Database>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(769, 608);
+
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/kestrilan16.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/kestrilan.png"), QSize(32, 32));
+    setWindowIcon(icon);
+    ui->Image1->setPixmap(QPixmap(QStringLiteral(":/banner.jpg")));
+    ui->Label5->setAttribute(Qt::WA_TranslucentBackground);
+
+    ADOQuery1.setDatabase(ADOConnection1.get());
+    ADOQuery2.setDatabase(ADOConnection1.get());
+    ui->DBGrid1->setDataSource(&DataSource1);
+
+    ui->ComboBoxsearch->setEditText(kKeywordPrompt);
+    ui->ComboBoxsearch->setInsertPolicy(QComboBox::NoInsert);
+    ui->ComboBoxsearchclass->setInsertPolicy(QComboBox::NoInsert);
+    ui->DateTimePicker1->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+
+    ui->Label2->setText(QStringLiteral(KESTRILAN_MAKER_NAME " " KESTRILAN_MAKER_DOMAIN));
+    ui->Label4->setText(QStringLiteral(KESTRILAN_MAKER_EMAIL));
+    // The about labels size themselves to their text.
+    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label4})
+        label->resize(qMax(label->width(), label->sizeHint().width()), label->height());
+
+    ui->Label6->setBuddy(ui->DateTimePicker1);
+    ui->EditDate->setAccessibleName(QStringLiteral("可按年、月、日查看"));
+    ui->ComboBoxsearch->setAccessibleName(QStringLiteral("搜索关键字"));
+    ui->ComboBoxsearchclass->setAccessibleName(QStringLiteral("搜索列"));
+    ui->EditDATABAKNAME->setAccessibleName(QStringLiteral("备份数据库"));
+    ui->Edit_SoftVer->setAccessibleName(QStringLiteral("Ver"));
+
+    setupStatusBar();
+    platform::growLabelsToFont(this);
+
+    // The clock ticks at the timer's default of one second for the whole run.
+    Timer.setInterval(1000);
+    connectHandlers();
+    Timer.start();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::setupStatusBar()
+{
+    QStatusBar* bar = ui->StatusBar1;
+    bar->setSizeGripEnabled(false);
+    bar->setFixedHeight(19);
+    static constexpr std::array<int, 5> widths{150, 100, 150, 150, 200};
+    for (int i = 0; i < int(m_panels.size()); ++i) {
+        auto* panel = new QLabel(bar);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setAccessibleName(QStringLiteral("状态栏第%1栏").arg(i));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        // The last panel reaches to the right end of the bar whatever its stored width.
+        const bool last = i + 1 == int(m_panels.size());
+        if (!last)
+            panel->setFixedWidth(widths[std::size_t(i)]);
+        else
+            panel->setMinimumWidth(0);
+        bar->addWidget(panel, last ? 1 : 0);
+        m_panels[std::size_t(i)] = panel;
+    }
+}
+
+void TForm1::connectHandlers()
+{
+    using platform::bindHandler;
+    bindHandler(&Timer, &QTimer::timeout, this, &TForm1::TimerTimer);
+    bindHandler(ui->DBGrid1, &platform::DbGrid::cellClicked, this, &TForm1::DBGrid1CellClick);
+    bindHandler(ui->DBGrid1, &platform::DbGrid::dblClicked, this, &TForm1::DBGrid1DblClick);
+    bindHandler(ui->Button_close, &QPushButton::clicked, this, &TForm1::Button_closeClick);
+    bindHandler(ui->Buttonre, &QPushButton::clicked, this, &TForm1::ButtonreClick);
+    bindHandler(ui->ComboBoxsearch, &QComboBox::editTextChanged, this, &TForm1::ComboBoxsearchChange);
+    bindHandler(ui->Buttonsearch, &QPushButton::clicked, this, &TForm1::ButtonsearchClick);
+    bindHandler(ui->DateTimePicker1, &QDateEdit::dateChanged, this, &TForm1::DateTimePicker1Change);
+    bindHandler(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    bindHandler(ui->Buttonbakdatabasa, &QPushButton::clicked, this, &TForm1::ButtonbakdatabasaClick);
+    bindHandler(ui->Image1, &platform::ImageBox::clicked, this, &TForm1::Image1Click);
+    bindHandler(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    bindHandler(ui->Buttonaddnewinfo, &QPushButton::clicked, this, &TForm1::ButtonaddnewinfoClick);
+    bindHandler(ui->Buttondel, &QPushButton::clicked, this, &TForm1::ButtondelClick);
+}
+
+void TForm1::setPanelText(int panel, const QString& text)
+{
+    m_panels.at(std::size_t(panel))->setText(text);
+}
+
+QString TForm1::panelText(int panel) const
+{
+    return m_panels.at(std::size_t(panel))->text();
+}
+
+void TForm1::FormCreate()
+{
+    {
+        // Setting today's date is not a change by the user: EditDate stays empty.
+        const QSignalBlocker quiet(ui->DateTimePicker1);
+        ui->DateTimePicker1->setDate(QDate::currentDate());
+    }
+    setWindowTitle(windowTitle() + ui->Edit_SoftVer->text());
+
+    try {
+        OpenLedger();
+        ReloadAllRecords();
+    } catch (const std::exception&) {
+        ADOQuery1.close();
+        ADOQuery2.close();
+        ADOQuery1.setDatabase(nullptr);
+        ADOQuery2.setDatabase(nullptr);
+        ADOConnection1.reset();
+        platform::showBox({QStringLiteral("不能连接到数据库!"), QStringLiteral("提示信息"), QMessageBox::Information,
+                           platform::BoxRequest::Buttons::Ok});
+        m_terminateRequested = true;
+        return;
+    }
+    // A bad amount must not lock the user out: the totals' failure is shown, and the rows stay
+    // on screen so the entry can be corrected.
+    platform::runGuarded(&RefreshTotals);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    platform::runGuarded([this, &canClose] { FormCloseQuery(canClose); });
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // The main window's close ends the program, hidden secondary windows or not.
+    QCoreApplication::quit();
+}
+
+void TForm1::FormCloseQuery(bool& canClose)
+{
+    canClose = platform::confirm(QStringLiteral("您真的要退出吗"));
+}
+
+void TForm1::Button_closeClick()
+{
+    close();
+}
+
+void TForm1::TimerTimer()
+{
+    // One reading of the clock, so the date and the time always belong to the same instant.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString date = platform::dateText(now.date());
+    setPanelText(0, QStringLiteral("今天是") + date + u' ' + platform::timeText(now.time()));
+    ui->EditDATABAKNAME->setText(date + QStringLiteral("_BAK_"));
+}
+
+void TForm1::DBGrid1CellClick()
+{
+    setPanelText(4, ui->DBGrid1->selectedFieldText());
+}
+
+void TForm1::ButtonreClick()
+{
+    RefreshListAndTotals();
+}
+
+void TForm1::ComboBoxsearchChange()
+{
+    makeDefaultButton(ui->Buttonsearch);
+}
+
+void TForm1::makeDefaultButton(QPushButton* button)
+{
+    if (m_defaultButton == button)
+        return;
+    m_defaultButton = button;
+    button->setDefault(true);
+    // Outside a dialog Qt routes no Enter to a default button: the window does it itself.
+    const QList<QWidget*> children = ui->centralwidget->findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        if (child->focusPolicy() != Qt::NoFocus)
+            child->installEventFilter(this);
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && m_defaultButton) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool wantsEnter = qobject_cast<QPushButton*>(watched) || qobject_cast<QPlainTextEdit*>(watched);
+        if (enter && !wantsEnter && key->modifiers() == Qt::NoModifier && m_defaultButton->isVisible()
+            && m_defaultButton->isEnabled()) {
+            m_defaultButton->click();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::ButtonsearchClick()
+{
+    const QString keyword = ui->ComboBoxsearch->currentText();
+    if (keyword.isEmpty() || keyword == kKeywordPrompt) {
+        platform::showMessage(kKeywordPrompt);
+        return;
+    }
+    SearchEntries(ui->ComboBoxsearchclass->currentText(), keyword);
+    setPanelText(1, QStringLiteral("共找到") + platform::intText(ADOQuery1.recordCount()) + QStringLiteral(" 个记录"));
+    SetGridColumnWidths();
+}
+
+void TForm1::DateTimePicker1Change()
+{
+    ui->EditDate->setText(platform::dateText(ui->DateTimePicker1->date()));
+}
+
+void TForm1::Button2Click()
+{
+    const QString date = ui->EditDate->text();
+    if (date.isEmpty()) {
+        platform::showMessage(QStringLiteral("请选择时间段"));
+        return;
+    }
+    DateViewTotals(date);
+    SetGridColumnWidths();
+}
+
+void TForm1::ButtonbakdatabasaClick()
+{
+    const QString folder = platform::programFolder();
+    const QString target = folder + platform::backupFileName(ui->EditDATABAKNAME->text());
+    const bool done = platform::backupDatabase(folder + QStringLiteral("data.mdb"), target);
+    platform::showMessage(done ? QStringLiteral("备份数据库,成功!") : QStringLiteral("备份数据库,失败!"));
+}
+
+void TForm1::openWebLink()
+{
+    platform::openUrl(QUrl(QStringLiteral(KESTRILAN_MAKER_SITE "/?qq=Vordamix") + ui->Edit_SoftVer->text()));
+}
+
+void TForm1::Image1Click()
+{
+    openWebLink();
+}
+
+void TForm1::Button1Click()
+{
+    openWebLink();
+}
+
+void TForm1::ButtonaddnewinfoClick()
+{
+}
+
+void TForm1::DBGrid1DblClick()
+{
+}
+
+void TForm1::ButtondelClick()
+{
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/dataset.h"
+#include "platform/sqlite.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace Ui {
+class TForm1;
+}
+
+// The main window: the ledger page, the tools page, the about page and the status bar.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The designed controls, reached by the other windows through Form1.
+    const std::unique_ptr<Ui::TForm1> ui;
+
+    // The one connection of the ledger; gone after a failed start.
+    std::unique_ptr<platform::Database> ADOConnection1;
+    platform::Dataset ADOQuery1{QStringLiteral("ADOQuery1")};
+    platform::Dataset ADOQuery2{QStringLiteral("ADOQuery2")};
+    platform::DataSource DataSource1{&ADOQuery1};
+    QTimer Timer;
+
+    // The status panels 0 to 4: each writer replaces a panel's whole text.
+    void setPanelText(int panel, const QString& text);
+    QString panelText(int panel) const;
+
+    // True after a failed start: the program ends without entering the event loop.
+    bool terminateRequested() const { return m_terminateRequested; }
+
+    void FormCreate();
+    void FormCloseQuery(bool& canClose);
+    void TimerTimer();
+    void DBGrid1CellClick();
+    void Button_closeClick();
+    void ButtonreClick();
+    void ComboBoxsearchChange();
+    void ButtonsearchClick();
+    void DateTimePicker1Change();
+    void Button2Click();
+    void ButtonbakdatabasaClick();
+    void Image1Click();
+    void Button1Click();
+    void ButtonaddnewinfoClick();
+    void DBGrid1DblClick();
+    void ButtondelClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void connectHandlers();
+    void setupStatusBar();
+    void makeDefaultButton(QPushButton* button);
+    void openWebLink();
+
+    std::array<QLabel*, 5> m_panels{};
+    QPushButton* m_defaultButton = nullptr;
+    bool m_terminateRequested = false;
+};
+
+// The main window, set before its FormCreate runs.
+extern TForm1* Form1;
+

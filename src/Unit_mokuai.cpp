@@ -1,0 +1,258 @@
+#include "Unit_mokuai.h"
+
+#include "Unit1.h"
+#include "ui_Unit1.h"
+
+#include "platform/convert.h"
+#include "platform/errors.h"
+#include "platform/programfolder.h"
+
+#include <array>
+
+QString TotalExpenseText;
+QString TotalIncomeText;
+QString NetText;
+
+namespace {
+
+const QString kTable = QStringLiteral("data");
+const QString kName = QStringLiteral("项目名称");
+const QString kKind = QStringLiteral("支出或收入");
+const QString kAmount = QStringLiteral("金额");
+const QString kExpense = QStringLiteral("支出");
+const QString kIncome = QStringLiteral("收入");
+
+// The columns that an entry names, in the order of the insert and the update.
+const std::array<QString, 6> kEntryColumns{kName, QStringLiteral("项目类别"), QStringLiteral("时间日期"),
+                                           kKind, kAmount, QStringLiteral("项目备注")};
+
+// The only columns a search may use.
+const std::array<QString, 3> kSearchColumns{kName, kAmount, QStringLiteral("项目备注")};
+
+platform::Dataset& listQuery()
+{
+    return Form1->ADOQuery1;
+}
+
+// One pass over the list query's rows: calls `take` with the trimmed amount of every row of
+// `kind` whose amount is not empty. Runs exactly recordCount() times and ends on the last row.
+template <typename Take>
+void forEachAmountOfKind(const QString& kind, Take take)
+{
+    platform::Dataset& query = listQuery();
+    const platform::ControlsDisabled quiet(query);
+    const int count = query.recordCount();
+    for (int i = 0; i < count; ++i) {
+        if (query.eof())
+            continue;
+        if (platform::trimText(query.fieldByName(kAmount)).isEmpty()) {
+            query.next();
+            continue;
+        }
+        if (platform::trimText(query.fieldByName(kKind)) != kind) {
+            query.next();
+            continue;
+        }
+        take(platform::trimText(query.fieldByName(kAmount)));
+        query.next();
+    }
+}
+
+// Reloads all rows and copies the trimmed amounts of one kind into a hidden list box.
+void collectAmounts(QListWidget* list, const QString& kind)
+{
+    list->clear();
+    ReloadAllRecords();
+    QStringList amounts;
+    try {
+        forEachAmountOfKind(kind, [&amounts](const QString& amount) { amounts.append(amount); });
+    } catch (...) {
+        list->addItems(amounts);
+        throw;
+    }
+    list->addItems(amounts);
+}
+
+// Sums a list box into its edit box: the item is converted, then the running text; a failure
+// leaves the sum of the items before the failing one in the edit box.
+void sumAmounts(const QListWidget* list, QLineEdit* edit)
+{
+    edit->setText(QStringLiteral("0"));
+    int running = 0;
+    try {
+        const int count = list->count();
+        for (int i = 0; i < count; ++i) {
+            const int item = platform::toInt(list->item(i)->text());
+            running = platform::checkedAdd(running, item);
+        }
+    } catch (...) {
+        edit->setText(platform::intText(running));
+        throw;
+    }
+    edit->setText(platform::intText(running));
+}
+
+void filterRows(const QString& column, const QString& text)
+{
+    platform::Dataset& query = listQuery();
+    query.close();
+    query.setSelect(kTable, platform::quoteIdentifier(column) + QStringLiteral(" LIKE ?"),
+                    {QStringLiteral("%") + text + QStringLiteral("%")});
+    query.open();
+}
+
+QStringList entryValues(const QString& itemName, const QString& category, const QString& dateText,
+                        const QString& kind, const QString& amount, const QString& remark)
+{
+    return {itemName, category, dateText, kind, amount, remark};
+}
+
+} // namespace
+
+void ResetTotalsTexts()
+{
+    TotalExpenseText.clear();
+    TotalIncomeText.clear();
+    NetText.clear();
+}
+
+void OpenLedger()
+{
+    platform::Database& connection = *Form1->ADOConnection1;
+    connection.close();
+    connection.openExisting(platform::programFolder() + QStringLiteral("data.mdb"));
+}
+
+void ReloadAllRecords()
+{
+    platform::Dataset& query = listQuery();
+    query.close();
+    query.setSelect(kTable);
+    query.open();
+    Form1->setPanelText(1, QStringLiteral("共 ") + platform::intText(query.recordCount()) + QStringLiteral(" 个记录"));
+    SetGridColumnWidths();
+}
+
+void SetGridColumnWidths()
+{
+    static constexpr std::array<int, 7> widths{50, 100, 60, 70, 65, 65, 300};
+    for (int column = 0; column < int(widths.size()); ++column)
+        Form1->ui->DBGrid1->setColumnDisplayWidth(column, widths[std::size_t(column)]);
+}
+
+bool ItemNameExists(const QString& itemName)
+{
+    platform::Dataset& query = Form1->ADOQuery2;
+    query.close();
+    query.setSelect(kTable, platform::quoteIdentifier(kName) + QStringLiteral(" = ?"), {itemName});
+    query.open();
+    return !query.eof();
+}
+
+void InsertEntry(const QString& itemName, const QString& category, const QString& dateText,
+                 const QString& kind, const QString& amount, const QString& remark)
+{
+    QStringList columns;
+    for (const QString& column : kEntryColumns)
+        columns.append(platform::quoteIdentifier(column));
+    platform::Dataset& query = listQuery();
+    query.setCommand(QStringLiteral("INSERT INTO data (") + columns.join(QStringLiteral(", "))
+                         + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?)"),
+                     entryValues(itemName, category, dateText, kind, amount, remark));
+    query.execSql();
+}
+
+void UpdateCurrentEntry(const QString& itemName, const QString& category, const QString& dateText,
+                        const QString& kind, const QString& amount, const QString& remark)
+{
+    platform::Dataset& query = listQuery();
+    query.edit();
+    const QStringList values = entryValues(itemName, category, dateText, kind, amount, remark);
+    for (std::size_t i = 0; i < kEntryColumns.size(); ++i)
+        query.setFieldByName(kEntryColumns[i], values.at(qsizetype(i)));
+    query.post();
+}
+
+void PostPendingEdit()
+{
+    listQuery().post();
+}
+
+void DeleteCurrentEntry()
+{
+    listQuery().deleteCurrent();
+}
+
+void SearchEntries(const QString& column, const QString& keyword)
+{
+    if (std::find(kSearchColumns.begin(), kSearchColumns.end(), column) == kSearchColumns.end())
+        throw platform::Error(QStringLiteral("不能按“%1”搜索,只能按项目名称、金额或项目备注搜索").arg(column));
+    filterRows(column, keyword);
+}
+
+void FilterEntriesByDate(const QString& dateText)
+{
+    filterRows(QStringLiteral("时间日期"), dateText);
+}
+
+void RefreshListAndTotals()
+{
+    ReloadAllRecords();
+    RefreshTotals();
+}
+
+void RefreshTotals()
+{
+    CollectExpenseAmounts();
+    SumExpenseAmounts();
+    CollectIncomeAmounts();
+    SumIncomeAmountsAndNet();
+}
+
+void CollectExpenseAmounts()
+{
+    collectAmounts(Form1->ui->ListBoxtjzhichu, kExpense);
+}
+
+void SumExpenseAmounts()
+{
+    Ui::TForm1& ui = *Form1->ui;
+    sumAmounts(ui.ListBoxtjzhichu, ui.Edittjzhichu);
+    TotalExpenseText = ui.Edittjzhichu->text();
+    Form1->setPanelText(2, QStringLiteral("支出金额共:") + ui.Edittjzhichu->text() + QStringLiteral("元"));
+}
+
+void CollectIncomeAmounts()
+{
+    collectAmounts(Form1->ui->ListBoxtjshouru, kIncome);
+}
+
+void SumIncomeAmountsAndNet()
+{
+    Ui::TForm1& ui = *Form1->ui;
+    sumAmounts(ui.ListBoxtjshouru, ui.Edittjshouru);
+    TotalIncomeText = ui.Edittjshouru->text();
+    Form1->setPanelText(3, QStringLiteral("收入金额共:") + ui.Edittjshouru->text() + QStringLiteral("元"));
+    NetText = platform::intText(
+        platform::checkedSubtract(platform::toInt(TotalIncomeText), platform::toInt(TotalExpenseText)));
+    Form1->setPanelText(4, QStringLiteral("收入-支出=") + NetText + QStringLiteral("元"));
+}
+
+void DateViewTotals(const QString& dateText)
+{
+    const auto sumOfKind = [](const QString& kind) {
+        int sum = 0;
+        forEachAmountOfKind(kind, [&sum](const QString& amount) {
+            sum = platform::checkedAdd(sum, platform::toInt(amount));
+        });
+        return sum;
+    };
+    FilterEntriesByDate(dateText);
+    const int income = sumOfKind(kIncome);
+    FilterEntriesByDate(dateText);
+    const int expense = sumOfKind(kExpense);
+    Form1->setPanelText(2, QStringLiteral("支出金额共:") + platform::intText(expense) + QStringLiteral("元"));
+    Form1->setPanelText(3, QStringLiteral("收入金额共:") + platform::intText(income) + QStringLiteral("元"));
+    Form1->setPanelText(4, QStringLiteral("收入-支出=") + platform::intText(platform::checkedSubtract(income, expense))
+                               + QStringLiteral("元"));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// The ledger store and the totals: every statement the program runs on table `data`. Each
+// operation reaches the main window's components through Form1 and lets errors go to its caller.
+
+// The texts of the last full refresh; empty from program start until the first one.
+extern QString TotalExpenseText;
+extern QString TotalIncomeText;
+extern QString NetText;
+void ResetTotalsTexts();
+
+void OpenLedger();
+void ReloadAllRecords();
+bool ItemNameExists(const QString& itemName);
+void InsertEntry(const QString& itemName, const QString& category, const QString& dateText,
+                 const QString& kind, const QString& amount, const QString& remark);
+void UpdateCurrentEntry(const QString& itemName, const QString& category, const QString& dateText,
+                        const QString& kind, const QString& amount, const QString& remark);
+void PostPendingEdit();
+void DeleteCurrentEntry();
+void SearchEntries(const QString& column, const QString& keyword);
+void FilterEntriesByDate(const QString& dateText);
+
+// The grid's widths of columns 0 to 6; fails when the result has fewer than seven columns.
+void SetGridColumnWidths();
+
+void RefreshListAndTotals();
+// The four totals steps of the full refresh, in their order.
+void RefreshTotals();
+void CollectExpenseAmounts();
+void SumExpenseAmounts();
+void CollectIncomeAmounts();
+void SumIncomeAmountsAndNet();
+
+void DateViewTotals(const QString& dateText);

@@ -1,0 +1,19 @@
+// Kestrilan: a household income and expense ledger.
+#include "Unit1.h"
+#include "windowset.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    // The program takes no command line: Qt sees only the program's own name.
+    int qtArgc = argc > 0 ? 1 : 0;
+    QApplication app(qtArgc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kestrilan"));
+
+    const WindowSet windows;
+    if (windows.terminateRequested())
+        return 0;
+    windows.mainWindow().show();
+    return QApplication::exec();
+}

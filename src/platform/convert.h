@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+namespace platform {
+
+// Removes every character whose code is 32 or less from both ends.
+QString trimText(const QString& text);
+
+// The whole-number conversion: optional sign, then decimal digits or hexadecimal after
+// "$", "x" or "0x"; signed 32-bit range. Throws "''%s'' is not a valid integer value".
+int toInt(const QString& text);
+
+// Plain decimal digits with a leading "-" when negative, no grouping.
+QString intText(qint64 value);
+
+// Adds or subtracts in the signed 32-bit range; throws "Integer overflow" when it would leave it.
+int checkedAdd(int a, int b);
+int checkedSubtract(int a, int b);
+
+// The locale's short date text (zh_CN: yyyy/M/d).
+QString dateText(const QDate& date);
+
+// The locale's long time text with seconds, without the time-zone part.
+QString timeText(const QTime& time);
+
+} // namespace platform

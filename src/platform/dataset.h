@@ -1,0 +1,154 @@
+#pragma once
+
+#include "sqlite.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Error;
+
+// A query with a static result held on the client: Open reads the whole result, the current row
+// is an index into it, and Edit/Post/Delete of the current row reach the table by its rowid.
+// Every error it raises carries its name and ": " before the text.
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    explicit Dataset(QString name, QObject* parent = nullptr);
+
+    const QString& name() const { return m_name; }
+    // The connection it runs on; null leaves it without one (every use then fails).
+    void setDatabase(const Database* database) { m_database = database; }
+
+    // Makes the statement a selection of every column of `table` (with an optional WHERE text whose
+    // values are bound parameters); like replacing a statement's text, this closes the dataset.
+    void setSelect(const QString& table, const QString& where = {}, const QStringList& params = {});
+    // Makes the statement one that returns no rows; this closes the dataset.
+    void setCommand(const QString& sql, const QStringList& params = {});
+
+    void open();
+    void execSql();
+    void close();
+    bool isActive() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+
+    int recordCount() const { return int(m_rowids.size()); }
+    bool eof() const { return m_eof; }
+    // The current row's index, or -1 on an empty or closed result.
+    int currentRow() const { return m_current; }
+    // One row forward; at the last row it sets the end flag and stays. Posts a pending change first.
+    void next();
+    // Makes `row` current (the grid's selection); posts a pending change first.
+    void moveTo(int row);
+
+    int fieldCount() const { return m_fields.size(); }
+    const QStringList& fieldNames() const { return m_fields; }
+    int fieldIndex(const QString& field) const { return m_fields.indexOf(field); }
+    // The current row's value of `field` as text (with any pending change); empty without a row.
+    QString fieldByName(const QString& field) const;
+    QString currentText(int column) const;
+    // A stored value as text, for display (the current row shows its pending change).
+    QString displayText(int row, int column) const;
+
+    // Puts the current row into edit state; on an empty result begins a new row instead.
+    void edit();
+    void setFieldByName(const QString& field, const QString& text);
+    void setCurrentText(int column, const QString& text);
+    bool isModified() const { return m_modified; }
+    // Writes the pending change (UPDATE by rowid, or INSERT for a new row) and returns to browsing.
+    void post();
+    // Drops the pending change.
+    void cancel();
+    // Deletes the current row from the table and the result.
+    void deleteCurrent();
+
+    // While disabled, moves of the current row are not announced (long loops over the rows);
+    // enabling announces the position once.
+    void disableControls() { ++m_disabled; }
+    void enableControls();
+
+signals:
+    // The set of rows or columns changed (open, close, delete, insert): views rebuild.
+    void layoutChanged();
+    // The current row moved.
+    void currentRowChanged();
+    // Values of the current row changed (an edit, a post, a cancel).
+    void recordChanged();
+
+private:
+    struct Span {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+
+    [[noreturn]] void fail(const QString& text) const;
+    // Rethrows an engine error with the dataset's name before it (once).
+    [[noreturn]] void failWith(const Error& error) const;
+    const Database& database() const;
+    void checkActive() const;
+    void checkBrowseMode();
+    void resetResult();
+    void appendRow(const Statement& statement);
+    void storeText(std::size_t cell, const QString& text);
+    QString cellText(int row, int column) const;
+    void announceMove();
+
+    QString m_name;
+    const Database* m_database = nullptr;
+
+    QString m_table;
+    QString m_sql;
+    QStringList m_params;
+
+    State m_state = State::Inactive;
+    QStringList m_fields;
+    std::vector<std::int64_t> m_rowids;
+    std::vector<Span> m_cells;    // row-major, fieldCount() spans per row
+    std::string m_text;           // every value's UTF-8 text, back to back
+    int m_current = -1;
+    bool m_eof = true;
+
+    std::vector<std::optional<QString>> m_pending; // the edit buffer, one slot per field
+    bool m_modified = false;
+    int m_disabled = 0;
+};
+
+// Keeps a dataset's moves unannounced for one scope.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(Dataset& dataset) : m_dataset(dataset) { m_dataset.disableControls(); }
+    ~ControlsDisabled() { m_dataset.enableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    Dataset& m_dataset;
+};
+
+// Links a dataset to the data-aware controls; with automatic edit on, a control that changes a
+// value puts the current row into edit state by itself.
+class DataSource : public QObject {
+    Q_OBJECT
+public:
+    explicit DataSource(Dataset* dataset, QObject* parent = nullptr)
+        : QObject(parent), m_dataset(dataset) {}
+
+    Dataset* dataset() const { return m_dataset; }
+    bool autoEdit() const { return m_autoEdit; }
+    void setAutoEdit(bool on) { m_autoEdit = on; }
+
+private:
+    Dataset* m_dataset;
+    bool m_autoEdit = true;
+};
+
+} // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+namespace platform {
+
+// Everything a message box is asked to show; tests read it to answer boxes without a person.
+struct BoxRequest {
+    enum class Buttons { Ok, YesNo };
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Buttons buttons = Buttons::Ok;
+};
+
+enum class BoxAnswer { Ok, Yes, No };
+
+using BoxHandler = std::function<BoxAnswer(const BoxRequest&)>;
+
+// Replaces how boxes are shown (tests); an empty handler restores the real QMessageBox.
+void setBoxHandler(BoxHandler handler);
+
+// Shows one box through the current handler and waits for its answer.
+BoxAnswer showBox(const BoxRequest& request);
+
+// The application's title: the caption of plain and error boxes.
+QString applicationTitle();
+
+// A plain message: the text, one "OK" button, no icon, the application's title.
+void showMessage(const QString& text);
+
+// The error box of the default handler: error icon, the application's title, the rule's ".".
+void showErrorBox(const QString& message);
+
+// The standard confirmation "Confirm" with "&Yes" (default) and "&No"; true on Yes.
+bool confirm(const QString& text);
+
+} // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+namespace platform {
+
+// The one exception type of the program: it carries the message the user sees.
+class Error : public std::exception {
+public:
+    explicit Error(QString message);
+
+    const QString& message() const noexcept { return m_message; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// The text the error box shows: "." is appended when the last character sorts above ".".
+QString errorBoxText(const QString& message);
+
+// Runs one handler; whatever it throws is shown in the error box and goes no further,
+// so no exception ever crosses Qt's event loop.
+void runGuarded(const std::function<void()>& handler) noexcept;
+
+} // namespace platform

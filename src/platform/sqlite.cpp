@@ -1,0 +1,149 @@
+#include "sqlite.h"
+
+#include "errors.h"
+
+#include <sqlite3.h>
+
+namespace platform {
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::open(const QString& path, int flags)
+{
+    close();
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw Error(text);
+    }
+    m_db = db;
+    sqlite3_extended_result_codes(m_db, 1);
+}
+
+void Database::openExisting(const QString& path)
+{
+    open(path, SQLITE_OPEN_READWRITE);
+}
+
+void Database::openReadOnly(const QString& path)
+{
+    open(path, SQLITE_OPEN_READONLY);
+}
+
+void Database::close() noexcept
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void Database::exec(const QString& sql, const QStringList& params) const
+{
+    Statement statement(*this, sql);
+    statement.bindAll(params);
+    while (statement.step()) {
+    }
+}
+
+std::int64_t Database::lastInsertRowid() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+int Database::changes() const
+{
+    return sqlite3_changes(m_db);
+}
+
+QString Database::errorText() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database not open");
+}
+
+Statement::Statement(const Database& db, const QString& sql)
+    : m_db(db)
+{
+    if (!db.isOpen())
+        throw Error(db.errorText());
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK) {
+        const QString message = db.errorText();
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw Error(message);
+    }
+    if (!m_stmt)
+        throw Error(QStringLiteral("empty statement"));
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void Statement::bind(int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        throw Error(m_db.errorText());
+}
+
+void Statement::bindAll(const QStringList& texts)
+{
+    for (int i = 0; i < texts.size(); ++i)
+        bind(i + 1, texts.at(i));
+}
+
+void Statement::bind(int index, std::int64_t value)
+{
+    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+        throw Error(m_db.errorText());
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw Error(m_db.errorText());
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString Statement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+std::string_view Statement::columnUtf8(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    if (!text)
+        return {};
+    return {text, std::size_t(sqlite3_column_bytes(m_stmt, column))};
+}
+
+std::int64_t Statement::columnInt64(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+QString quoteIdentifier(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+} // namespace platform

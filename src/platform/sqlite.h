@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform {
+
+// One SQLite connection, closed when it goes out of scope.
+class Database {
+public:
+    Database() = default;
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens an existing file for reading and writing, never creating it; a read-only file
+    // opens read-only. Throws platform::Error with SQLite's text on failure.
+    void openExisting(const QString& path);
+    // Opens an existing file for reading only.
+    void openReadOnly(const QString& path);
+    void close() noexcept;
+    bool isOpen() const noexcept { return m_db != nullptr; }
+
+    // Runs statements that return no rows, with optional bound texts.
+    void exec(const QString& sql, const QStringList& params = {}) const;
+    std::int64_t lastInsertRowid() const;
+    int changes() const;
+
+    sqlite3* handle() const noexcept { return m_db; }
+    QString errorText() const;
+
+private:
+    void open(const QString& path, int flags);
+    sqlite3* m_db = nullptr;
+};
+
+// One prepared statement, finalised when it goes out of scope. Values are always bound.
+class Statement {
+public:
+    Statement(const Database& db, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int index, const QString& text); // index from 1
+    void bindAll(const QStringList& texts);
+    void bind(int index, std::int64_t value);
+
+    // True when a row is ready; false when done. Throws on an engine error.
+    bool step();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    // The column as UTF-8 text; NULL reads as empty text.
+    std::string_view columnUtf8(int column) const;
+    std::int64_t columnInt64(int column) const;
+
+private:
+    const Database& m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// Double-quotes an identifier for SQL text (only fixed column and table names reach here).
+QString quoteIdentifier(const QString& name);
+
+} // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+class TForm1;
+class TfrmdataBase;
+
+// The program's windows, created once in their fixed order; each global reference is set before
+// that window's FormCreate runs, and cleared when the set is destroyed (in reverse order).
+class WindowSet {
+public:
+    WindowSet();
+    ~WindowSet();
+    WindowSet(const WindowSet&) = delete;
+    WindowSet& operator=(const WindowSet&) = delete;
+
+    // True when the start failed: the program then ends without entering the event loop.
+    bool terminateRequested() const;
+
+    TForm1& mainWindow() const { return *m_form1; }
+
+private:
+    std::unique_ptr<TForm1> m_form1;
+    std::unique_ptr<TfrmdataBase> m_dataBase;
+};
+
+// Gives the whole application its look: the style sheet and the font, before any window exists.
+void applyApplicationStyle();

@@ -1,0 +1,137 @@
+#include "fixture.h"
+
+#include "ledgerfile.h"
+#include "platform/programfolder.h"
+#include "platform/sqlite.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLocale>
+#include <QTest>
+
+namespace fixture {
+
+void initApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Kestrilan"));
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+}
+
+ProgramFolder::ProgramFolder()
+{
+    QVERIFY2(m_dir.isValid(), "no temporary folder");
+    platform::setProgramFolder(m_dir.path());
+}
+
+ProgramFolder::~ProgramFolder()
+{
+    platform::setProgramFolder({});
+}
+
+QString ProgramFolder::path(const QString& file) const
+{
+    return m_dir.path() + u'/' + file;
+}
+
+void ProgramFolder::createLedger(const QList<Entry>& entries) const
+{
+    QString error;
+    if (!ledgerfile::createIfMissing(ledgerPath(), &error))
+        QFAIL(qPrintable(error));
+    for (const Entry& e : entries) {
+        exec(QStringLiteral("INSERT INTO data (项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注) "
+                            "VALUES (?, ?, ?, ?, ?, ?)"),
+             {e.name, e.category, e.date, e.kind, e.amount, e.remark});
+    }
+}
+
+void ProgramFolder::exec(const QString& sql, const QStringList& params) const
+{
+    platform::Database db;
+    db.openExisting(ledgerPath());
+    db.exec(sql, params);
+}
+
+QList<QStringList> ProgramFolder::query(const QString& sql) const
+{
+    platform::Database db;
+    db.openExisting(ledgerPath());
+    platform::Statement statement(db, sql);
+    QList<QStringList> rows;
+    while (statement.step()) {
+        QStringList row;
+        for (int c = 0; c < statement.columnCount(); ++c) {
+            const std::string_view text = statement.columnUtf8(c);
+            row.append(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+QList<QStringList> ProgramFolder::entries() const
+{
+    return query(QStringLiteral("SELECT 项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注 FROM data ORDER BY rowid"));
+}
+
+QByteArray ProgramFolder::readFile(const QString& file) const
+{
+    QFile f(path(file));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void ProgramFolder::writeFile(const QString& file, const QByteArray& bytes) const
+{
+    QFile f(path(file));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+Boxes::Boxes()
+{
+    platform::setBoxHandler([this](const platform::BoxRequest& request) {
+        m_shown.append(request);
+        if (request.buttons == platform::BoxRequest::Buttons::Ok)
+            return platform::BoxAnswer::Ok;
+        if (m_answers.empty())
+            return platform::BoxAnswer::No;
+        const platform::BoxAnswer answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    });
+}
+
+Boxes::~Boxes()
+{
+    platform::setBoxHandler({});
+}
+
+QStringList Boxes::texts() const
+{
+    QStringList texts;
+    for (const platform::BoxRequest& request : m_shown)
+        texts.append(request.text);
+    return texts;
+}
+
+QList<Entry> householdEntries()
+{
+    return {
+        {QStringLiteral("大米"), QStringLiteral("家庭支出"), QStringLiteral("2026/12/1"), QStringLiteral("支出"), QStringLiteral("120"), QStringLiteral("十斤")},
+        {QStringLiteral("工资"), QStringLiteral("工资收入"), QStringLiteral("2026/12/5"), QStringLiteral("收入"), QStringLiteral("8000"), QStringLiteral("")},
+        {QStringLiteral("电费"), QStringLiteral("家庭支出"), QStringLiteral("2026/12/6"), QStringLiteral("支出"), QStringLiteral(" 215 "), QStringLiteral("十二月")},
+        {QStringLiteral("水果"), QStringLiteral("家庭支出"), QStringLiteral("2026/11/28"), QStringLiteral("支出"), QStringLiteral("35"), QStringLiteral("")},
+        {QStringLiteral("店铺流水"), QStringLiteral("店铺收入"), QStringLiteral("2026/11/30"), QStringLiteral("收入"), QStringLiteral("1500"), QStringLiteral("周末")},
+        {QStringLiteral("旧账"), QStringLiteral("家庭支出"), QStringLiteral("2025/12/6"), QStringLiteral("支出一次"), QStringLiteral("abc"), QStringLiteral("不计入")},
+        {QStringLiteral("红包"), QStringLiteral("其他"), QStringLiteral("2026/12/10"), QStringLiteral("收入一次"), QStringLiteral("500"), QStringLiteral("")},
+        {QStringLiteral("话费"), QStringLiteral("家庭支出"), QStringLiteral("2026/12/12"), QStringLiteral("\t支出 "), QStringLiteral("50"), QStringLiteral("")},
+        {QStringLiteral("退款"), QStringLiteral("家庭支出"), QStringLiteral("2026/12/13"), QStringLiteral("支出"), QStringLiteral("-5"), QStringLiteral("退货")},
+        {QStringLiteral("利息"), QStringLiteral("其他"), QStringLiteral("2026/12/15"), QStringLiteral("收入"), QStringLiteral("+7"), QStringLiteral("")},
+        {QStringLiteral("待定"), QStringLiteral("其他"), QStringLiteral("2026/12/16"), QStringLiteral("支出"), QStringLiteral("   "), QStringLiteral("金额未填")},
+        {QStringLiteral("备用"), QStringLiteral("其他"), QStringLiteral("2026/12/16"), QStringLiteral("[*]"), QStringLiteral("999"), QStringLiteral("")},
+    };
+}
+
+} // namespace fixture

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+
+namespace fixture {
+
+// The application title and the zh_CN locale (date text yyyy/M/d) that every test runs with.
+void initApplication();
+
+// One ledger entry, in the column order of an insert.
+struct Entry {
+    QString name;
+    QString category;
+    QString date;
+    QString kind;
+    QString amount;
+    QString remark;
+};
+
+// A temporary program folder with its own files; programFolder() points at it while it lives.
+class ProgramFolder {
+public:
+    ProgramFolder();
+    ~ProgramFolder();
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    QString path(const QString& file = {}) const;
+    QString ledgerPath() const { return path(QStringLiteral("data.mdb")); }
+
+    // Makes data.mdb with table `data` holding these entries.
+    void createLedger(const QList<Entry>& entries = {}) const;
+    // Runs a statement on data.mdb through a connection of its own.
+    void exec(const QString& sql, const QStringList& params = {}) const;
+    // Every row of `sql` on data.mdb, each value as text.
+    QList<QStringList> query(const QString& sql) const;
+    // Every row of table `data` in rowid order, without the 编号 column.
+    QList<QStringList> entries() const;
+
+    QByteArray readFile(const QString& file) const;
+    void writeFile(const QString& file, const QByteArray& bytes) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Answers every message box in place of a person and keeps what each box asked.
+class Boxes {
+public:
+    Boxes();
+    ~Boxes();
+    Boxes(const Boxes&) = delete;
+    Boxes& operator=(const Boxes&) = delete;
+
+    // The answer to the next Yes/No box (a box with OK is always answered OK).
+    void answerNext(platform::BoxAnswer answer) { m_answers.push_back(answer); }
+    const QList<platform::BoxRequest>& shown() const { return m_shown; }
+    // The texts of the boxes shown so far, in order.
+    QStringList texts() const;
+    void clear() { m_shown.clear(); }
+
+private:
+    QList<platform::BoxRequest> m_shown;
+    std::deque<platform::BoxAnswer> m_answers;
+};
+
+// Twelve entries of a small household: expenses, incomes and kinds that do not count.
+QList<Entry> householdEntries();
+
+} // namespace fixture
