@@ -56,10 +56,6 @@ TForm1::TForm1(QWidget* parent)
 
     ui->Label2->setText(QStringLiteral(KESTRILAN_MAKER_NAME " " KESTRILAN_MAKER_DOMAIN));
     ui->Label4->setText(QStringLiteral(KESTRILAN_MAKER_EMAIL));
-    // The about labels size themselves to their text.
-    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label4})
-        label->resize(qMax(label->width(), label->sizeHint().width()), label->height());
-
     ui->Label6->setBuddy(ui->DateTimePicker1);
     ui->EditDate->setAccessibleName(QStringLiteral("可按年、月、日查看"));
     ui->ComboBoxsearch->setAccessibleName(QStringLiteral("搜索关键字"));

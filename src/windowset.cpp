@@ -11,9 +11,10 @@
 
 void applyApplicationStyle()
 {
-    // "宋体" is not on this platform: its mono CJK stand-in keeps the designed text widths.
+    // "宋体" is not on this platform, and fontconfig would hand its Latin text to a wide serif face:
+    // the mono CJK stand-in keeps the designed text widths.
     QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei Mono"),
+    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei Mono"),
                       QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans Mono CJK SC"),
                       QStringLiteral("Noto Sans CJK SC")});
     font.setPixelSize(12);
