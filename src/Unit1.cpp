@@ -1,6 +1,9 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
+#include "Unit_add_edit_del_info.h"
+#include "ui_Unit_add_edit_del_info.h"
+#include "Unit_del_trueorfalse.h"
 #include "Unit_mokuai.h"
 
 #include "platform/backup.h"
@@ -77,6 +80,8 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1()
 {
+    // The grid is destroyed after the datasets it shows: it must not read them on the way out.
+    ui->DBGrid1->setDataSource(nullptr);
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -290,12 +295,31 @@ void TForm1::Button1Click()
 
 void TForm1::ButtonaddnewinfoClick()
 {
+    QTabWidget* pages = Form2->ui->PageControl1;
+    pages->setTabVisible(pages->indexOf(Form2->ui->TabSheet1), true);
+    pages->setTabVisible(pages->indexOf(Form2->ui->TabSheet2), false);
+    Form2->show();
+    Form2->raise();
+    Form2->activateWindow();
 }
 
 void TForm1::DBGrid1DblClick()
 {
+    // A search that found nothing still opens the editor: its change then begins a new row.
+    if (panelText(1) == QStringLiteral("共 0 个记录"))
+        return;
+    QTabWidget* pages = Form2->ui->PageControl1;
+    pages->setTabVisible(pages->indexOf(Form2->ui->TabSheet2), true);
+    pages->setTabVisible(pages->indexOf(Form2->ui->TabSheet1), false);
+    Form2->show();
+    Form2->raise();
+    Form2->activateWindow();
+    Form2->ui->Edit_falseortrue->setText(QStringLiteral("false"));
 }
 
 void TForm1::ButtondelClick()
 {
+    Form3->show();
+    Form3->raise();
+    Form3->activateWindow();
 }

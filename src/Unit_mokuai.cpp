@@ -8,6 +8,7 @@
 #include "platform/programfolder.h"
 
 #include <array>
+#include <string_view>
 
 QString TotalExpenseText;
 QString TotalIncomeText;
@@ -34,32 +35,53 @@ platform::Dataset& listQuery()
     return Form1->ADOQuery1;
 }
 
-// One pass over the list query's rows: calls `take` with the trimmed amount of every row of
-// `kind` whose amount is not empty. Runs exactly recordCount() times and ends on the last row.
+// Trims bytes up to 32 from both ends: the same as trimming the text, since UTF-8 writes every
+// character above 127 with bytes above 127.
+std::string_view trimmedUtf8(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// One pass over the list query's rows, just opened: calls `take` with the trimmed amount of every
+// row of `kind` whose amount is not empty. Runs exactly recordCount() times and ends on the last row.
+// The stored bytes are compared directly, so a ledger of many rows costs no text conversions.
 template <typename Take>
 void forEachAmountOfKind(const QString& kind, Take take)
 {
     platform::Dataset& query = listQuery();
     const platform::ControlsDisabled quiet(query);
+    const QByteArray kindUtf8 = kind.toUtf8();
+    const std::string_view wanted(kindUtf8.constData(), std::size_t(kindUtf8.size()));
+    const int amountColumn = query.fieldIndex(kAmount);
+    const int kindColumn = query.fieldIndex(kKind);
     const int count = query.recordCount();
     for (int i = 0; i < count; ++i) {
         if (query.eof())
             continue;
-        if (platform::trimText(query.fieldByName(kAmount)).isEmpty()) {
+        if (amountColumn < 0)
+            query.fieldByName(kAmount); // fails: the column is not there
+        const std::string_view amount = trimmedUtf8(query.storedUtf8(amountColumn));
+        if (amount.empty()) {
             query.next();
             continue;
         }
-        if (platform::trimText(query.fieldByName(kKind)) != kind) {
+        if (kindColumn < 0)
+            query.fieldByName(kKind);
+        if (trimmedUtf8(query.storedUtf8(kindColumn)) != wanted) {
             query.next();
             continue;
         }
-        take(platform::trimText(query.fieldByName(kAmount)));
+        take(QString::fromUtf8(amount.data(), qsizetype(amount.size())));
         query.next();
     }
 }
 
 // Reloads all rows and copies the trimmed amounts of one kind into a hidden list box.
-void collectAmounts(QListWidget* list, const QString& kind)
+void collectAmounts(platform::ListBox* list, const QString& kind)
 {
     list->clear();
     ReloadAllRecords();
@@ -67,22 +89,22 @@ void collectAmounts(QListWidget* list, const QString& kind)
     try {
         forEachAmountOfKind(kind, [&amounts](const QString& amount) { amounts.append(amount); });
     } catch (...) {
-        list->addItems(amounts);
+        list->setItems(amounts);
         throw;
     }
-    list->addItems(amounts);
+    list->setItems(amounts);
 }
 
 // Sums a list box into its edit box: the item is converted, then the running text; a failure
 // leaves the sum of the items before the failing one in the edit box.
-void sumAmounts(const QListWidget* list, QLineEdit* edit)
+void sumAmounts(const platform::ListBox* list, QLineEdit* edit)
 {
     edit->setText(QStringLiteral("0"));
     int running = 0;
     try {
-        const int count = list->count();
-        for (int i = 0; i < count; ++i) {
-            const int item = platform::toInt(list->item(i)->text());
+        const QStringList items = list->items();
+        for (const QString& text : items) {
+            const int item = platform::toInt(text);
             running = platform::checkedAdd(running, item);
         }
     } catch (...) {

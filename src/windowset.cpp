@@ -2,7 +2,10 @@
 
 #include "DataBaseUnit.h"
 #include "Unit1.h"
+#include "Unit_add_edit_del_info.h"
+#include "Unit_del_trueorfalse.h"
 #include "Unit_mokuai.h"
+#include "UnitaddeditdelXMLB.h"
 
 #include "platform/errors.h"
 
@@ -37,10 +40,24 @@ WindowSet::WindowSet()
     m_dataBase = std::make_unique<TfrmdataBase>();
     frmdataBase = m_dataBase.get();
     platform::runGuarded([] { frmdataBase->DataModuleCreate(); });
+
+    m_form2 = std::make_unique<TForm2>();
+    Form2 = m_form2.get();
+    platform::runGuarded([] { Form2->FormCreate(); });
+
+    m_form3 = std::make_unique<TForm3>();
+    Form3 = m_form3.get();
+
+    m_form4 = std::make_unique<TForm4>();
+    Form4 = m_form4.get();
+    platform::runGuarded([] { Form4->FormCreate(); });
 }
 
 WindowSet::~WindowSet()
 {
+    m_form4.reset();
+    m_form3.reset();
+    m_form2.reset();
     m_dataBase.reset();
     m_form1.reset();
     ResetTotalsTexts();

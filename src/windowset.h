@@ -3,6 +3,9 @@
 #include <memory>
 
 class TForm1;
+class TForm2;
+class TForm3;
+class TForm4;
 class TfrmdataBase;
 
 // The program's windows, created once in their fixed order; each global reference is set before
@@ -22,6 +25,9 @@ public:
 private:
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TfrmdataBase> m_dataBase;
+    std::unique_ptr<TForm2> m_form2;
+    std::unique_ptr<TForm3> m_form3;
+    std::unique_ptr<TForm4> m_form4;
 };
 
 // Gives the whole application its look: the style sheet and the font, before any window exists.

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QTest>
 
@@ -114,6 +115,23 @@ QStringList Boxes::texts() const
     for (const platform::BoxRequest& request : m_shown)
         texts.append(request.text);
     return texts;
+}
+
+void typeText(QWidget* widget, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString key = text.mid(i, length);
+        i += length;
+        if (key == QStringLiteral("\n")) {
+            QTest::keyClick(widget, Qt::Key_Return);
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, key);
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 QList<Entry> householdEntries()

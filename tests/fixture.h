@@ -9,6 +9,8 @@
 
 #include <deque>
 
+class QWidget;
+
 namespace fixture {
 
 // The application title and the zh_CN locale (date text yyyy/M/d) that every test runs with.
@@ -70,6 +72,10 @@ private:
     QList<platform::BoxRequest> m_shown;
     std::deque<platform::BoxAnswer> m_answers;
 };
+
+// Types text into a widget key by key, as a user does; unlike QTest::keyClicks it takes any
+// character (Chinese, emoji), sending each code point as one key press with that text.
+void typeText(QWidget* widget, const QString& text);
 
 // Twelve entries of a small household: expenses, incomes and kinds that do not count.
 QList<Entry> householdEntries();

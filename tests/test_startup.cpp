@@ -19,12 +19,9 @@ using fixture::Entry;
 
 namespace {
 
-QStringList listItems(const QListWidget* list)
+QStringList listItems(const platform::ListBox* list)
 {
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items.append(list->item(i)->text());
-    return items;
+    return list->items();
 }
 
 QStringList panels()

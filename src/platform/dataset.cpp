@@ -177,6 +177,14 @@ QString Dataset::cellText(int row, int column) const
     return QString::fromUtf8(m_text.data() + span.offset, qsizetype(span.length));
 }
 
+std::string_view Dataset::storedUtf8(int column) const
+{
+    if (m_current < 0 || m_state == State::Insert || column < 0 || column >= fieldCount())
+        return {};
+    const Span span = m_cells[std::size_t(m_current) * std::size_t(fieldCount()) + std::size_t(column)];
+    return {m_text.data() + span.offset, span.length};
+}
+
 QString Dataset::currentText(int column) const
 {
     if (column < 0 || column >= fieldCount())

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -56,6 +57,8 @@ public:
     // The current row's value of `field` as text (with any pending change); empty without a row.
     QString fieldByName(const QString& field) const;
     QString currentText(int column) const;
+    // The current row's stored value as UTF-8, without any pending change; empty without a row.
+    std::string_view storedUtf8(int column) const;
     // A stored value as text, for display (the current row shows its pending change).
     QString displayText(int row, int column) const;
 

@@ -1,6 +1,5 @@
 #include "dbcontrols.h"
 
-#include "dataset.h"
 #include "errors.h"
 
 #include <QAbstractItemModel>
@@ -212,7 +211,8 @@ int MemoEdit::room(int replaced) const
 
 void MemoEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (m_maxLength > 0 && !isReadOnly() && typedLength(*event) > room()) {
+    const int typed = m_maxLength > 0 && !isReadOnly() ? typedLength(*event) : 0;
+    if (typed > 0 && typed > room()) {
         event->accept();
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dataset.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -7,9 +9,6 @@
 #include <QString>
 
 namespace platform {
-
-class DataSource;
-class Dataset;
 
 // Ties one control to one field of a data source's current row: it tells the control when to
 // show the field again, and writes what the user typed into the row.

@@ -23,16 +23,19 @@ void Database::open(const QString& path, int flags)
     }
     m_db = db;
     sqlite3_extended_result_codes(m_db, 1);
+    // The full refresh reads the whole table three times in a row: keep it in memory (64 MiB).
+    sqlite3_exec(m_db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
 }
 
+// Each connection is used by one thread only, so SQLite's per-call locking is not needed.
 void Database::openExisting(const QString& path)
 {
-    open(path, SQLITE_OPEN_READWRITE);
+    open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
 }
 
 void Database::openReadOnly(const QString& path)
 {
-    open(path, SQLITE_OPEN_READONLY);
+    open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
 }
 
 void Database::close() noexcept

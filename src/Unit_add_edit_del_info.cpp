@@ -1,0 +1,231 @@
+#include "Unit_add_edit_del_info.h"
+#include "ui_Unit_add_edit_del_info.h"
+
+#include "Unit1.h"
+#include "Unit_del_trueorfalse.h"
+#include "Unit_mokuai.h"
+#include "UnitaddeditdelXMLB.h"
+
+#include "platform/convert.h"
+#include "platform/dialogs.h"
+#include "platform/fitfont.h"
+#include "platform/handler.h"
+
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QScreen>
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+const QString kKindPrompt = QStringLiteral("请选择该选项");
+const QString kTrue = QStringLiteral("true");
+const QString kFalse = QStringLiteral("false");
+
+} // namespace
+
+TForm2::TForm2(QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TForm2>())
+{
+    ui->setupUi(this);
+    // Stays above the list it edits; fixed in size, so there is nothing to maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(446, 249);
+
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/kestrilan16.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/kestrilan.png"), QSize(32, 32));
+    setWindowIcon(icon);
+
+    // Enter adds no item, and what the user types is what gets stored: no inline completion
+    // turning "10" into "100".
+    const QList<QComboBox*> boxes = findChildren<QComboBox*>();
+    for (QComboBox* box : boxes) {
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setCompleter(nullptr);
+    }
+    ui->ComboBoxzhichushouru->setEditText(kKindPrompt);
+    ui->ComboBoxjine->setEditText(QStringLiteral("0"));
+
+    platform::DataSource* source = &Form1->DataSource1;
+    ui->DBEdit_xiangmuedit->setDataSource(source);
+    ui->DBComboBoxclass->setDataSource(source);
+    ui->DBComboBoxshouruzhichu->setDataSource(source);
+    ui->DBComboBoxjine->setDataSource(source);
+    ui->DBComboBoxeditdate->setDataSource(source);
+    ui->DBMemoxiangmubeizhuedit->setDataSource(source);
+
+    Timershuaxinliebiao.setSingleShot(true);
+    Timershuaxinliebiao.setInterval(0);
+
+    connectHandlers();
+    platform::growLabelsToFont(this);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+TForm2::~TForm2()
+{
+    if (Form2 == this)
+        Form2 = nullptr;
+}
+
+void TForm2::connectHandlers()
+{
+    using platform::bindHandler;
+    bindHandler(ui->Buttonaddinfo, &QPushButton::clicked, this, &TForm2::ButtonaddinfoClick);
+    bindHandler(ui->Buttonc, &QPushButton::clicked, this, &TForm2::ButtoncClick);
+    bindHandler(ui->Buttoneditxmlb, &QPushButton::clicked, this, &TForm2::ButtoneditxmlbClick);
+    bindHandler(ui->Buttonxiugaileibie, &QPushButton::clicked, this, &TForm2::ButtoneditxmlbClick);
+    bindHandler(ui->Buttonedit, &QPushButton::clicked, this, &TForm2::ButtoneditClick);
+    bindHandler(ui->Buttondel, &QPushButton::clicked, this, &TForm2::ButtondelClick);
+    bindHandler(ui->Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    bindHandler(&Timershuaxinliebiao, &QTimer::timeout, this, &TForm2::TimershuaxinliebiaoTimer);
+    bindHandler(ui->DBEdit_xiangmuedit, &platform::DbLineEdit::changed, this, &TForm2::DBEdit_xiangmueditChange);
+    bindHandler(ui->DBComboBoxclass, &platform::DbComboBox::changed, this, &TForm2::DBComboBoxclassChange);
+    bindHandler(ui->DBComboBoxshouruzhichu, &platform::DbComboBox::changed, this,
+                &TForm2::DBComboBoxshouruzhichuChange);
+    bindHandler(ui->DBComboBoxjine, &platform::DbComboBox::changed, this, &TForm2::DBComboBoxjineChange);
+    bindHandler(ui->DBComboBoxeditdate, &platform::DbComboBox::changed, this, &TForm2::DBComboBoxeditdateChange);
+    bindHandler(ui->DBMemoxiangmubeizhuedit, &platform::DbMemo::changed, this,
+                &TForm2::DBMemoxiangmubeizhueditChange);
+}
+
+void TForm2::FormCreate()
+{
+    // Set once: an editor left open over midnight keeps the date it was opened with.
+    ui->DateTimePickeredit->setText(platform::dateText(QDate::currentDate()));
+}
+
+void TForm2::ButtonaddinfoClick()
+{
+    const QString name = ui->ComboBoxxiangmu->currentText();
+    const QString category = ui->ComboBoxxiangmuleibie->currentText();
+    const QString kind = ui->ComboBoxzhichushouru->currentText();
+    if (name.isEmpty() || category.isEmpty() || kind == kKindPrompt) {
+        platform::showMessage(QStringLiteral("操作错误!"));
+        return;
+    }
+
+    if (ItemNameExists(name)) {
+        Form1->setPanelText(4, name + QStringLiteral("添加失败,存在相同的项目名称!"));
+    } else {
+        // Stored exactly as typed: the amount and the date are the user's own texts.
+        InsertEntry(name, category, ui->DateTimePickeredit->text(), kind, ui->ComboBoxjine->currentText(),
+                    ui->Memobeizhu->toPlainText());
+        Form1->setPanelText(4, name + QStringLiteral("添加成功!"));
+        RefreshListAndTotals();
+    }
+    resetAddBoxes();
+    close();
+}
+
+void TForm2::resetAddBoxes()
+{
+    // The category and the date stay: the next entry often shares them.
+    ui->ComboBoxxiangmu->setEditText(QString());
+    ui->ComboBoxjine->setEditText(QStringLiteral("0"));
+    ui->ComboBoxzhichushouru->setEditText(kKindPrompt);
+    ui->Memobeizhu->setPlainText(QStringLiteral("未填写备注"));
+}
+
+void TForm2::ButtoncClick()
+{
+    RefreshListAndTotals();
+    close();
+}
+
+void TForm2::ButtoneditxmlbClick()
+{
+    // The record editor stays open beside it.
+    Form4->show();
+    Form4->raise();
+    Form4->activateWindow();
+}
+
+void TForm2::ButtoneditClick()
+{
+    const QString name = ui->DBEdit_xiangmuedit->text();
+    if (!ItemNameExists(name)) {
+        // A new name: the six texts go into the row at once.
+        UpdateCurrentEntry(name, ui->DBComboBoxclass->currentText(), ui->DBComboBoxeditdate->currentText(),
+                           ui->DBComboBoxshouruzhichu->currentText(), ui->DBComboBoxjine->currentText(),
+                           ui->DBMemoxiangmubeizhuedit->toPlainText());
+        return;
+    }
+    if (ui->Edit_falseortrue->text() != kTrue) {
+        ui->Edit_falseortrue->setText(kFalse);
+        Form1->setPanelText(4, ui->ComboBoxxiangmu->currentText() + QStringLiteral("未进行修改!"));
+        close();
+        return;
+    }
+    // The pending change is posted by the timer, after this window has gone.
+    Timershuaxinliebiao.start(10);
+    ui->Edit_falseortrue->setText(kFalse);
+    Form1->setPanelText(4, ui->ComboBoxxiangmu->currentText() + QStringLiteral("修改成功!"));
+    close();
+}
+
+void TForm2::TimershuaxinliebiaoTimer()
+{
+    // Stopped whatever happens, so a failed save is reported once and not again every 10 ms.
+    const auto stop = qScopeGuard([this] {
+        Timershuaxinliebiao.setInterval(0);
+        Timershuaxinliebiao.stop();
+    });
+    PostPendingEdit();
+    ReloadAllRecords();
+}
+
+void TForm2::ButtondelClick()
+{
+    Form3->show();
+    Form3->raise();
+    Form3->activateWindow();
+}
+
+void TForm2::Button1Click()
+{
+    // The reload drops a change that was not saved.
+    RefreshListAndTotals();
+    close();
+}
+
+void TForm2::markModified()
+{
+    ui->Edit_falseortrue->setText(kTrue);
+}
+
+void TForm2::DBEdit_xiangmueditChange()
+{
+    markModified();
+}
+
+void TForm2::DBComboBoxclassChange()
+{
+    markModified();
+}
+
+void TForm2::DBComboBoxshouruzhichuChange()
+{
+    markModified();
+}
+
+void TForm2::DBComboBoxjineChange()
+{
+    markModified();
+}
+
+void TForm2::DBComboBoxeditdateChange()
+{
+    markModified();
+}
+
+void TForm2::DBMemoxiangmubeizhueditChange()
+{
+    markModified();
+}

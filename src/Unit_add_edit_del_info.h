@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TForm2;
+}
+
+// The record editor: the add tab takes a new entry; the edit tab shows the list's current row in
+// data-aware controls, saves or drops its change and opens the delete confirmation.
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm2(QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    // The designed controls, reached by the other windows through Form2.
+    const std::unique_ptr<Ui::TForm2> ui;
+
+    // The delayed save of the edit tab: 修改 starts it, and it fires once per start.
+    QTimer Timershuaxinliebiao;
+
+    void FormCreate();
+    void ButtonaddinfoClick();
+    void ButtoncClick();
+    void ButtoneditxmlbClick();
+    void ButtoneditClick();
+    void ButtondelClick();
+    void Button1Click();
+    void TimershuaxinliebiaoTimer();
+    void DBEdit_xiangmueditChange();
+    void DBComboBoxclassChange();
+    void DBComboBoxshouruzhichuChange();
+    void DBComboBoxjineChange();
+    void DBComboBoxeditdateChange();
+    void DBMemoxiangmubeizhueditChange();
+
+private:
+    void connectHandlers();
+    void resetAddBoxes();
+    void markModified();
+};
+
+// The record editor, set before its FormCreate runs.
+extern TForm2* Form2;

@@ -1,0 +1,129 @@
+#include "UnitaddeditdelXMLB.h"
+#include "ui_UnitaddeditdelXMLB.h"
+
+#include "Unit_add_edit_del_info.h"
+#include "ui_Unit_add_edit_del_info.h"
+
+#include "platform/handler.h"
+#include "platform/programfolder.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+TForm4* Form4 = nullptr;
+
+TForm4::TForm4(QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TForm4>())
+{
+    ui->setupUi(this);
+    // A small tool window above the record editor; it can only be closed, and closing hides it.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::WindowStaysOnTopHint);
+    setFixedSize(194, 222);
+
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/kestrilan16.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/kestrilan.png"), QSize(32, 32));
+    setWindowIcon(icon);
+
+    connectHandlers();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+TForm4::~TForm4()
+{
+    if (Form4 == this)
+        Form4 = nullptr;
+}
+
+void TForm4::connectHandlers()
+{
+    using platform::bindHandler;
+    bindHandler(ui->ButtonXMLBADD, &QPushButton::clicked, this, &TForm4::ButtonXMLBADDClick);
+    bindHandler(ui->ButtonXMLBDEL, &QPushButton::clicked, this, &TForm4::ButtonXMLBDELClick);
+    bindHandler(ui->Buttoncloseform, &QPushButton::clicked, this, &TForm4::ButtoncloseformClick);
+}
+
+QString TForm4::categoryFilePath()
+{
+    return platform::programFolder() + QStringLiteral("XMLB.txt");
+}
+
+void TForm4::LoadCategoryList()
+{
+    const platform::TextLines file = platform::readTextLines(categoryFilePath());
+    ui->ListBoxXMLB->clear();
+    ui->ListBoxXMLB->addItems(file.lines);
+    m_listEncoding = file.encoding;
+}
+
+void TForm4::SaveCategoryList(QListWidget* list)
+{
+    QStringList lines;
+    lines.reserve(list->count());
+    for (int i = 0; i < list->count(); ++i)
+        lines.append(list->item(i)->text());
+    // The defaults were never read from a file: they go out in the system code page.
+    const platform::TextEncoding encoding
+        = list == ui->ListBoxXMLB ? m_listEncoding : platform::TextEncoding::Ansi;
+    platform::writeTextLines(categoryFilePath(), lines, encoding);
+}
+
+void TForm4::RefillCategoryBoxes()
+{
+    QComboBox* addBox = Form2->ui->ComboBoxxiangmuleibie;
+    QComboBox* editBox = Form2->ui->DBComboBoxclass;
+    addBox->clear();
+    // The data-aware box puts its row's value back by itself after each change of its items.
+    editBox->clear();
+
+    for (int i = 0; i < ui->ListBoxXMLB->count(); ++i) {
+        const QString category = ui->ListBoxXMLB->item(i)->text();
+        addBox->addItem(category);
+        editBox->addItem(category);
+    }
+    // Qt picks the first item of a list that was empty; the add tab's category stays unchosen.
+    addBox->setCurrentIndex(-1);
+    addBox->clearEditText();
+}
+
+void TForm4::FormCreate()
+{
+    // Only a file counts: a folder of that name is left to fail the write below.
+    if (!QFileInfo(categoryFilePath()).isFile())
+        SaveCategoryList(ui->ListBoxxnlbbak);
+    LoadCategoryList();
+    RefillCategoryBoxes();
+}
+
+void TForm4::ButtonXMLBADDClick()
+{
+    // Taken exactly as typed: blanks, an empty text and a repeat are all categories.
+    ui->ListBoxXMLB->addItem(ui->EditXMLB->text());
+    SaveCategoryList(ui->ListBoxXMLB);
+    ui->EditXMLB->clear();
+    RefillCategoryBoxes();
+}
+
+void TForm4::ButtonXMLBDELClick()
+{
+    QListWidget* list = ui->ListBoxXMLB;
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    if (!selected.isEmpty()) {
+        const std::unique_ptr<QListWidgetItem> removed(list->takeItem(list->row(selected.first())));
+        // Qt would move the selection to a neighbour; the next "-" must not remove it unasked.
+        list->setCurrentRow(-1);
+    }
+    // Saved even when nothing was removed: a deleted file comes back with the whole list.
+    SaveCategoryList(list);
+    RefillCategoryBoxes();
+}
+
+void TForm4::ButtoncloseformClick()
+{
+    close();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/textfile.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QListWidget;
+
+namespace Ui {
+class TForm4;
+}
+
+// The category editor: keeps the category list of XMLB.txt and fills the record editor's two
+// category boxes from it after every change.
+class TForm4 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm4(QWidget* parent = nullptr);
+    ~TForm4() override;
+
+    // The designed controls, reached by the other windows and the tests through Form4.
+    const std::unique_ptr<Ui::TForm4> ui;
+
+    void FormCreate();
+    void ButtonXMLBADDClick();
+    void ButtonXMLBDELClick();
+    void ButtoncloseformClick();
+
+private:
+    void connectHandlers();
+    // The file beside the program that holds one category a line.
+    static QString categoryFilePath();
+    void LoadCategoryList();
+    void SaveCategoryList(QListWidget* list);
+    void RefillCategoryBoxes();
+
+    // How XMLB.txt was stored when it was read, so the list is written back the same way.
+    platform::TextEncoding m_listEncoding = platform::TextEncoding::Ansi;
+};
+
+// The category editor, set before its FormCreate runs.
+extern TForm4* Form4;

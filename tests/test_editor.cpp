@@ -1,0 +1,694 @@
+// The record editor: adding on the add tab, saving, dropping and storing changes on the edit tab,
+// driven through the real windows as a user does.
+#include "fixture.h"
+
+#include "Unit1.h"
+#include "Unit_add_edit_del_info.h"
+#include "Unit_del_trueorfalse.h"
+#include "ui_Unit1.h"
+#include "ui_Unit_add_edit_del_info.h"
+#include "windowset.h"
+
+#include "platform/convert.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+using fixture::Entry;
+
+namespace {
+
+const QString kNet = QStringLiteral("收入-支出=9092元");
+const QString kExpenses = QStringLiteral("支出金额共:415元");
+const QString kIncomes = QStringLiteral("收入金额共:9507元");
+
+// A program folder with a ledger, answered boxes and the whole window set, main window shown.
+struct Program {
+    fixture::ProgramFolder folder;
+    fixture::Boxes boxes;
+    std::unique_ptr<WindowSet> windows;
+
+    explicit Program(const QList<Entry>& entries = fixture::householdEntries())
+    {
+        folder.createLedger(entries);
+        windows = std::make_unique<WindowSet>();
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    }
+};
+
+QList<QStringList> rowsOf(const QList<Entry>& entries)
+{
+    QList<QStringList> rows;
+    for (const Entry& e : entries)
+        rows.append({e.name, e.category, e.date, e.kind, e.amount, e.remark});
+    return rows;
+}
+
+QStringList panels()
+{
+    QStringList texts;
+    for (int i = 0; i < 5; ++i)
+        texts.append(Form1->panelText(i));
+    return texts;
+}
+
+QPoint rowCentre(int row)
+{
+    const platform::DbGrid* grid = Form1->ui->DBGrid1;
+    return grid->visualRect(grid->model()->index(row, 1)).center();
+}
+
+void clickRow(int row)
+{
+    QTest::mouseClick(Form1->ui->DBGrid1->viewport(), Qt::LeftButton, {}, rowCentre(row));
+}
+
+void doubleClickRow(int row)
+{
+    QTest::mouseDClick(Form1->ui->DBGrid1->viewport(), Qt::LeftButton, {}, rowCentre(row));
+}
+
+void doubleClickEmptyGrid()
+{
+    QWidget* viewport = Form1->ui->DBGrid1->viewport();
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, viewport->rect().center());
+}
+
+void openAddTab()
+{
+    QTest::mouseClick(Form1->ui->Buttonaddnewinfo, Qt::LeftButton);
+}
+
+void search(const QString& keyword)
+{
+    Form1->ui->ComboBoxsearch->setEditText(keyword);
+    QTest::mouseClick(Form1->ui->Buttonsearch, Qt::LeftButton);
+}
+
+// Selects the whole text and types over it.
+void retype(QLineEdit* edit, const QString& text)
+{
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    fixture::typeText(edit, text);
+}
+
+void retype(QComboBox* box, const QString& text)
+{
+    retype(box->lineEdit(), text);
+}
+
+void retype(QPlainTextEdit* memo, const QString& text)
+{
+    memo->selectAll();
+    QTest::keyClick(memo, Qt::Key_Delete);
+    fixture::typeText(memo, text);
+}
+
+QString flag()
+{
+    return Form2->ui->Edit_falseortrue->text();
+}
+
+bool isEditing()
+{
+    return Form1->ADOQuery1.state() != platform::Dataset::State::Browse;
+}
+
+// The edit tab's six texts, in the column order of an entry.
+QStringList editTexts()
+{
+    const Ui::TForm2& ui = *Form2->ui;
+    return {ui.DBEdit_xiangmuedit->text(), ui.DBComboBoxclass->currentText(), ui.DBComboBoxeditdate->currentText(),
+            ui.DBComboBoxshouruzhichu->currentText(), ui.DBComboBoxjine->currentText(),
+            ui.DBMemoxiangmubeizhuedit->toPlainText()};
+}
+
+// The add tab's texts: name, category, kind, amount, date, remark.
+QStringList addTexts()
+{
+    const Ui::TForm2& ui = *Form2->ui;
+    return {ui.ComboBoxxiangmu->currentText(), ui.ComboBoxxiangmuleibie->currentText(),
+            ui.ComboBoxzhichushouru->currentText(), ui.ComboBoxjine->currentText(), ui.DateTimePickeredit->text(),
+            ui.Memobeizhu->toPlainText()};
+}
+
+} // namespace
+
+class TestEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { fixture::initApplication(); }
+
+    void windowsAreBuiltAsDesigned()
+    {
+        Program program;
+        QVERIFY(Form2 && Form3);
+        QVERIFY(!Form2->isVisible() && !Form3->isVisible());
+
+        const Ui::TForm2& ui = *Form2->ui;
+        QCOMPARE(Form2->windowTitle(), QStringLiteral("项目添加/编辑"));
+        QCOMPARE(Form2->size(), QSize(446, 249));
+        QCOMPARE(Form2->minimumSize(), Form2->maximumSize());
+        const Qt::WindowFlags flags2 = Form2->windowFlags();
+        QVERIFY(flags2 & Qt::WindowStaysOnTopHint);
+        QVERIFY(flags2 & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags2 & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags2 & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(Form3->windowTitle(), QStringLiteral("删除确认"));
+        QCOMPARE(Form3->size(), QSize(265, 92));
+        QCOMPARE(Form3->minimumSize(), Form3->maximumSize());
+        const Qt::WindowFlags flags3 = Form3->windowFlags();
+        QVERIFY(flags3 & Qt::WindowStaysOnTopHint);
+        QVERIFY(flags3 & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags3 & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        for (const QWidget* window : {static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form3)}) {
+            const QList<QSize> sizes = window->windowIcon().availableSizes();
+            QVERIFY(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(32, 32)));
+        }
+
+        QCOMPARE(ui.PageControl1->currentWidget(), ui.TabSheet1);
+        QCOMPARE(addTexts(), (QStringList{QString(), QString(), QStringLiteral("请选择该选项"), QStringLiteral("0"),
+                                          platform::dateText(QDate::currentDate()), QStringLiteral("备注:")}));
+        QCOMPARE(ui.Memobeizhu->maxLength(), 500);
+        QCOMPARE(ui.DBMemoxiangmubeizhuedit->maxLength(), 225);
+        QCOMPARE(ui.ComboBoxxiangmuleibie->count(), 0);
+        QCOMPARE(ui.DBComboBoxclass->count(), 0);
+        QCOMPARE(ui.DBComboBoxeditdate->count(), 0);
+        const QStringList amounts{"50", "100", "200", "300", "400", "500", "600", "700", "800", "900", "1000"};
+        const auto items = [](const QComboBox* box) {
+            QStringList texts;
+            for (int i = 0; i < box->count(); ++i)
+                texts.append(box->itemText(i));
+            return texts;
+        };
+        QCOMPARE(items(ui.ComboBoxzhichushouru), (QStringList{QStringLiteral("支出"), QStringLiteral("收入")}));
+        QCOMPARE(items(ui.ComboBoxjine), amounts);
+        QCOMPARE(items(ui.DBComboBoxjine), amounts);
+        QCOMPARE(items(ui.DBComboBoxshouruzhichu),
+                 (QStringList{QStringLiteral("支出"), QStringLiteral("支出一次"), QStringLiteral("收入"),
+                              QStringLiteral("收入一次"), QStringLiteral("[*]")}));
+        QCOMPARE(flag(), QStringLiteral("false"));
+        QVERIFY(ui.Edit_falseortrue->isHidden());
+        QVERIFY(!Form2->Timershuaxinliebiao.isActive());
+        QCOMPARE(Form2->Timershuaxinliebiao.interval(), 0);
+
+        const QList<QComboBox*> boxes = Form2->findChildren<QComboBox*>();
+        QCOMPARE(boxes.size(), 8);
+        for (const QComboBox* box : boxes) {
+            QVERIFY2(box->isEditable(), qPrintable(box->objectName()));
+            QCOMPARE(box->insertPolicy(), QComboBox::NoInsert);
+        }
+
+        // Each box is named by its label.
+        const QList<QPair<QWidget*, QString>> labelled{
+            {ui.ComboBoxxiangmu, "项目名称"},  {ui.ComboBoxxiangmuleibie, "项目类别"},
+            {ui.ComboBoxzhichushouru, "支出/收入"}, {ui.ComboBoxjine, "金额"},
+            {ui.DateTimePickeredit, "时间日期"}, {ui.Memobeizhu, "项目备注"},
+            {ui.DBEdit_xiangmuedit, "项目名称"}, {ui.DBComboBoxclass, "项目类别"},
+            {ui.DBComboBoxshouruzhichu, "支出/收入"}, {ui.DBComboBoxjine, "金额"},
+            {ui.DBComboBoxeditdate, "编辑时间"}, {ui.DBMemoxiangmubeizhuedit, "项目备注"}};
+        const QList<QLabel*> labels = Form2->findChildren<QLabel*>();
+        for (const auto& [box, text] : labelled) {
+            const auto label = std::find_if(labels.begin(), labels.end(), [box = box](const QLabel* l) {
+                return l->buddy() == box;
+            });
+            QVERIFY2(label != labels.end(), qPrintable(box->objectName()));
+            QCOMPARE((*label)->text(), text);
+        }
+        QVERIFY(Form2->findChild<QLabel*>(QStringLiteral("时间日期")));
+    }
+
+    void nothingIsCutOffOrOverlaps()
+    {
+        Program program;
+        for (QWidget* window : {static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form3)}) {
+            window->show();
+            for (const QLabel* label : window->findChildren<QLabel*>()) {
+                const QFontMetrics metrics = label->fontMetrics();
+                QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width()
+                             && metrics.height() <= label->height(),
+                         qPrintable(label->objectName()));
+            }
+            window->hide();
+        }
+        // The controls of one page lie inside it and clear of each other.
+        for (const QWidget* group : {Form2->ui->GroupBox1, Form2->ui->GroupBox2}) {
+            QList<const QWidget*> placed;
+            for (const QObject* child : group->children()) {
+                const auto* widget = qobject_cast<const QWidget*>(child);
+                if (!widget || widget->isHidden())
+                    continue;
+                QVERIFY2(group->rect().contains(widget->geometry()), qPrintable(widget->objectName()));
+                for (const QWidget* other : placed) {
+                    QVERIFY2(!widget->geometry().intersects(other->geometry()),
+                             qPrintable(widget->objectName() + u' ' + other->objectName()));
+                }
+                placed.append(widget);
+            }
+        }
+    }
+
+    void tabOrderFollowsTheDesign_data()
+    {
+        QTest::addColumn<bool>("addTab");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("add tab") << true
+                                 << QStringList{"ComboBoxzhichushouru", "ComboBoxjine", "ComboBoxxiangmuleibie",
+                                                "Memobeizhu", "Buttonaddinfo", "ComboBoxxiangmu",
+                                                "DateTimePickeredit", "Buttoneditxmlb", "Buttonc"};
+        QTest::newRow("edit tab") << false
+                                  << QStringList{"Buttonedit", "DBEdit_xiangmuedit", "DBMemoxiangmubeizhuedit",
+                                                 "DBComboBoxeditdate", "DBComboBoxjine", "DBComboBoxshouruzhichu",
+                                                 "DBComboBoxclass", "Buttondel", "Buttonxiugaileibie", "Button1"};
+    }
+    void tabOrderFollowsTheDesign()
+    {
+        QFETCH(bool, addTab);
+        QFETCH(QStringList, order);
+        Program program;
+        if (addTab)
+            openAddTab();
+        else
+            doubleClickRow(0);
+        QVERIFY(QTest::qWaitForWindowActive(Form2));
+        Form2->findChild<QWidget*>(order.first())->setFocus();
+        for (const QString& name : order) {
+            QCOMPARE(QApplication::focusWidget()->objectName(), name);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+    }
+
+    void addRefusesIncompleteEntry_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no name") << "" << "家庭支出" << "支出";
+        QTest::newRow("no category") << "牛奶" << "" << "支出";
+        QTest::newRow("kind not chosen") << "牛奶" << "家庭支出" << "";
+    }
+    void addRefusesIncompleteEntry()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, category);
+        QFETCH(QString, kind);
+        Program program;
+        openAddTab();
+        const Ui::TForm2& ui = *Form2->ui;
+        fixture::typeText(ui.ComboBoxxiangmu->lineEdit(), name);
+        fixture::typeText(ui.ComboBoxxiangmuleibie->lineEdit(), category);
+        if (!kind.isEmpty())
+            retype(ui.ComboBoxzhichushouru, kind);
+        retype(ui.ComboBoxjine, QStringLiteral("25"));
+        const QStringList typed = addTexts();
+        const QStringList before = panels();
+
+        QTest::mouseClick(ui.Buttonaddinfo, Qt::LeftButton);
+        QCOMPARE(program.boxes.shown().size(), 1);
+        const platform::BoxRequest& box = program.boxes.shown().first();
+        QCOMPARE(box.text, QStringLiteral("操作错误!"));
+        QCOMPARE(box.caption, QStringLiteral("Kestrilan"));
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.buttons, platform::BoxRequest::Buttons::Ok);
+        QCOMPARE(addTexts(), typed);
+        QCOMPARE(panels(), before);
+        QVERIFY(Form2->isVisible());
+        QCOMPARE(program.folder.entries(), rowsOf(fixture::householdEntries()));
+    }
+
+    void addStoresEntryExactlyAsTyped()
+    {
+        Program program;
+        openAddTab();
+        const Ui::TForm2& ui = *Form2->ui;
+        const QStringList entry{QStringLiteral("他说\"好\"'%_😀"), QStringLiteral("家庭'支出"),
+                                QStringLiteral(" 2026年12月17日 "), QStringLiteral("支出"), QStringLiteral("300"),
+                                QStringLiteral("第一行\n50% 的\"折扣\" 😀")};
+        fixture::typeText(ui.ComboBoxxiangmu->lineEdit(), entry[0]);
+        fixture::typeText(ui.ComboBoxxiangmuleibie->lineEdit(), entry[1]);
+        retype(ui.DateTimePickeredit, entry[2]);
+        retype(ui.ComboBoxzhichushouru, entry[3]);
+        retype(ui.ComboBoxjine, entry[4]);
+        retype(ui.Memobeizhu, entry[5]);
+
+        QTest::mouseClick(ui.Buttonaddinfo, Qt::LeftButton);
+        QCOMPARE(program.boxes.shown().size(), 0);
+        QList<QStringList> expected = rowsOf(fixture::householdEntries());
+        expected.append(entry);
+        QCOMPARE(program.folder.entries(), expected);
+        // The list and the totals are refreshed: the net replaces the success text.
+        QCOMPARE(panels().mid(1), (QStringList{QStringLiteral("共 13 个记录"), QStringLiteral("支出金额共:715元"),
+                                               kIncomes, QStringLiteral("收入-支出=8792元")}));
+        QCOMPARE(Form1->ADOQuery1.recordCount(), 13);
+
+        // Ready for the next entry: category and date stay.
+        QCOMPARE(addTexts(), (QStringList{QString(), entry[1], QStringLiteral("请选择该选项"), QStringLiteral("0"),
+                                          entry[2], QStringLiteral("未填写备注")}));
+        QVERIFY(!Form2->isVisible());
+    }
+
+    void addKeepsEntryWhenTotalsFail()
+    {
+        Program program;
+        openAddTab();
+        const Ui::TForm2& ui = *Form2->ui;
+        fixture::typeText(ui.ComboBoxxiangmu->lineEdit(), QStringLiteral("奖金"));
+        fixture::typeText(ui.ComboBoxxiangmuleibie->lineEdit(), QStringLiteral("工资收入"));
+        retype(ui.ComboBoxzhichushouru, QStringLiteral("收入"));
+        retype(ui.ComboBoxjine, QStringLiteral("12.5"));
+        const QStringList typed = addTexts();
+
+        QTest::mouseClick(ui.Buttonaddinfo, Qt::LeftButton);
+        QCOMPARE(program.boxes.texts(), QStringList{QStringLiteral("''12.5'' is not a valid integer value.")});
+        QCOMPARE(program.boxes.shown().first().icon, QMessageBox::Critical);
+        const QList<QStringList> rows = program.folder.entries();
+        QCOMPARE(rows.size(), 13);
+        QCOMPARE(rows.last(), (QStringList{QStringLiteral("奖金"), QStringLiteral("工资收入"), typed[4],
+                                           QStringLiteral("收入"), QStringLiteral("12.5"), QStringLiteral("备注:")}));
+        QCOMPARE(Form1->panelText(4), QStringLiteral("奖金添加成功!"));
+        // The failure ends the handler: nothing is reset and the window stays.
+        QCOMPARE(addTexts(), typed);
+        QVERIFY(Form2->isVisible());
+    }
+
+    void addRefusesDuplicateName()
+    {
+        Program program;
+        openAddTab();
+        const Ui::TForm2& ui = *Form2->ui;
+        fixture::typeText(ui.ComboBoxxiangmu->lineEdit(), QStringLiteral("大米"));
+        fixture::typeText(ui.ComboBoxxiangmuleibie->lineEdit(), QStringLiteral("家庭支出"));
+        retype(ui.ComboBoxzhichushouru, QStringLiteral("支出"));
+        retype(ui.ComboBoxjine, QStringLiteral("80"));
+        retype(ui.Memobeizhu, QStringLiteral("五斤"));
+
+        QTest::mouseClick(ui.Buttonaddinfo, Qt::LeftButton);
+        QCOMPARE(program.boxes.shown().size(), 0);
+        QCOMPARE(Form1->panelText(4), QStringLiteral("大米添加失败,存在相同的项目名称!"));
+        QCOMPARE(program.folder.entries(), rowsOf(fixture::householdEntries()));
+        QCOMPARE(addTexts(), (QStringList{QString(), QStringLiteral("家庭支出"), QStringLiteral("请选择该选项"),
+                                          QStringLiteral("0"), platform::dateText(QDate::currentDate()),
+                                          QStringLiteral("未填写备注")}));
+        QVERIFY(!Form2->isVisible());
+    }
+
+    void doubleClickOpensTheEditTab()
+    {
+        Program program;
+        const Ui::TForm2& ui = *Form2->ui;
+        openAddTab();
+        QVERIFY(Form2->isVisible());
+        ui.Edit_falseortrue->setText(QStringLiteral("true"));
+
+        doubleClickRow(2);
+        QVERIFY(Form2->isVisible());
+        QVERIFY(!ui.PageControl1->isTabVisible(ui.PageControl1->indexOf(ui.TabSheet1)));
+        QVERIFY(ui.PageControl1->isTabVisible(ui.PageControl1->indexOf(ui.TabSheet2)));
+        QCOMPARE(ui.PageControl1->currentWidget(), ui.TabSheet2);
+        QCOMPARE(flag(), QStringLiteral("false"));
+        QCOMPARE(editTexts(), rowsOf(fixture::householdEntries()).at(2));
+        QVERIFY(!isEditing());
+
+        // The add button turns the window back to the add tab, open or not.
+        openAddTab();
+        QVERIFY(ui.PageControl1->isTabVisible(ui.PageControl1->indexOf(ui.TabSheet1)));
+        QVERIFY(!ui.PageControl1->isTabVisible(ui.PageControl1->indexOf(ui.TabSheet2)));
+        QCOMPARE(ui.PageControl1->currentWidget(), ui.TabSheet1);
+    }
+
+    void doubleClickOnEmptyLedgerOpensNothing()
+    {
+        Program program(QList<Entry>{});
+        QCOMPARE(Form1->panelText(1), QStringLiteral("共 0 个记录"));
+        doubleClickEmptyGrid();
+        QVERIFY(!Form2->isVisible());
+        QCOMPARE(program.boxes.shown().size(), 0);
+    }
+
+    void unchangedSaveReportsNoChange()
+    {
+        Program program;
+        openAddTab();
+        fixture::typeText(Form2->ui->ComboBoxxiangmu->lineEdit(), QStringLiteral("牛奶"));
+        doubleClickRow(0);
+
+        QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
+        QCOMPARE(Form1->panelText(4), QStringLiteral("牛奶未进行修改!"));
+        QCOMPARE(flag(), QStringLiteral("false"));
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(!Form2->Timershuaxinliebiao.isActive());
+        QCOMPARE(program.folder.entries(), rowsOf(fixture::householdEntries()));
+    }
+
+    void amountChangeIsSavedByTheTimer()
+    {
+        Program program;
+        search(QStringLiteral("费"));
+        QCOMPARE(Form1->panelText(1), QStringLiteral("共找到 2 个记录"));
+        doubleClickRow(0);
+        retype(Form2->ui->DBComboBoxjine, QStringLiteral("230"));
+        QCOMPARE(flag(), QStringLiteral("true"));
+
+        QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
+        QCOMPARE(Form1->panelText(4), QStringLiteral("修改成功!"));
+        QCOMPARE(flag(), QStringLiteral("false"));
+        QVERIFY(!Form2->isVisible());
+        // Stored a moment later, by the timer, which then reloads the whole list.
+        QCOMPARE(program.folder.entries().at(2).at(4), QStringLiteral(" 215 "));
+        QTRY_COMPARE(program.folder.entries().at(2).at(4), QStringLiteral("230"));
+        QTRY_COMPARE(Form1->panelText(1), QStringLiteral("共 12 个记录"));
+        QVERIFY(!Form2->Timershuaxinliebiao.isActive());
+        QCOMPARE(Form2->Timershuaxinliebiao.interval(), 0);
+        QCOMPARE(Form1->panelText(2), kExpenses);
+        QCOMPARE(Form1->panelText(3), kIncomes);
+        QCOMPARE(program.boxes.shown().size(), 0);
+        QList<QStringList> expected = rowsOf(fixture::householdEntries());
+        expected[2][4] = QStringLiteral("230");
+        QCOMPARE(program.folder.entries(), expected);
+    }
+
+    void failedDelayedSaveIsReportedOnce()
+    {
+        Program program;
+        doubleClickRow(0);
+        retype(Form2->ui->DBComboBoxjine, QStringLiteral("130"));
+        // Moving to another row stores the change; the flag still says a change is waiting.
+        clickRow(3);
+        QCOMPARE(program.folder.entries().at(0).at(4), QStringLiteral("130"));
+        QCOMPARE(flag(), QStringLiteral("true"));
+
+        QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
+        QTRY_COMPARE(program.boxes.texts(), QStringList{QStringLiteral("ADOQuery1: Dataset not in edit or insert mode.")});
+        QVERIFY(!Form2->Timershuaxinliebiao.isActive());
+        QCOMPARE(Form2->Timershuaxinliebiao.interval(), 0);
+        QTest::qWait(50);
+        QCOMPARE(program.boxes.shown().size(), 1);
+    }
+
+    void renameIsStoredAtOnce()
+    {
+        Program program;
+        doubleClickRow(2);
+        const QStringList before = panels();
+        retype(Form2->ui->DBEdit_xiangmuedit, QStringLiteral("电费(十二月)"));
+
+        QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
+        QList<QStringList> expected = rowsOf(fixture::householdEntries());
+        expected[2][0] = QStringLiteral("电费(十二月)");
+        QCOMPARE(program.folder.entries(), expected);
+        QVERIFY(Form2->isVisible());
+        QCOMPARE(panels(), before);
+        QCOMPARE(flag(), QStringLiteral("true"));
+        QVERIFY(!Form2->Timershuaxinliebiao.isActive());
+        QVERIFY(!isEditing());
+        // No reload: the row stays current.
+        QCOMPARE(Form1->ADOQuery1.currentRow(), 2);
+    }
+
+    void renameToAnExistingNameGoesThroughTheTimer()
+    {
+        Program program;
+        doubleClickRow(2);
+        retype(Form2->ui->DBEdit_xiangmuedit, QStringLiteral("大米"));
+
+        QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
+        QCOMPARE(Form1->panelText(4), QStringLiteral("修改成功!"));
+        QVERIFY(!Form2->isVisible());
+        QList<QStringList> expected = rowsOf(fixture::householdEntries());
+        expected[2][0] = QStringLiteral("大米");
+        QTRY_COMPARE(program.folder.entries(), expected);
+    }
+
+    void cancelOnTheEditTabDropsTheChange()
+    {
+        Program program;
+        doubleClickRow(1);
+        retype(Form2->ui->DBComboBoxjine, QStringLiteral("9000"));
+        Form1->setPanelText(4, QString());
+
+        QTest::mouseClick(Form2->ui->Button1, Qt::LeftButton);
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(!isEditing());
+        QCOMPARE(Form1->panelText(4), kNet);
+        QCOMPARE(flag(), QStringLiteral("true"));
+        QCOMPARE(program.folder.entries(), rowsOf(fixture::householdEntries()));
+        // The reload made the first row current, and the editor shows it.
+        QCOMPARE(editTexts(), rowsOf(fixture::householdEntries()).at(0));
+    }
+
+    void cancelOnTheAddTabKeepsTheTexts()
+    {
+        Program program;
+        openAddTab();
+        fixture::typeText(Form2->ui->ComboBoxxiangmu->lineEdit(), QStringLiteral("牛奶"));
+        retype(Form2->ui->ComboBoxjine, QStringLiteral("5"));
+        const QStringList typed = addTexts();
+        Form1->setPanelText(4, QString());
+
+        QTest::mouseClick(Form2->ui->Buttonc, Qt::LeftButton);
+        QVERIFY(!Form2->isVisible());
+        QCOMPARE(Form1->panelText(4), kNet);
+        QCOMPARE(addTexts(), typed);
+        QCOMPARE(program.folder.entries(), rowsOf(fixture::householdEntries()));
+    }
+
+    void closingOnlyHides()
+    {
+        Program program;
+        const QPointer<TForm2> editor = Form2;
+        doubleClickRow(1);
+        retype(Form2->ui->DBComboBoxjine, QStringLiteral("9000"));
+        Form1->setPanelText(4, QStringLiteral("未动"));
+
+        QVERIFY(Form2->close());
+        QVERIFY(editor);
+        QVERIFY(!Form2->isVisible());
+        QCOMPARE(flag(), QStringLiteral("true"));
+        QVERIFY(isEditing());
+        QCOMPARE(Form2->ui->DBComboBoxjine->currentText(), QStringLiteral("9000"));
+        QCOMPARE(Form1->panelText(4), QStringLiteral("未动"));
+    }
+
+    void movingTheGridRowStoresTheChange()
+    {
+        Program program;
+        doubleClickRow(0);
+        retype(Form2->ui->DBComboBoxjine, QStringLiteral("130"));
+        retype(Form2->ui->DBMemoxiangmubeizhuedit, QStringLiteral("十斤\n新米"));
+
+        clickRow(3);
+        QList<QStringList> expected = rowsOf(fixture::householdEntries());
+        expected[0][4] = QStringLiteral("130");
+        expected[0][5] = QStringLiteral("十斤\n新米");
+        QCOMPARE(program.folder.entries(), expected);
+        QVERIFY(!isEditing());
+        QCOMPARE(editTexts(), expected.at(3));
+    }
+
+    void editOnEmptySearchResultAddsARow()
+    {
+        Program program;
+        search(QStringLiteral("不存在"));
+        QCOMPARE(Form1->panelText(1), QStringLiteral("共找到 0 个记录"));
+        doubleClickEmptyGrid();
+        QVERIFY(Form2->isVisible());
+        QCOMPARE(Form2->ui->PageControl1->currentWidget(), Form2->ui->TabSheet2);
+        QCOMPARE(editTexts(), QStringList(6, QString()));
+
+        fixture::typeText(Form2->ui->DBEdit_xiangmuedit, QStringLiteral("新项目"));
+        QCOMPARE(Form1->ADOQuery1.state(), platform::Dataset::State::Insert);
+        fixture::typeText(Form2->ui->DBComboBoxjine->lineEdit(), QStringLiteral("66"));
+        QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
+
+        QList<QStringList> expected = rowsOf(fixture::householdEntries());
+        expected.append({QStringLiteral("新项目"), QString(), QString(), QString(), QStringLiteral("66"), QString()});
+        QCOMPARE(program.folder.entries(), expected);
+        QVERIFY(Form2->isVisible());
+        QVERIFY(!isEditing());
+        QCOMPARE(program.boxes.shown().size(), 0);
+    }
+
+    void remarkLimits()
+    {
+        QList<Entry> entries = fixture::householdEntries();
+        const QString longRemark = QString(QStringLiteral("很长的备注,")).repeated(50) + QStringLiteral("\n完");
+        entries.append({QStringLiteral("长备注"), QStringLiteral("其他"), QStringLiteral("2026/12/17"),
+                        QStringLiteral("支出"), QStringLiteral("1"), longRemark});
+        Program program(entries);
+        QPlainTextEdit* memo = Form2->ui->DBMemoxiangmubeizhuedit;
+
+        // A stored remark longer than the limit is shown whole and left alone.
+        doubleClickRow(12);
+        QCOMPARE(memo->toPlainText(), longRemark);
+        memo->moveCursor(QTextCursor::End);
+        fixture::typeText(memo, QStringLiteral("x"));
+        QCOMPARE(memo->toPlainText(), longRemark);
+        QCOMPARE(flag(), QStringLiteral("false"));
+        QVERIFY(!isEditing());
+
+        // Typing stops at 225 characters, on screen and in the row.
+        doubleClickRow(1);
+        fixture::typeText(memo, QString(250, u'记'));
+        QCOMPARE(memo->toPlainText(), QString(225, u'记'));
+        QCOMPARE(Form1->ADOQuery1.fieldByName(QStringLiteral("项目备注")), QString(225, u'记'));
+        QCOMPARE(flag(), QStringLiteral("true"));
+        QCOMPARE(program.folder.entries().at(12).at(5), longRemark);
+
+        // The add tab's remark stops at 500.
+        openAddTab();
+        Form2->ui->Memobeizhu->moveCursor(QTextCursor::End);
+        fixture::typeText(Form2->ui->Memobeizhu, QString(600, u'a'));
+        QCOMPARE(Form2->ui->Memobeizhu->toPlainText(), QStringLiteral("备注:") + QString(497, u'a'));
+    }
+
+    void enterInAComboAddsNoItem()
+    {
+        Program program;
+        openAddTab();
+        const auto pressEnterInEach = [](const QWidget* page) {
+            for (QComboBox* box : page->findChildren<QComboBox*>()) {
+                const int count = box->count();
+                fixture::typeText(box->lineEdit(), QStringLiteral("新"));
+                QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+                QVERIFY2(box->count() == count, qPrintable(box->objectName()));
+                QVERIFY2(box->currentText().endsWith(u'新'), qPrintable(box->objectName()));
+            }
+        };
+        pressEnterInEach(Form2->ui->GroupBox1);
+        doubleClickRow(0);
+        pressEnterInEach(Form2->ui->GroupBox2);
+    }
+
+    void rebuiltCategoryListKeepsTheRowCategory()
+    {
+        Program program;
+        doubleClickRow(2);
+        platform::DbComboBox* box = Form2->ui->DBComboBoxclass;
+        for (const QStringList& items : {QStringList{QStringLiteral("工资收入"), QStringLiteral("其他")},
+                                         QStringList{QStringLiteral("其他"), QStringLiteral("家庭支出")}}) {
+            box->clear();
+            for (const QString& item : items)
+                box->addItem(item);
+            QCOMPARE(box->currentText(), QStringLiteral("家庭支出"));
+        }
+        QCOMPARE(flag(), QStringLiteral("false"));
+        QVERIFY(!isEditing());
+        QVERIFY(!Form1->ADOQuery1.isModified());
+
+        retype(Form2->ui->DBEdit_xiangmuedit, QStringLiteral("电费2"));
+        QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
+        QList<QStringList> expected = rowsOf(fixture::householdEntries());
+        expected[2][0] = QStringLiteral("电费2");
+        QCOMPARE(program.folder.entries(), expected);
+    }
+};
+
+QTEST_MAIN(TestEditor)
+#include "test_editor.moc"
