@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
-#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
