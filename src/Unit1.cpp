@@ -5,11 +5,11 @@
 #include "ui_Unit_add_edit_del_info.h"
 #include "Unit_del_trueorfalse.h"
 #include "Unit_mokuai.h"
+#include "formwindow.h"
 
 #include "platform/backup.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
-#include "platform/fitfont.h"
 #include "platform/handler.h"
 #include "platform/programfolder.h"
 #include "platform/weblink.h"
@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QSignalBlocker>
 
 TForm1* Form1 = nullptr;
@@ -37,14 +36,6 @@ TForm1::TForm1(QWidget* parent)
     , ADOConnection1(std::make_unique<platform::Database>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(769, 608);
-
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/kestrilan16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/kestrilan.png"), QSize(32, 32));
-    setWindowIcon(icon);
     ui->Image1->setPixmap(QPixmap(QStringLiteral(":/banner.jpg")));
     ui->Label5->setAttribute(Qt::WA_TranslucentBackground);
 
@@ -67,15 +58,13 @@ TForm1::TForm1(QWidget* parent)
     ui->Edit_SoftVer->setAccessibleName(QStringLiteral("Ver"));
 
     setupStatusBar();
-    platform::growLabelsToFont(this);
+    setUpFormWindow(this, QSize(769, 608),
+                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     // The clock ticks at the timer's default of one second for the whole run.
     Timer.setInterval(1000);
     connectHandlers();
     Timer.start();
-
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 TForm1::~TForm1()

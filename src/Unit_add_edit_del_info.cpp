@@ -5,15 +5,13 @@
 #include "Unit_del_trueorfalse.h"
 #include "Unit_mokuai.h"
 #include "UnitaddeditdelXMLB.h"
+#include "formwindow.h"
 
 #include "platform/convert.h"
 #include "platform/dialogs.h"
-#include "platform/fitfont.h"
 #include "platform/handler.h"
 
-#include <QGuiApplication>
 #include <QScopeGuard>
-#include <QScreen>
 
 TForm2* Form2 = nullptr;
 
@@ -30,15 +28,6 @@ TForm2::TForm2(QWidget* parent)
     , ui(std::make_unique<Ui::TForm2>())
 {
     ui->setupUi(this);
-    // Stays above the list it edits; fixed in size, so there is nothing to maximise.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setFixedSize(446, 249);
-
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/kestrilan16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/kestrilan.png"), QSize(32, 32));
-    setWindowIcon(icon);
 
     // Enter adds no item, and what the user types is what gets stored: no inline completion
     // turning "10" into "100".
@@ -62,10 +51,10 @@ TForm2::TForm2(QWidget* parent)
     Timershuaxinliebiao.setInterval(0);
 
     connectHandlers();
-    platform::growLabelsToFont(this);
-
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    // Stays above the list it edits; fixed in size, so there is nothing to maximise.
+    setUpFormWindow(this, QSize(446, 249),
+                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                        | Qt::WindowStaysOnTopHint);
 }
 
 TForm2::~TForm2()

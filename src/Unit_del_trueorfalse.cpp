@@ -4,13 +4,11 @@
 #include "Unit1.h"
 #include "Unit_add_edit_del_info.h"
 #include "Unit_mokuai.h"
+#include "formwindow.h"
 
 #include "platform/dialogs.h"
-#include "platform/fitfont.h"
 #include "platform/handler.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 TForm3* Form3 = nullptr;
 
@@ -19,21 +17,11 @@ TForm3::TForm3(QWidget* parent)
     , ui(std::make_unique<Ui::TForm3>())
 {
     ui->setupUi(this);
-    // A small dialog that stays above the list it deletes from; it only has a close button.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setFixedSize(265, 92);
-
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/kestrilan16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/kestrilan.png"), QSize(32, 32));
-    setWindowIcon(icon);
 
     connectHandlers();
-    platform::growLabelsToFont(this);
-
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    // A small dialog that stays above the list it deletes from; it only has a close button.
+    setUpFormWindow(this, QSize(265, 92),
+                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
 }
 
 TForm3::~TForm3()

@@ -3,13 +3,12 @@
 
 #include "Unit_add_edit_del_info.h"
 #include "ui_Unit_add_edit_del_info.h"
+#include "formwindow.h"
 
 #include "platform/handler.h"
 #include "platform/programfolder.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
 
 TForm4* Form4 = nullptr;
 
@@ -18,20 +17,10 @@ TForm4::TForm4(QWidget* parent)
     , ui(std::make_unique<Ui::TForm4>())
 {
     ui->setupUi(this);
-    // A small tool window above the record editor; it can only be closed, and closing hides it.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::WindowStaysOnTopHint);
-    setFixedSize(194, 222);
-
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/kestrilan16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/kestrilan.png"), QSize(32, 32));
-    setWindowIcon(icon);
 
     connectHandlers();
-
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    // A small tool window above the record editor; it can only be closed, and closing hides it.
+    setUpFormWindow(this, QSize(194, 222), Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
 }
 
 TForm4::~TForm4()
