@@ -3,6 +3,8 @@
 #include "ledgerfile.h"
 #include "platform/programfolder.h"
 #include "platform/sqlite.h"
+#include "ui_Unit1.h"
+#include "Unit1.h"
 
 #include <QApplication>
 #include <QFile>
@@ -150,6 +152,50 @@ QList<Entry> householdEntries()
         {QStringLiteral("待定"), QStringLiteral("其他"), QStringLiteral("2026/12/16"), QStringLiteral("支出"), QStringLiteral("   "), QStringLiteral("金额未填")},
         {QStringLiteral("备用"), QStringLiteral("其他"), QStringLiteral("2026/12/16"), QStringLiteral("[*]"), QStringLiteral("999"), QStringLiteral("")},
     };
+}
+
+Program::Program(const QList<Entry>& entries)
+{
+    folder.createLedger(entries);
+    windows = std::make_unique<WindowSet>();
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+}
+
+QStringList panelTexts()
+{
+    QStringList texts;
+    for (int i = 0; i < 5; ++i)
+        texts.append(Form1->panelText(i));
+    return texts;
+}
+
+QList<QStringList> rowsOf(const QList<Entry>& entries)
+{
+    QList<QStringList> rows;
+    for (const Entry& e : entries)
+        rows.append({e.name, e.category, e.date, e.kind, e.amount, e.remark});
+    return rows;
+}
+
+namespace {
+
+QPoint gridRowCentre(int row)
+{
+    const platform::DbGrid* grid = Form1->ui->DBGrid1;
+    return grid->visualRect(grid->model()->index(row, 1)).center();
+}
+
+} // namespace
+
+void clickGridRow(int row)
+{
+    QTest::mouseClick(Form1->ui->DBGrid1->viewport(), Qt::LeftButton, {}, gridRowCentre(row));
+}
+
+void doubleClickGridRow(int row)
+{
+    QTest::mouseDClick(Form1->ui->DBGrid1->viewport(), Qt::LeftButton, {}, gridRowCentre(row));
 }
 
 } // namespace fixture

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dialogs.h"
+#include "windowset.h"
 
 #include <QList>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <memory>
 
 class QWidget;
 
@@ -79,5 +81,25 @@ void typeText(QWidget* widget, const QString& text);
 
 // Twelve entries of a small household: expenses, incomes and kinds that do not count.
 QList<Entry> householdEntries();
+
+// A program folder with a ledger of these entries, answered boxes and the whole window set,
+// the main window shown.
+struct Program {
+    ProgramFolder folder;
+    Boxes boxes;
+    std::unique_ptr<WindowSet> windows;
+
+    explicit Program(const QList<Entry>& entries = householdEntries());
+};
+
+// The texts of the main window's status panels 0 to 4.
+QStringList panelTexts();
+
+// The entries as the ledger's rows read back, in column order.
+QList<QStringList> rowsOf(const QList<Entry>& entries);
+
+// A click and a double click on a row of the main window's grid, as a user makes them.
+void clickGridRow(int row);
+void doubleClickGridRow(int row);
 
 } // namespace fixture

@@ -21,14 +21,6 @@ using fixture::Entry;
 
 namespace {
 
-QStringList panels()
-{
-    QStringList texts;
-    for (int i = 0; i < 5; ++i)
-        texts.append(Form1->panelText(i));
-    return texts;
-}
-
 QStringList shownNames()
 {
     QStringList names;
@@ -94,7 +86,7 @@ private slots:
         folder.createLedger(fixture::householdEntries());
         fixture::Boxes boxes;
         const WindowSet windows;
-        const QStringList totals = panels().mid(2);
+        const QStringList totals = fixture::panelTexts().mid(2);
 
         search(QStringLiteral("金额"), QStringLiteral("5"));
         QVERIFY(boxes.shown().isEmpty());
@@ -104,7 +96,7 @@ private slots:
         QCOMPARE(Form1->ui->DBGrid1->currentIndex().row(), 0);
         checkGridWidths();
         // A search changes neither the totals nor the accumulators.
-        QCOMPARE(panels().mid(2), totals);
+        QCOMPARE(fixture::panelTexts().mid(2), totals);
         QCOMPARE(Form1->ui->Edittjzhichu->text(), QStringLiteral("415"));
 
         search(QStringLiteral("项目备注"), QStringLiteral("十"));
@@ -118,7 +110,7 @@ private slots:
         QTest::mouseClick(Form1->ui->Buttonre, Qt::LeftButton);
         QCOMPARE(Form1->panelText(1), QStringLiteral("共 12 个记录"));
         QCOMPARE(Form1->ADOQuery1.currentRow(), 11);
-        QCOMPARE(panels().mid(2), totals);
+        QCOMPARE(fixture::panelTexts().mid(2), totals);
     }
 
     void searchNeedsAKeyword_data()
@@ -137,14 +129,14 @@ private slots:
         if (keyword.isEmpty())
             typeKeyword(keyword);
         QCOMPARE(Form1->ui->ComboBoxsearch->currentText(), keyword);
-        const QStringList before = panels();
+        const QStringList before = fixture::panelTexts();
         QTest::mouseClick(Form1->ui->Buttonsearch, Qt::LeftButton);
         QCOMPARE(boxes.shown().size(), 1);
         const platform::BoxRequest& box = boxes.shown().first();
         QCOMPARE(box.text, QStringLiteral("请输入搜索关键字"));
         QCOMPARE(box.caption, QStringLiteral("Kestrilan"));
         QCOMPARE(box.icon, QMessageBox::NoIcon);
-        QCOMPARE(panels(), before);
+        QCOMPARE(fixture::panelTexts(), before);
         QCOMPARE(Form1->ADOQuery1.recordCount(), 12);
     }
 
@@ -218,7 +210,7 @@ private slots:
         QTest::mouseClick(Form1->ui->Button2, Qt::LeftButton);
         QVERIFY(boxes.shown().isEmpty());
         QCOMPARE(shownNames(), names);
-        QCOMPARE(panels().mid(2), totals);
+        QCOMPARE(fixture::panelTexts().mid(2), totals);
         // Panel 1 keeps the count of the last search; the view stands at its last row.
         QCOMPARE(Form1->panelText(1), count);
         QCOMPARE(Form1->ADOQuery1.currentRow(), names.size() - 1);
@@ -227,7 +219,7 @@ private slots:
         QCOMPARE(TotalExpenseText, QStringLiteral("415"));
 
         QTest::mouseClick(Form1->ui->Buttonre, Qt::LeftButton);
-        QCOMPARE(panels().mid(1), (QStringList{"共 12 个记录", "支出金额共:415元", "收入金额共:9507元", "收入-支出=9092元"}));
+        QCOMPARE(fixture::panelTexts().mid(1), (QStringList{"共 12 个记录", "支出金额共:415元", "收入金额共:9507元", "收入-支出=9092元"}));
     }
 
     void dateViewNeedsADateAndTakesThePicker()
@@ -236,10 +228,10 @@ private slots:
         folder.createLedger(fixture::householdEntries());
         fixture::Boxes boxes;
         const WindowSet windows;
-        const QStringList before = panels();
+        const QStringList before = fixture::panelTexts();
         QTest::mouseClick(Form1->ui->Button2, Qt::LeftButton);
         QCOMPARE(boxes.texts(), QStringList{"请选择时间段"});
-        QCOMPARE(panels(), before);
+        QCOMPARE(fixture::panelTexts(), before);
         QCOMPARE(Form1->ADOQuery1.recordCount(), 12);
 
         // A date picked by the user is written into the date box, which may then be shortened.
@@ -247,7 +239,7 @@ private slots:
         QCOMPARE(Form1->ui->EditDate->text(), QStringLiteral("2026/12/5"));
         QTest::mouseClick(Form1->ui->Button2, Qt::LeftButton);
         QCOMPARE(shownNames(), QStringList{"工资"});
-        QCOMPARE(panels().mid(2), (QStringList{"支出金额共:0元", "收入金额共:8000元", "收入-支出=8000元"}));
+        QCOMPARE(fixture::panelTexts().mid(2), (QStringList{"支出金额共:0元", "收入金额共:8000元", "收入-支出=8000元"}));
     }
 
     void dateViewWithABadAmountStopsWithoutPanels()
@@ -258,11 +250,11 @@ private slots:
         fixture::Boxes boxes;
         const WindowSet windows;
         boxes.clear();
-        const QStringList before = panels();
+        const QStringList before = fixture::panelTexts();
         fixture::typeText(Form1->ui->EditDate, QStringLiteral("2026"));
         QTest::mouseClick(Form1->ui->Button2, Qt::LeftButton);
         QCOMPARE(boxes.texts(), QStringList{"''1x'' is not a valid integer value."});
-        QCOMPARE(panels(), before);
+        QCOMPARE(fixture::panelTexts(), before);
         QCOMPARE(shownNames(), (QStringList{"a", "b"}));
         // The view stands at the row whose amount failed.
         QCOMPARE(Form1->ADOQuery1.currentRow(), 1);

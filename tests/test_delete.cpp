@@ -17,43 +17,11 @@ using fixture::Entry;
 
 namespace {
 
-// A program folder with a ledger, answered boxes and the whole window set, main window shown.
-struct Program {
-    fixture::ProgramFolder folder;
-    fixture::Boxes boxes;
-    std::unique_ptr<WindowSet> windows;
-
-    explicit Program(const QList<Entry>& entries = fixture::householdEntries())
-    {
-        folder.createLedger(entries);
-        windows = std::make_unique<WindowSet>();
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    }
-};
+using fixture::Program;
 
 QList<QStringList> householdRows()
 {
-    QList<QStringList> rows;
-    for (const Entry& e : fixture::householdEntries())
-        rows.append({e.name, e.category, e.date, e.kind, e.amount, e.remark});
-    return rows;
-}
-
-QPoint rowCentre(int row)
-{
-    const platform::DbGrid* grid = Form1->ui->DBGrid1;
-    return grid->visualRect(grid->model()->index(row, 1)).center();
-}
-
-void clickRow(int row)
-{
-    QTest::mouseClick(Form1->ui->DBGrid1->viewport(), Qt::LeftButton, {}, rowCentre(row));
-}
-
-void doubleClickRow(int row)
-{
-    QTest::mouseDClick(Form1->ui->DBGrid1->viewport(), Qt::LeftButton, {}, rowCentre(row));
+    return fixture::rowsOf(fixture::householdEntries());
 }
 
 // Opens the confirmation from the main window or, after a double click, from the editor.
@@ -80,9 +48,9 @@ private slots:
         QFETCH(bool, fromEditor);
         Program program;
         if (fromEditor)
-            doubleClickRow(2);
+            fixture::doubleClickGridRow(2);
         else
-            clickRow(2);
+            fixture::clickGridRow(2);
         const QString expenses = Form1->panelText(2);
         const QString incomes = Form1->panelText(3);
 
@@ -107,7 +75,7 @@ private slots:
     void confirmDeletesARowWithAPendingChange()
     {
         Program program;
-        doubleClickRow(1);
+        fixture::doubleClickGridRow(1);
         QLineEdit* amount = Form2->ui->DBComboBoxjine->lineEdit();
         amount->selectAll();
         fixture::typeText(amount, QStringLiteral("9000"));
@@ -163,7 +131,7 @@ private slots:
     void cancelOnlyCloses()
     {
         Program program;
-        clickRow(2);
+        fixture::clickGridRow(2);
         const QString status = Form1->panelText(4);
         openConfirmation(false);
         QTest::mouseClick(Form3->ui->Buttonnodel, Qt::LeftButton);

@@ -27,52 +27,9 @@ const QString kNet = QStringLiteral("收入-支出=9092元");
 const QString kExpenses = QStringLiteral("支出金额共:415元");
 const QString kIncomes = QStringLiteral("收入金额共:9507元");
 
-// A program folder with a ledger, answered boxes and the whole window set, main window shown.
-struct Program {
-    fixture::ProgramFolder folder;
-    fixture::Boxes boxes;
-    std::unique_ptr<WindowSet> windows;
+using fixture::Program;
 
-    explicit Program(const QList<Entry>& entries = fixture::householdEntries())
-    {
-        folder.createLedger(entries);
-        windows = std::make_unique<WindowSet>();
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    }
-};
-
-QList<QStringList> rowsOf(const QList<Entry>& entries)
-{
-    QList<QStringList> rows;
-    for (const Entry& e : entries)
-        rows.append({e.name, e.category, e.date, e.kind, e.amount, e.remark});
-    return rows;
-}
-
-QStringList panels()
-{
-    QStringList texts;
-    for (int i = 0; i < 5; ++i)
-        texts.append(Form1->panelText(i));
-    return texts;
-}
-
-QPoint rowCentre(int row)
-{
-    const platform::DbGrid* grid = Form1->ui->DBGrid1;
-    return grid->visualRect(grid->model()->index(row, 1)).center();
-}
-
-void clickRow(int row)
-{
-    QTest::mouseClick(Form1->ui->DBGrid1->viewport(), Qt::LeftButton, {}, rowCentre(row));
-}
-
-void doubleClickRow(int row)
-{
-    QTest::mouseDClick(Form1->ui->DBGrid1->viewport(), Qt::LeftButton, {}, rowCentre(row));
-}
+using fixture::rowsOf;
 
 void doubleClickEmptyGrid()
 {
@@ -274,7 +231,7 @@ private slots:
         if (addTab)
             openAddTab();
         else
-            doubleClickRow(0);
+            fixture::doubleClickGridRow(0);
         QVERIFY(QTest::qWaitForWindowActive(Form2));
         Form2->findChild<QWidget*>(order.first())->setFocus();
         for (const QString& name : order) {
@@ -306,7 +263,7 @@ private slots:
             retype(ui.ComboBoxzhichushouru, kind);
         retype(ui.ComboBoxjine, QStringLiteral("25"));
         const QStringList typed = addTexts();
-        const QStringList before = panels();
+        const QStringList before = fixture::panelTexts();
 
         QTest::mouseClick(ui.Buttonaddinfo, Qt::LeftButton);
         QCOMPARE(program.boxes.shown().size(), 1);
@@ -316,7 +273,7 @@ private slots:
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttons, platform::BoxRequest::Buttons::Ok);
         QCOMPARE(addTexts(), typed);
-        QCOMPARE(panels(), before);
+        QCOMPARE(fixture::panelTexts(), before);
         QVERIFY(Form2->isVisible());
         QCOMPARE(program.folder.entries(), rowsOf(fixture::householdEntries()));
     }
@@ -342,7 +299,7 @@ private slots:
         expected.append(entry);
         QCOMPARE(program.folder.entries(), expected);
         // The list and the totals are refreshed: the net replaces the success text.
-        QCOMPARE(panels().mid(1), (QStringList{QStringLiteral("共 13 个记录"), QStringLiteral("支出金额共:715元"),
+        QCOMPARE(fixture::panelTexts().mid(1), (QStringList{QStringLiteral("共 13 个记录"), QStringLiteral("支出金额共:715元"),
                                                kIncomes, QStringLiteral("收入-支出=8792元")}));
         QCOMPARE(Form1->ADOQuery1.recordCount(), 13);
 
@@ -405,7 +362,7 @@ private slots:
         QVERIFY(Form2->isVisible());
         ui.Edit_falseortrue->setText(QStringLiteral("true"));
 
-        doubleClickRow(2);
+        fixture::doubleClickGridRow(2);
         QVERIFY(Form2->isVisible());
         QVERIFY(!ui.PageControl1->isTabVisible(ui.PageControl1->indexOf(ui.TabSheet1)));
         QVERIFY(ui.PageControl1->isTabVisible(ui.PageControl1->indexOf(ui.TabSheet2)));
@@ -435,7 +392,7 @@ private slots:
         Program program;
         openAddTab();
         fixture::typeText(Form2->ui->ComboBoxxiangmu->lineEdit(), QStringLiteral("牛奶"));
-        doubleClickRow(0);
+        fixture::doubleClickGridRow(0);
 
         QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
         QCOMPARE(Form1->panelText(4), QStringLiteral("牛奶未进行修改!"));
@@ -450,7 +407,7 @@ private slots:
         Program program;
         search(QStringLiteral("费"));
         QCOMPARE(Form1->panelText(1), QStringLiteral("共找到2 个记录"));
-        doubleClickRow(0);
+        fixture::doubleClickGridRow(0);
         retype(Form2->ui->DBComboBoxjine, QStringLiteral("230"));
         QCOMPARE(flag(), QStringLiteral("true"));
 
@@ -475,10 +432,10 @@ private slots:
     void failedDelayedSaveIsReportedOnce()
     {
         Program program;
-        doubleClickRow(0);
+        fixture::doubleClickGridRow(0);
         retype(Form2->ui->DBComboBoxjine, QStringLiteral("130"));
         // Moving to another row stores the change; the flag still says a change is waiting.
-        clickRow(3);
+        fixture::clickGridRow(3);
         QCOMPARE(program.folder.entries().at(0).at(4), QStringLiteral("130"));
         QCOMPARE(flag(), QStringLiteral("true"));
 
@@ -493,8 +450,8 @@ private slots:
     void renameIsStoredAtOnce()
     {
         Program program;
-        doubleClickRow(2);
-        const QStringList before = panels();
+        fixture::doubleClickGridRow(2);
+        const QStringList before = fixture::panelTexts();
         retype(Form2->ui->DBEdit_xiangmuedit, QStringLiteral("电费(十二月)"));
 
         QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
@@ -502,7 +459,7 @@ private slots:
         expected[2][0] = QStringLiteral("电费(十二月)");
         QCOMPARE(program.folder.entries(), expected);
         QVERIFY(Form2->isVisible());
-        QCOMPARE(panels(), before);
+        QCOMPARE(fixture::panelTexts(), before);
         QCOMPARE(flag(), QStringLiteral("true"));
         QVERIFY(!Form2->Timershuaxinliebiao.isActive());
         QVERIFY(!isEditing());
@@ -513,7 +470,7 @@ private slots:
     void renameToAnExistingNameGoesThroughTheTimer()
     {
         Program program;
-        doubleClickRow(2);
+        fixture::doubleClickGridRow(2);
         retype(Form2->ui->DBEdit_xiangmuedit, QStringLiteral("大米"));
 
         QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
@@ -527,7 +484,7 @@ private slots:
     void cancelOnTheEditTabDropsTheChange()
     {
         Program program;
-        doubleClickRow(1);
+        fixture::doubleClickGridRow(1);
         retype(Form2->ui->DBComboBoxjine, QStringLiteral("9000"));
         Form1->setPanelText(4, QString());
 
@@ -561,7 +518,7 @@ private slots:
     {
         Program program;
         const QPointer<TForm2> editor = Form2;
-        doubleClickRow(1);
+        fixture::doubleClickGridRow(1);
         retype(Form2->ui->DBComboBoxjine, QStringLiteral("9000"));
         Form1->setPanelText(4, QStringLiteral("未动"));
 
@@ -577,11 +534,11 @@ private slots:
     void movingTheGridRowStoresTheChange()
     {
         Program program;
-        doubleClickRow(0);
+        fixture::doubleClickGridRow(0);
         retype(Form2->ui->DBComboBoxjine, QStringLiteral("130"));
         retype(Form2->ui->DBMemoxiangmubeizhuedit, QStringLiteral("十斤\n新米"));
 
-        clickRow(3);
+        fixture::clickGridRow(3);
         QList<QStringList> expected = rowsOf(fixture::householdEntries());
         expected[0][4] = QStringLiteral("130");
         expected[0][5] = QStringLiteral("十斤\n新米");
@@ -623,7 +580,7 @@ private slots:
         QPlainTextEdit* memo = Form2->ui->DBMemoxiangmubeizhuedit;
 
         // A stored remark longer than the limit is shown whole and left alone.
-        doubleClickRow(12);
+        fixture::doubleClickGridRow(12);
         QCOMPARE(memo->toPlainText(), longRemark);
         memo->moveCursor(QTextCursor::End);
         fixture::typeText(memo, QStringLiteral("x"));
@@ -632,7 +589,7 @@ private slots:
         QVERIFY(!isEditing());
 
         // Typing stops at 225 characters, on screen and in the row.
-        doubleClickRow(1);
+        fixture::doubleClickGridRow(1);
         fixture::typeText(memo, QString(250, u'记'));
         QCOMPARE(memo->toPlainText(), QString(225, u'记'));
         QCOMPARE(Form1->ADOQuery1.fieldByName(QStringLiteral("项目备注")), QString(225, u'记'));
@@ -660,14 +617,14 @@ private slots:
             }
         };
         pressEnterInEach(Form2->ui->GroupBox1);
-        doubleClickRow(0);
+        fixture::doubleClickGridRow(0);
         pressEnterInEach(Form2->ui->GroupBox2);
     }
 
     void rebuiltCategoryListKeepsTheRowCategory()
     {
         Program program;
-        doubleClickRow(2);
+        fixture::doubleClickGridRow(2);
         platform::DbComboBox* box = Form2->ui->DBComboBoxclass;
         for (const QStringList& items : {QStringList{QStringLiteral("工资收入"), QStringLiteral("其他")},
                                          QStringList{QStringLiteral("其他"), QStringLiteral("家庭支出")}}) {

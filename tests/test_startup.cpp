@@ -24,14 +24,6 @@ QStringList listItems(const platform::ListBox* list)
     return list->items();
 }
 
-QStringList panels()
-{
-    QStringList texts;
-    for (int i = 0; i < 5; ++i)
-        texts.append(Form1->panelText(i));
-    return texts;
-}
-
 Entry entry(const QString& name, const QString& kind, const QString& amount)
 {
     return {name, QStringLiteral("类别"), QStringLiteral("2026/12/1"), kind, amount, QString()};
@@ -105,7 +97,7 @@ private slots:
         const WindowSet windows;
 
         QVERIFY(!windows.terminateRequested());
-        QCOMPARE(panels().mid(1), (QStringList{"共 0 个记录", "支出金额共:0元", "收入金额共:0元", "收入-支出=0元"}));
+        QCOMPARE(fixture::panelTexts().mid(1), (QStringList{"共 0 个记录", "支出金额共:0元", "收入金额共:0元", "收入-支出=0元"}));
         QVERIFY(Form1->ADOQuery1.isActive());
         QCOMPARE(Form1->ADOQuery1.currentRow(), -1);
         QVERIFY(Form1->ADOQuery1.eof());
@@ -190,7 +182,7 @@ private slots:
         QCOMPARE(box.caption, QStringLiteral("Kestrilan"));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, platform::BoxRequest::Buttons::Ok);
-        QCOMPARE(panels(), (QStringList{"", "共 4 个记录", "", "", ""}));
+        QCOMPARE(fixture::panelTexts(), (QStringList{"", "共 4 个记录", "", "", ""}));
         QCOMPARE(listItems(Form1->ui->ListBoxtjzhichu), (QStringList{"10", "12.5", "7"}));
         QCOMPARE(Form1->ui->Edittjzhichu->text(), QStringLiteral("10"));
         QCOMPARE(Form1->ui->DBGrid1->model()->rowCount(), 4);
@@ -201,7 +193,7 @@ private slots:
         boxes.clear();
         QTest::mouseClick(Form1->ui->Buttonre, Qt::LeftButton);
         QVERIFY(boxes.shown().isEmpty());
-        QCOMPARE(panels().mid(1), (QStringList{"共 4 个记录", "支出金额共:29元", "收入金额共:100元", "收入-支出=71元"}));
+        QCOMPARE(fixture::panelTexts().mid(1), (QStringList{"共 4 个记录", "支出金额共:29元", "收入金额共:100元", "收入-支出=71元"}));
     }
 
     // What a failing totals step leaves behind: the steps before it are new, the rest keep the
@@ -254,7 +246,7 @@ private slots:
         folder.exec(QStringLiteral("INSERT INTO data (项目名称, 支出或收入, 金额) VALUES ('bad', ?, ?)"), {kind, amount});
         QTest::mouseClick(Form1->ui->Buttonre, Qt::LeftButton);
         QCOMPARE(boxes.texts(), QStringList{message});
-        QCOMPARE(panels().mid(1), panelsAfter);
+        QCOMPARE(fixture::panelTexts().mid(1), panelsAfter);
         QCOMPARE(listItems(Form1->ui->ListBoxtjzhichu), expenseItems);
         QCOMPARE(Form1->ui->Edittjzhichu->text(), expenseEdit);
         QCOMPARE(listItems(Form1->ui->ListBoxtjshouru), incomeItems);
@@ -273,7 +265,7 @@ private slots:
         fixture::Boxes boxes;
         const WindowSet windows;
         QCOMPARE(boxes.texts(), QStringList{"Integer overflow."});
-        QCOMPARE(panels().mid(2), (QStringList{"支出金额共:-10元", "收入金额共:2147483640元", ""}));
+        QCOMPARE(fixture::panelTexts().mid(2), (QStringList{"支出金额共:-10元", "收入金额共:2147483640元", ""}));
         QCOMPARE(NetText, QString());
     }
 
