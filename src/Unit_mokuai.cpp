@@ -3,6 +3,8 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
+#include "ledgerrules.h"
+
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "platform/programfolder.h"
@@ -20,8 +22,6 @@ const QString kTable = QStringLiteral("data");
 const QString kName = QStringLiteral("项目名称");
 const QString kKind = QStringLiteral("支出或收入");
 const QString kAmount = QStringLiteral("金额");
-const QString kExpense = QStringLiteral("支出");
-const QString kIncome = QStringLiteral("收入");
 
 // The columns that an entry names, in the order of the insert and the update.
 const std::array<QString, 6> kEntryColumns{kName, QStringLiteral("项目类别"), QStringLiteral("时间日期"),
@@ -35,27 +35,14 @@ platform::Dataset& listQuery()
     return Form1->ADOQuery1;
 }
 
-// Trims bytes up to 32 from both ends: the same as trimming the text, since UTF-8 writes every
-// character above 127 with bytes above 127.
-std::string_view trimmedUtf8(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
 // One pass over the list query's rows, just opened: calls `take` with the trimmed amount of every
 // row of `kind` whose amount is not empty. Runs exactly recordCount() times and ends on the last row.
 // The stored bytes are compared directly, so a ledger of many rows costs no text conversions.
 template <typename Take>
-void forEachAmountOfKind(const QString& kind, Take take)
+void forEachAmountOfKind(ledgerrules::Kind kind, Take take)
 {
     platform::Dataset& query = listQuery();
     const platform::ControlsDisabled quiet(query);
-    const QByteArray kindUtf8 = kind.toUtf8();
-    const std::string_view wanted(kindUtf8.constData(), std::size_t(kindUtf8.size()));
     const int amountColumn = query.fieldIndex(kAmount);
     const int kindColumn = query.fieldIndex(kKind);
     const int count = query.recordCount();
@@ -64,14 +51,14 @@ void forEachAmountOfKind(const QString& kind, Take take)
             continue;
         if (amountColumn < 0)
             query.fieldByName(kAmount); // fails: the column is not there
-        const std::string_view amount = trimmedUtf8(query.storedUtf8(amountColumn));
+        const std::string_view amount = ledgerrules::trimmedUtf8(query.storedUtf8(amountColumn));
         if (amount.empty()) {
             query.next();
             continue;
         }
         if (kindColumn < 0)
             query.fieldByName(kKind);
-        if (trimmedUtf8(query.storedUtf8(kindColumn)) != wanted) {
+        if (ledgerrules::kindOf(query.storedUtf8(kindColumn)) != kind) {
             query.next();
             continue;
         }
@@ -81,7 +68,7 @@ void forEachAmountOfKind(const QString& kind, Take take)
 }
 
 // Reloads all rows and copies the trimmed amounts of one kind into a hidden list box.
-void collectAmounts(platform::ListBox* list, const QString& kind)
+void collectAmounts(platform::ListBox* list, ledgerrules::Kind kind)
 {
     list->clear();
     ReloadAllRecords();
@@ -233,7 +220,7 @@ void RefreshTotals()
 
 void CollectExpenseAmounts()
 {
-    collectAmounts(Form1->ui->ListBoxtjzhichu, kExpense);
+    collectAmounts(Form1->ui->ListBoxtjzhichu, ledgerrules::Kind::Expense);
 }
 
 void SumExpenseAmounts()
@@ -246,7 +233,7 @@ void SumExpenseAmounts()
 
 void CollectIncomeAmounts()
 {
-    collectAmounts(Form1->ui->ListBoxtjshouru, kIncome);
+    collectAmounts(Form1->ui->ListBoxtjshouru, ledgerrules::Kind::Income);
 }
 
 void SumIncomeAmountsAndNet()
@@ -262,7 +249,7 @@ void SumIncomeAmountsAndNet()
 
 void DateViewTotals(const QString& dateText)
 {
-    const auto sumOfKind = [](const QString& kind) {
+    const auto sumOfKind = [](ledgerrules::Kind kind) {
         int sum = 0;
         forEachAmountOfKind(kind, [&sum](const QString& amount) {
             sum = platform::checkedAdd(sum, platform::toInt(amount));
@@ -270,9 +257,9 @@ void DateViewTotals(const QString& dateText)
         return sum;
     };
     FilterEntriesByDate(dateText);
-    const int income = sumOfKind(kIncome);
+    const int income = sumOfKind(ledgerrules::Kind::Income);
     FilterEntriesByDate(dateText);
-    const int expense = sumOfKind(kExpense);
+    const int expense = sumOfKind(ledgerrules::Kind::Expense);
     Form1->setPanelText(2, QStringLiteral("支出金额共:") + platform::intText(expense) + QStringLiteral("元"));
     Form1->setPanelText(3, QStringLiteral("收入金额共:") + platform::intText(income) + QStringLiteral("元"));
     Form1->setPanelText(4, QStringLiteral("收入-支出=") + platform::intText(platform::checkedSubtract(income, expense))
