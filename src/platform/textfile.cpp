@@ -191,6 +191,22 @@ TextLines decodeTextLines(const QByteArray& bytes)
     return result;
 }
 
+QString decodeForeignText(const QByteArray& bytes)
+{
+    QByteArrayView body(bytes);
+    for (const UnicodeForm& form : kUnicodeForms) {
+        if (body.startsWith(form.mark)) {
+            QStringDecoder decoder(form.qtEncoding, QStringDecoder::Flag::Stateless);
+            return decoder.decode(body.sliced(form.mark.size()));
+        }
+    }
+    QStringDecoder utf8(QStringConverter::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(body);
+    if (!utf8.hasError())
+        return text;
+    return decodeAnsi(body);
+}
+
 QByteArray encodeTextLines(const QStringList& lines, TextEncoding encoding)
 {
     const QString lineBreak = QStringLiteral("\r\n");

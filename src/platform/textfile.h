@@ -20,6 +20,11 @@ struct TextLines {
 // read as U+FFFD, so this never fails.
 TextLines decodeTextLines(const QByteArray& bytes);
 
+// The whole text of a file that comes from elsewhere (an import): the byte-order mark decides;
+// without one, text that is valid UTF-8 reads as UTF-8, anything else as code page 936. Line
+// breaks stay as they are. Bytes that cannot be decoded read as U+FFFD, so this never fails.
+QString decodeForeignText(const QByteArray& bytes);
+
 // The mark of the encoding (none for Ansi), then every line followed by CR LF. Characters
 // that code page 936 cannot hold are written as "?".
 QByteArray encodeTextLines(const QStringList& lines, TextEncoding encoding);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Rows read from a file to import, before any is written: a plain CSV of entries, or a payment
+// service's bill turned into entries. The import checks every row again (the add tab's checks and
+// the names already in the ledger) before the preview shows it.
+namespace importrows {
+
+struct Row {
+    // The entry as it would be stored.
+    QString itemName;
+    QString category;
+    QString dateText;
+    QString kind;
+    QString amount;
+    QString remark;
+    // The amount as the file wrote it, where it differs from `amount` (a bill's "¥12.50").
+    QString sourceAmount;
+    // Empty: the row is to be imported; else why it is skipped (shown after "跳过: ").
+    QString skipReason;
+};
+
+struct Source {
+    // What the file was recognised as ("支付宝账单", "微信支付账单"); empty for a plain CSV.
+    QString title;
+    // The file's own counts and sums where it states them (a bill's header lines), as shown to the user.
+    QStringList ownSummary;
+    std::vector<Row> rows;
+};
+
+} // namespace importrows

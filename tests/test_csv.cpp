@@ -1,0 +1,111 @@
+// The comma-separated reader and writer, and the decoding of files from elsewhere.
+#include "csv.h"
+
+#include "platform/textfile.h"
+
+#include <QTest>
+
+using Records = QList<QStringList>;
+Q_DECLARE_METATYPE(Records)
+
+class TestCsv : public QObject {
+    Q_OBJECT
+private slots:
+    void parsesRecords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<Records>("records");
+        QTest::addColumn<QList<int>>("lines");
+
+        QTest::newRow("crlf, last line without break")
+            << QStringLiteral("a,b\r\nc,d") << QStringLiteral(",")
+            << Records{{"a", "b"}, {"c", "d"}} << QList<int>{1, 2};
+        QTest::newRow("lone cr and lf, empty lines hold nothing")
+            << QStringLiteral("a\r\rb\n\nc\n") << QStringLiteral(",")
+            << Records{{"a"}, {"b"}, {"c"}} << QList<int>{1, 3, 5};
+        QTest::newRow("quoted separator, quote, line break")
+            << QStringLiteral("\"x,y\",\"say \"\"hi\"\"\",\"one\r\ntwo\"\nnext,\"\"") << QStringLiteral(",")
+            << Records{{"x,y", "say \"hi\"", "one\r\ntwo"}, {"next", ""}} << QList<int>{1, 3};
+        QTest::newRow("empty fields kept")
+            << QStringLiteral(",,\n") << QStringLiteral(",") << Records{{"", "", ""}} << QList<int>{1};
+        QTest::newRow("quote inside an unquoted field")
+            << QStringLiteral("ab\"c,d") << QStringLiteral(",") << Records{{"ab\"c", "d"}} << QList<int>{1};
+        QTest::newRow("tab separated")
+            << QStringLiteral("a,1\tb\n") << QStringLiteral("\t") << Records{{"a,1", "b"}} << QList<int>{1};
+    }
+
+    void parsesRecords()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, separator);
+        QFETCH(Records, records);
+        QFETCH(QList<int>, lines);
+        const csv::Table table = csv::parse(text, separator.at(0));
+        QVERIFY2(table.error.isEmpty(), qPrintable(table.error));
+        const Records read(table.records.begin(), table.records.end());
+        const QList<int> readLines(table.lines.begin(), table.lines.end());
+        QCOMPARE(read, records);
+        QCOMPARE(readLines, lines);
+    }
+
+    void unclosedQuoteNamesItsLine()
+    {
+        const csv::Table table = csv::parse(u"a,b\nc,\"open\nstill open");
+        QCOMPARE(table.error, QStringLiteral("第 2 行的引号没有结束"));
+        const Records read(table.records.begin(), table.records.end());
+        QCOMPARE(read, (Records{{"a", "b"}}));
+    }
+
+    void roundTripsThroughQuoting()
+    {
+        const QStringList fields{"plain", "a,b", "\"q\"", "line\r\nbreak", "", "=1+1", "😀 表情"};
+        QStringList written;
+        for (const QString& field : fields)
+            written.append(csv::quoted(field));
+        const csv::Table table = csv::parse(written.join(u',') + QStringLiteral("\r\n"));
+        QCOMPARE(table.records.size(), std::size_t(1));
+        QCOMPARE(table.records.front(), fields);
+    }
+
+    void findsSeparator_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("separator");
+        QTest::newRow("comma") << QStringLiteral("a,b;c\td") << QStringLiteral(",");
+        QTest::newRow("tab") << QStringLiteral("a\tb;c") << QStringLiteral("\t");
+        QTest::newRow("semicolon") << QStringLiteral("a;b") << QStringLiteral(";");
+        QTest::newRow("one column") << QStringLiteral("a") << QStringLiteral(",");
+    }
+
+    void findsSeparator()
+    {
+        QFETCH(QString, header);
+        QFETCH(QString, separator);
+        QCOMPARE(csv::separatorOf(csv::firstLine(header + QStringLiteral("\r\nx;y\tz"))), separator.at(0));
+    }
+
+    void decodesForeignText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        const QString sample = QStringLiteral("项目,金额\r\n午饭,12\r\n");
+        QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF") + sample.toUtf8() << sample;
+        QTest::newRow("utf-8 without mark") << sample.toUtf8() << sample;
+        QByteArray le("\xFF\xFE");
+        le.append(reinterpret_cast<const char*>(sample.utf16()), sample.size() * 2);
+        QTest::newRow("utf-16le with mark") << le << sample;
+        // 项目 in code page 936, which is not valid UTF-8.
+        QTest::newRow("code page 936") << QByteArray("\xCF\xEE\xC4\xBF,1") << QStringLiteral("项目,1");
+    }
+
+    void decodesForeignText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(platform::decodeForeignText(bytes), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCsv)
+#include "test_csv.moc"
