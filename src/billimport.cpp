@@ -1,0 +1,543 @@
+#include "billimport.h"
+
+#include "csv.h"
+#include "ledgerrules.h"
+
+#include "platform/convert.h"
+
+#include <QDate>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace billimport {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The header is looked for among this many lines; the export information before it is shorter.
+constexpr int kHeaderSearchLines = 60;
+
+enum class Layout { Alipay, AlipayOlder, WeChat };
+
+// Where the fields of an entry stand in a bill's table; -1 where the layout has no such column.
+struct Columns {
+    Layout layout = Layout::Alipay;
+    int time = -1;
+    // Taken when `time` is empty: the older Alipay layout has no payment time for some rows.
+    int fallbackTime = -1;
+    int category = -1;
+    int counterparty = -1;
+    int goods = -1;
+    int kind = -1;
+    int amount = -1;
+    int method = -1;
+    int status = -1;
+    int order = -1;
+    int refund = -1;
+    // The cells of a complete row: up to the last named column of the header.
+    int cells = 0;
+};
+
+struct LayoutNames {
+    Layout layout;
+    QStringList header;
+};
+
+// Header names as compared: full-width brackets written half-width, since the two services
+// differ in that alone ("金额（元）", "金额(元)").
+QString headerName(QStringView cell)
+{
+    QString name = platform::trimText(cell.toString());
+    name.replace(u'（', u'(');
+    name.replace(u'）', u')');
+    return name;
+}
+
+const std::array<LayoutNames, 3>& layouts()
+{
+    static const std::array<LayoutNames, 3> known {{
+        {Layout::WeChat,
+         {u"交易时间"_s, u"交易类型"_s, u"交易对方"_s, u"商品"_s, u"收/支"_s, u"金额(元)"_s,
+          u"支付方式"_s, u"当前状态"_s, u"交易单号"_s, u"商户单号"_s, u"备注"_s}},
+        {Layout::Alipay,
+         {u"交易时间"_s, u"交易分类"_s, u"交易对方"_s, u"对方账号"_s, u"商品说明"_s, u"收/支"_s,
+          u"金额"_s, u"收/付款方式"_s, u"交易状态"_s, u"交易订单号"_s, u"商家订单号"_s, u"备注"_s}},
+        {Layout::AlipayOlder,
+         {u"交易号"_s, u"商家订单号"_s, u"交易创建时间"_s, u"付款时间"_s, u"最近修改时间"_s,
+          u"交易来源地"_s, u"类型"_s, u"交易对方"_s, u"商品名称"_s, u"金额(元)"_s, u"收/支"_s,
+          u"交易状态"_s, u"服务费(元)"_s, u"成功退款(元)"_s, u"备注"_s, u"资金状态"_s}},
+    }};
+    return known;
+}
+
+// The layout whose every header name the line holds, with the places of its columns.
+std::optional<Columns> recognise(QStringView line)
+{
+    // Cheap refusal first: most lines of a file hold no header.
+    if (!line.contains(u"收/支"))
+        return std::nullopt;
+    QHash<QString, int> place;
+    const QList<QStringView> cells = line.split(u',');
+    for (int i = 0; i < cells.size(); ++i)
+        place.insert(headerName(cells.at(i)), i); // later duplicates would win; headers hold none
+    for (const LayoutNames& known : layouts()) {
+        const bool complete = std::all_of(known.header.begin(), known.header.end(),
+                                          [&place](const QString& name) { return place.contains(name); });
+        if (!complete)
+            continue;
+        Columns c;
+        c.layout = known.layout;
+        for (const QString& name : known.header)
+            c.cells = std::max(c.cells, place.value(name) + 1);
+        c.counterparty = place.value(u"交易对方"_s);
+        c.kind = place.value(u"收/支"_s);
+        c.status = place.value(u"当前状态"_s, place.value(u"交易状态"_s, -1));
+        switch (known.layout) {
+        case Layout::WeChat:
+            c.time = place.value(u"交易时间"_s);
+            c.category = place.value(u"交易类型"_s);
+            c.goods = place.value(u"商品"_s);
+            c.amount = place.value(u"金额(元)"_s);
+            c.method = place.value(u"支付方式"_s);
+            c.order = place.value(u"交易单号"_s);
+            break;
+        case Layout::Alipay:
+            c.time = place.value(u"交易时间"_s);
+            c.category = place.value(u"交易分类"_s);
+            c.goods = place.value(u"商品说明"_s);
+            c.amount = place.value(u"金额"_s);
+            c.method = place.value(u"收/付款方式"_s);
+            c.order = place.value(u"交易订单号"_s);
+            break;
+        case Layout::AlipayOlder:
+            c.time = place.value(u"付款时间"_s);
+            c.fallbackTime = place.value(u"交易创建时间"_s);
+            c.category = place.value(u"类型"_s);
+            c.goods = place.value(u"商品名称"_s);
+            c.amount = place.value(u"金额(元)"_s);
+            c.order = place.value(u"交易号"_s);
+            c.refund = place.value(u"成功退款(元)"_s);
+            break;
+        }
+        return c;
+    }
+    return std::nullopt;
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// "支出" written as the bill writes an empty cell: "/" means nothing there.
+bool isBlank(const QString& cell)
+{
+    return cell.isEmpty() || cell == u"/";
+}
+
+// An amount in hundredths of a yuan: "¥"/"￥", thousands separators and blanks are dropped, then
+// digits with at most two decimals. Nothing for any other text, or past what a ledger could hold.
+std::optional<qint64> hundredthsOf(QStringView text)
+{
+    qint64 whole = 0;
+    int wholeDigits = 0;
+    int fraction = 0;
+    int fractionDigits = -1; // -1: no decimal point yet
+    bool signSeen = false;
+    for (const QChar c : text) {
+        if (c == u'¥' || c == u'￥' || c == u',' || c == u'，' || c.unicode() <= u' ')
+            continue;
+        if (c == u'+' && !signSeen && wholeDigits == 0 && fractionDigits < 0) {
+            signSeen = true;
+        } else if (c == u'.' && fractionDigits < 0) {
+            fractionDigits = 0;
+        } else if (isDigit(c) && fractionDigits < 0) {
+            // Fifteen digits are far past any ledger amount and still far from overflow.
+            if (++wholeDigits > 15)
+                return std::nullopt;
+            whole = whole * 10 + (c.unicode() - u'0');
+        } else if (isDigit(c) && fractionDigits < 2) {
+            fraction = fraction * 10 + (c.unicode() - u'0');
+            ++fractionDigits;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (wholeDigits == 0 || fractionDigits == 0)
+        return std::nullopt;
+    if (fractionDigits == 1)
+        fraction *= 10;
+    return whole * 100 + fraction;
+}
+
+// "12.50" from 1250.
+QString yuanText(qint64 hundredths)
+{
+    return QStringLiteral("%1.%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QChar(u'0'));
+}
+
+struct Moment {
+    QDate date;
+    QTime time;
+};
+
+// Reads a run of 1..maxDigits digits at `at`, moving past it.
+std::optional<int> number(QStringView text, qsizetype& at, int maxDigits)
+{
+    int value = 0;
+    int digits = 0;
+    while (at < text.size() && isDigit(text[at]) && digits < maxDigits) {
+        value = value * 10 + (text[at].unicode() - u'0');
+        ++at;
+        ++digits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return value;
+}
+
+// "2024-01-05 12:30:45" as the services write it, and the forms a spreadsheet saves it in
+// ("2024/1/5 12:30"): year, month and day joined by "-", "/" or "."; a time with or without
+// seconds, or none.
+std::optional<Moment> momentOf(QStringView text)
+{
+    qsizetype at = 0;
+    const auto year = number(text, at, 4);
+    if (!year || at != 4 || at >= text.size())
+        return std::nullopt;
+    const QChar separator = text[at];
+    if (separator != u'-' && separator != u'/' && separator != u'.')
+        return std::nullopt;
+    ++at;
+    const auto month = number(text, at, 2);
+    if (!month || at >= text.size() || text[at] != separator)
+        return std::nullopt;
+    ++at;
+    const auto day = number(text, at, 2);
+    if (!day)
+        return std::nullopt;
+    Moment moment {QDate(*year, *month, *day), QTime(0, 0)};
+    if (!moment.date.isValid())
+        return std::nullopt;
+    if (at == text.size())
+        return moment;
+
+    const qsizetype beforeBlank = at;
+    while (at < text.size() && (text[at] == u' ' || text[at] == u'T' || text[at] == u'\t'))
+        ++at;
+    if (at == beforeBlank)
+        return std::nullopt;
+    const auto hour = number(text, at, 2);
+    if (!hour || at >= text.size() || text[at] != u':')
+        return std::nullopt;
+    ++at;
+    const auto minute = number(text, at, 2);
+    if (!minute)
+        return std::nullopt;
+    int second = 0;
+    if (at < text.size() && text[at] == u':') {
+        ++at;
+        const auto read = number(text, at, 2);
+        if (!read)
+            return std::nullopt;
+        second = *read;
+    }
+    if (at != text.size())
+        return std::nullopt;
+    moment.time = QTime(*hour, *minute, second);
+    if (!moment.time.isValid())
+        return std::nullopt;
+    return moment;
+}
+
+// A status that says the money did not finally move: closed, failed, cancelled, not paid, or
+// given back in full.
+bool moneyStayed(const QString& status)
+{
+    static const std::array<QString, 13> fragments {
+        u"关闭"_s, u"失败"_s, u"撤销"_s, u"取消"_s, u"全额退款"_s, u"退款成功"_s,
+        u"已退还"_s, u"已退回"_s, u"等待付款"_s, u"等待买家付款"_s, u"待付款"_s, u"未付款"_s, u"未支付"_s};
+    return std::any_of(fragments.begin(), fragments.end(),
+                       [&status](const QString& fragment) { return status.contains(fragment); });
+}
+
+// The refunded amount a status names ("已退款(￥5.00)"), in hundredths.
+std::optional<qint64> refundNamedIn(const QString& status)
+{
+    qsizetype first = 0;
+    while (first < status.size() && !isDigit(status.at(first)))
+        ++first;
+    qsizetype end = first;
+    while (end < status.size() && (isDigit(status.at(end)) || status.at(end) == u'.' || status.at(end) == u','))
+        ++end;
+    if (first == end)
+        return std::nullopt;
+    return hundredthsOf(QStringView(status).sliced(first, end - first));
+}
+
+QString joinedCells(const QStringList& cells)
+{
+    QStringList kept;
+    for (const QString& cell : cells) {
+        const QString trimmed = platform::trimText(cell);
+        if (!trimmed.isEmpty())
+            kept.append(trimmed);
+    }
+    return kept.join(u' ');
+}
+
+// A count or sum the bill states of itself ("共66笔记录", "支出：63笔 16.54元",
+// "已收入:3笔,100.00元"), as one short line; nothing for any other line.
+std::optional<QString> statedSummary(const QString& line)
+{
+    static const QRegularExpression total(QStringLiteral(u"^共\\s*(\\d+)\\s*笔记录"));
+    static const QRegularExpression part(QStringLiteral(
+        u"^(已收入|已支出|待收入|待支出|收入|支出|不计收支|中性交易)\\s*[：:]\\s*(\\d+)\\s*笔\\s*[,，]?\\s*[¥￥]?\\s*([\\d,]+(?:\\.\\d+)?)"));
+    if (const auto match = total.match(line); match.hasMatch())
+        return QStringLiteral("共 %1 笔记录").arg(match.captured(1));
+    if (const auto match = part.match(line); match.hasMatch())
+        return QStringLiteral("%1 %2 笔 %3 元").arg(match.captured(1), match.captured(2),
+                                                     match.captured(3).remove(u','));
+    return std::nullopt;
+}
+
+// How a record after the header is taken.
+enum class RecordKind {
+    Blank,
+    // A row of the table: it starts with a date or a trade number.
+    Row,
+    // A line of text around the table ("共3笔记录", "已收入:3笔,100.00元", a line of dashes).
+    Text,
+    // Neither: cells that start with no digit, more than a line of text has.
+    Unreadable,
+};
+
+RecordKind recordKind(const QStringList& cells)
+{
+    int filled = 0;
+    QString first;
+    for (const QString& cell : cells) {
+        const QString trimmed = platform::trimText(cell);
+        if (trimmed.isEmpty())
+            continue;
+        if (++filled == 1)
+            first = trimmed;
+    }
+    if (filled == 0)
+        return RecordKind::Blank;
+    if (isDigit(first.at(0)))
+        return RecordKind::Row;
+    return filled <= 2 ? RecordKind::Text : RecordKind::Unreadable;
+}
+
+bool isRule(const QStringList& cells)
+{
+    return !cells.isEmpty() && platform::trimText(cells.first()).startsWith(u"--");
+}
+
+// One bill row as an entry, or skipped with the first reason that applies.
+importrows::Row entryOf(const QStringList& cells, const Columns& c)
+{
+    const auto cell = [&cells](int index) {
+        return index >= 0 && index < cells.size() ? platform::trimText(cells.at(index)) : QString();
+    };
+    importrows::Row row;
+    QString reason;
+    const auto skip = [&reason](const QString& why) {
+        if (reason.isEmpty())
+            reason = why;
+    };
+
+    if (cells.size() < c.cells)
+        skip(QStringLiteral("行不完整"));
+
+    const QString counterparty = cell(c.counterparty);
+    const QString goods = cell(c.goods);
+    const QString category = cell(c.category);
+    row.category = isBlank(category) ? QStringLiteral("未分类") : category;
+
+    QString timeCell = cell(c.time);
+    if (timeCell.isEmpty())
+        timeCell = cell(c.fallbackTime);
+    const std::optional<Moment> moment = momentOf(timeCell);
+    QString name = !isBlank(counterparty) ? counterparty : !isBlank(goods) ? goods : QString();
+    if (moment) {
+        row.dateText = platform::dateText(moment->date);
+        const QString when = row.dateText + u' ' + moment->time.toString(QStringLiteral("HH:mm:ss"));
+        name = name.isEmpty() ? when : name + u' ' + when;
+    } else {
+        skip(timeCell.isEmpty() ? QStringLiteral("没有交易时间") : QStringLiteral("交易时间无法识别"));
+    }
+    row.itemName = name;
+
+    const QString kind = cell(c.kind);
+    if (ledgerrules::kindOf(kind) != ledgerrules::Kind::Neither)
+        row.kind = kind;
+    else if (isBlank(kind) || kind == u"不计收支")
+        skip(QStringLiteral("不计收支"));
+    else
+        skip(QStringLiteral("收/支不明: %1").arg(kind));
+
+    const QString status = cell(c.status);
+    std::optional<qint64> refund;
+    if (moneyStayed(status)) {
+        skip(status);
+    } else if (status.contains(u"退款")) {
+        // Only a refund whose amount the status names can be taken off; any other refund
+        // leaves the amount that stayed unknown.
+        refund = refundNamedIn(status);
+        if (!refund)
+            skip(status);
+    }
+    const QString refundCell = cell(c.refund);
+    if (!refund && !refundCell.isEmpty()) {
+        refund = hundredthsOf(refundCell);
+        if (!refund)
+            skip(QStringLiteral("退款金额无法识别"));
+    }
+
+    row.sourceAmount = cell(c.amount);
+    const std::optional<qint64> paid = hundredthsOf(row.sourceAmount);
+    QStringList remark;
+    for (const QString& part : {goods, cell(c.method), cell(c.order)}) {
+        if (!isBlank(part))
+            remark.append(part);
+    }
+    if (!paid) {
+        skip(row.sourceAmount.isEmpty() ? QStringLiteral("没有金额") : QStringLiteral("金额无法识别"));
+    } else {
+        const qint64 refunded = refund.value_or(0);
+        const qint64 kept = *paid - refunded;
+        if (kept <= 0)
+            skip(status.isEmpty() ? QStringLiteral("全额退款") : status);
+        const qint64 whole = (std::max<qint64>(kept, 0) + 50) / 100; // half up
+        if (whole > std::numeric_limits<int>::max())
+            skip(QStringLiteral("金额超出范围"));
+        else if (whole == 0)
+            skip(QStringLiteral("金额为0"));
+        row.amount = platform::intText(whole);
+        if (*paid != whole * 100 || refunded > 0)
+            remark.append(QStringLiteral("原金额 %1").arg(yuanText(*paid)));
+        if (refunded > 0)
+            remark.append(QStringLiteral("已退款 %1").arg(yuanText(refunded)));
+    }
+    row.remark = remark.join(QStringLiteral("; "));
+    row.skipReason = reason;
+    return row;
+}
+
+// Gives a name that an earlier row of the same bill already has a number, so that every row
+// keeps a name of its own; the same bill read again numbers the same rows the same way.
+void makeNamesUnique(std::vector<importrows::Row>& rows)
+{
+    QHash<QString, int> seen;
+    seen.reserve(qsizetype(rows.size()));
+    for (importrows::Row& row : rows) {
+        int& count = seen[row.itemName];
+        if (++count == 1)
+            continue;
+        QString numbered;
+        do {
+            numbered = QStringLiteral("%1 (%2)").arg(row.itemName).arg(count++);
+        } while (seen.contains(numbered));
+        seen.insert(numbered, 1);
+        row.itemName = numbered;
+    }
+}
+
+} // namespace
+
+std::optional<importrows::Source> readBill(const QString& text)
+{
+    QStringView body(text);
+    if (body.startsWith(QChar(0xFEFF)))
+        body = body.sliced(1);
+
+    // The header line, and the export information before it.
+    std::optional<Columns> columns;
+    QStringList before;
+    qsizetype headerAt = 0;
+    int headerLine = 0;
+    for (qsizetype at = 0; at < body.size() && headerLine < kHeaderSearchLines;) {
+        ++headerLine;
+        qsizetype end = at;
+        while (end < body.size() && body[end] != u'\r' && body[end] != u'\n')
+            ++end;
+        const QStringView line = body.sliced(at, end - at);
+        columns = recognise(line);
+        if (columns) {
+            headerAt = at;
+            break;
+        }
+        before.append(line.toString());
+        at = end;
+        if (at < body.size() && body[at] == u'\r')
+            ++at;
+        if (at < body.size() && body[at] == u'\n')
+            ++at;
+    }
+    if (!columns)
+        return std::nullopt;
+
+    importrows::Source source;
+    source.title = columns->layout == Layout::WeChat ? QStringLiteral("微信支付账单") : QStringLiteral("支付宝账单");
+    for (const QString& line : before) {
+        if (const auto stated = statedSummary(joinedCells(line.split(u','))))
+            source.ownSummary.append(*stated);
+    }
+
+    // Blank lines in place of the export information keep the line numbers of the reader's
+    // messages those of the file; a blank line holds no record.
+    const QString tablePart = QString(headerLine - 1, u'\n') + body.sliced(headerAt);
+    const csv::Table table = csv::parse(tablePart);
+    const std::size_t count = table.records.size();
+    std::vector<RecordKind> kinds(count, RecordKind::Blank);
+    std::size_t lastRow = 0;
+    for (std::size_t i = 1; i < count; ++i) {
+        kinds[i] = recordKind(table.records[i]);
+        if (kinds[i] == RecordKind::Row)
+            lastRow = i;
+    }
+
+    source.rows.reserve(count);
+    for (std::size_t i = 1; i < count; ++i) {
+        const QStringList& cells = table.records[i];
+        const RecordKind kind = kinds[i];
+        if (kind == RecordKind::Row) {
+            source.rows.push_back(entryOf(cells, *columns));
+        } else if (kind == RecordKind::Text && i > lastRow) {
+            // After the table: the bill's closing lines, some of which state its totals.
+            if (const auto stated = statedSummary(joinedCells(cells)))
+                source.ownSummary.append(*stated);
+        } else if (kind == RecordKind::Unreadable || (kind == RecordKind::Text && !isRule(cells))) {
+            // Amid the rows, or shaped like one: a row damaged beyond reading.
+            importrows::Row damaged;
+            damaged.itemName = joinedCells(cells).left(40);
+            damaged.skipReason = QStringLiteral("第 %1 行无法识别").arg(table.lines[i]);
+            source.rows.push_back(std::move(damaged));
+        }
+    }
+    makeNamesUnique(source.rows);
+
+    if (!table.error.isEmpty()) {
+        // The rest of the file could not be read, so the rows before it may not be the whole bill
+        // either: nothing of it is imported, and the preview shows why and where.
+        for (importrows::Row& row : source.rows) {
+            if (row.skipReason.isEmpty())
+                row.skipReason = table.error;
+        }
+        importrows::Row unread;
+        unread.itemName = QStringLiteral("(无法读取的部分)");
+        unread.skipReason = table.error;
+        source.rows.push_back(std::move(unread));
+    }
+    return source;
+}
+
+} // namespace billimport
