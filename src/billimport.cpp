@@ -292,6 +292,17 @@ QString joinedCells(const QStringList& cells)
     return kept.join(u' ');
 }
 
+// A line around the table as written, without the empty cells that pad it to the table's width.
+QString lineText(const QStringList& cells)
+{
+    QStringList trimmed;
+    for (const QString& cell : cells)
+        trimmed.append(platform::trimText(cell));
+    while (!trimmed.isEmpty() && trimmed.last().isEmpty())
+        trimmed.removeLast();
+    return trimmed.join(u',');
+}
+
 // A count or sum the bill states of itself ("共66笔记录", "支出：63笔 16.54元",
 // "已收入:3笔,100.00元"), as one short line; nothing for any other line.
 std::optional<QString> statedSummary(const QString& line)
@@ -442,10 +453,9 @@ void makeNamesUnique(std::vector<importrows::Row>& rows)
         int& count = seen[row.itemName];
         if (++count == 1)
             continue;
-        QString numbered;
-        do {
-            numbered = QStringLiteral("%1 (%2)").arg(row.itemName).arg(count++);
-        } while (seen.contains(numbered));
+        QString numbered = QStringLiteral("%1 (%2)").arg(row.itemName).arg(count);
+        while (seen.contains(numbered))
+            numbered = QStringLiteral("%1 (%2)").arg(row.itemName).arg(++count);
         seen.insert(numbered, 1);
         row.itemName = numbered;
     }
@@ -488,13 +498,14 @@ std::optional<importrows::Source> readBill(const QString& text)
     importrows::Source source;
     source.title = columns->layout == Layout::WeChat ? QStringLiteral("微信支付账单") : QStringLiteral("支付宝账单");
     for (const QString& line : before) {
-        if (const auto stated = statedSummary(joinedCells(line.split(u','))))
+        if (const auto stated = statedSummary(lineText(line.split(u','))))
             source.ownSummary.append(*stated);
     }
 
     // Blank lines in place of the export information keep the line numbers of the reader's
     // messages those of the file; a blank line holds no record.
-    const QString tablePart = QString(headerLine - 1, u'\n') + body.sliced(headerAt);
+    QString tablePart(headerLine - 1, u'\n');
+    tablePart.append(body.sliced(headerAt));
     const csv::Table table = csv::parse(tablePart);
     const std::size_t count = table.records.size();
     std::vector<RecordKind> kinds(count, RecordKind::Blank);
@@ -513,7 +524,7 @@ std::optional<importrows::Source> readBill(const QString& text)
             source.rows.push_back(entryOf(cells, *columns));
         } else if (kind == RecordKind::Text && i > lastRow) {
             // After the table: the bill's closing lines, some of which state its totals.
-            if (const auto stated = statedSummary(joinedCells(cells)))
+            if (const auto stated = statedSummary(lineText(cells)))
                 source.ownSummary.append(*stated);
         } else if (kind == RecordKind::Unreadable || (kind == RecordKind::Text && !isRule(cells))) {
             // Amid the rows, or shaped like one: a row damaged beyond reading.

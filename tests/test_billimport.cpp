@@ -61,8 +61,8 @@ QString alipayRow(const QString& time, const QString& category, const QString& c
                   const QString& kind, const QString& amount, const QString& status,
                   const QString& order = QStringLiteral("2024010522001"))
 {
-    return QStringList {time + u' ', category + u"  ", counterparty, QStringLiteral("/"), csv::quoted(goods),
-                        kind + u"   ", amount + u' ', QStringLiteral("余额"), status + u'\t', order + u'\t',
+    return QStringList {time + u' ', category + QStringLiteral("  "), counterparty, QStringLiteral("/"), csv::quoted(goods),
+                        kind + QStringLiteral("   "), csv::quoted(amount + u' '), QStringLiteral("余额"), status + u'\t', order + u'\t',
                         u'T' + order + u'\t', QString(), QString()}
         .join(u',');
 }
@@ -94,7 +94,7 @@ QString wechatRow(const QString& time, const QString& type, const QString& count
                   const QString& kind, const QString& amount, const QString& status,
                   const QString& order = QStringLiteral("4200000001"))
 {
-    return QStringList {time, type, counterparty, csv::quoted(goods), kind, amount, QStringLiteral("零钱"),
+    return QStringList {time, type, counterparty, csv::quoted(goods), kind, csv::quoted(amount), QStringLiteral("零钱"),
                         status, order + u'\t', QStringLiteral("M1\t"), QStringLiteral("/")}
         .join(u',');
 }
@@ -286,8 +286,8 @@ private slots:
             << QStringList {kName, trade, kDate, out, "8", wxRemark, "¥8.00", ""};
         QTest::newRow("wechat full-width ￥ and separator") << wx << wxRow(in, "￥1,000.49", QStringLiteral("已存入零钱"))
             << QStringList {kName, trade, kDate, in, "1000", wxRemark + "; 原金额 1000.49", "￥1,000.49", ""};
-        QTest::newRow("unreadable amount") << ali << aliRow(out, "12,5O", ok)
-            << QStringList {kName, food, kDate, out, "", aliRemark, "12,5O", "金额无法识别"};
+        QTest::newRow("unreadable amount") << ali << aliRow(out, "12.5O", ok)
+            << QStringList {kName, food, kDate, out, "", aliRemark, "12.5O", "金额无法识别"};
 
         // 收/支 values that are neither expense nor income.
         QTest::newRow("alipay 不计收支") << ali << aliRow("不计收支", "5.00", ok)
