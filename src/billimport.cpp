@@ -135,33 +135,44 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// "支出" written as the bill writes an empty cell: "/" means nothing there.
+// An empty cell as the bills write it: "/" stands for nothing there.
 bool isBlank(const QString& cell)
 {
     return cell.isEmpty() || cell == u"/";
 }
 
-// An amount in hundredths of a yuan: "¥"/"￥", thousands separators and blanks are dropped, then
-// digits with at most two decimals. Nothing for any other text, or past what a ledger could hold.
+// An amount in hundredths of a yuan: "¥"/"￥" and blanks are dropped, commas may part the whole
+// yuan in groups of three ("1,234.50"), at most two decimals follow the point. Nothing for any
+// other text ("12,50" included), or past what a ledger could hold.
 std::optional<qint64> hundredthsOf(QStringView text)
 {
     qint64 whole = 0;
     int wholeDigits = 0;
+    int group = -1; // digits since the last comma; -1 before the first
     int fraction = 0;
     int fractionDigits = -1; // -1: no decimal point yet
     bool signSeen = false;
     for (const QChar c : text) {
-        if (c == u'¥' || c == u'￥' || c == u',' || c == u'，' || c.unicode() <= u' ')
+        if (c == u'¥' || c == u'￥' || c.unicode() <= u' ')
             continue;
-        if (c == u'+' && !signSeen && wholeDigits == 0 && fractionDigits < 0) {
+        const bool inWhole = fractionDigits < 0;
+        if (c == u'+' && !signSeen && wholeDigits == 0 && inWhole) {
             signSeen = true;
-        } else if (c == u'.' && fractionDigits < 0) {
+        } else if ((c == u',' || c == u'，') && inWhole) {
+            if (wholeDigits == 0 || (group < 0 && wholeDigits > 3) || (group >= 0 && group != 3))
+                return std::nullopt;
+            group = 0;
+        } else if (c == u'.' && inWhole) {
+            if (group >= 0 && group != 3)
+                return std::nullopt;
             fractionDigits = 0;
-        } else if (isDigit(c) && fractionDigits < 0) {
+        } else if (isDigit(c) && inWhole) {
             // Fifteen digits are far past any ledger amount and still far from overflow.
             if (++wholeDigits > 15)
                 return std::nullopt;
             whole = whole * 10 + (c.unicode() - u'0');
+            if (group >= 0)
+                ++group;
         } else if (isDigit(c) && fractionDigits < 2) {
             fraction = fraction * 10 + (c.unicode() - u'0');
             ++fractionDigits;
@@ -169,7 +180,7 @@ std::optional<qint64> hundredthsOf(QStringView text)
             return std::nullopt;
         }
     }
-    if (wholeDigits == 0 || fractionDigits == 0)
+    if (wholeDigits == 0 || fractionDigits == 0 || (fractionDigits < 0 && group >= 0 && group != 3))
         return std::nullopt;
     if (fractionDigits == 1)
         fraction *= 10;
@@ -397,6 +408,8 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c)
 
     const QString status = cell(c.status);
     std::optional<qint64> refund;
+    // Why a refund of the whole amount is skipped: the status that names it, or the refund column.
+    QString refundedInFull = status;
     if (moneyStayed(status)) {
         skip(status);
     } else if (status.contains(u"退款")) {
@@ -409,6 +422,7 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c)
     const QString refundCell = cell(c.refund);
     if (!refund && !refundCell.isEmpty()) {
         refund = hundredthsOf(refundCell);
+        refundedInFull = QStringLiteral("全额退款");
         if (!refund)
             skip(QStringLiteral("退款金额无法识别"));
     }
@@ -426,7 +440,7 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c)
         const qint64 refunded = refund.value_or(0);
         const qint64 kept = *paid - refunded;
         if (kept <= 0)
-            skip(status.isEmpty() ? QStringLiteral("全额退款") : status);
+            skip(refundedInFull);
         const qint64 whole = (std::max<qint64>(kept, 0) + 50) / 100; // half up
         if (whole > std::numeric_limits<int>::max())
             skip(QStringLiteral("金额超出范围"));

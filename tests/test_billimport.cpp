@@ -286,6 +286,8 @@ private slots:
             << QStringList {kName, trade, kDate, out, "8", wxRemark, "¥8.00", ""};
         QTest::newRow("wechat full-width ￥ and separator") << wx << wxRow(in, "￥1,000.49", QStringLiteral("已存入零钱"))
             << QStringList {kName, trade, kDate, in, "1000", wxRemark + "; 原金额 1000.49", "￥1,000.49", ""};
+        QTest::newRow("decimal comma is no separator") << ali << aliRow(out, "12,50", ok)
+            << QStringList {kName, food, kDate, out, "", aliRemark, "12,50", "金额无法识别"};
         QTest::newRow("unreadable amount") << ali << aliRow(out, "12.5O", ok)
             << QStringList {kName, food, kDate, out, "", aliRemark, "12.5O", "金额无法识别"};
 
@@ -347,6 +349,10 @@ private slots:
             << older << olderRow("2015-01-10 08:00:00", "2015-01-10 08:01:02", "示例书店", "图书", "45.00", out, ok, "10.00")
             << QStringList {"示例书店 2015/1/10 08:01:02", "即时到账交易", "2015/1/10", out, "35",
                             "图书; 2015011021001; 原金额 45.00; 已退款 10.00", "45.00", ""};
+        QTest::newRow("older alipay, refunded in full")
+            << older << olderRow("2015-01-10 08:00:00", "2015-01-10 08:01:02", "示例书店", "图书", "45.00", out, ok, "45.00")
+            << QStringList {"示例书店 2015/1/10 08:01:02", "即时到账交易", "2015/1/10", out, "0",
+                            "图书; 2015011021001; 原金额 45.00; 已退款 45.00", "45.00", "全额退款"};
     }
 
     void readsRow()
