@@ -5,6 +5,7 @@
 #include "ui_Unit_add_edit_del_info.h"
 #include "Unit_del_trueorfalse.h"
 #include "Unit_mokuai.h"
+#include "datafolderline.h"
 #include "formwindow.h"
 
 #include "platform/backup.h"
@@ -56,6 +57,7 @@ TForm1::TForm1(QWidget* parent)
     ui->ComboBoxsearchclass->setAccessibleName(QStringLiteral("搜索列"));
     ui->EditDATABAKNAME->setAccessibleName(QStringLiteral("备份数据库"));
     ui->Edit_SoftVer->setAccessibleName(QStringLiteral("Ver"));
+    addDataFolderLine(ui->GroupBox2, ui->Label4, platform::programFolder());
 
     setupStatusBar();
     setUpFormWindow(this, QSize(769, 608),
