@@ -37,7 +37,9 @@ TForm1::TForm1(QWidget* parent)
     , ADOConnection1(std::make_unique<platform::Database>())
 {
     ui->setupUi(this);
-    ui->Image1->setPixmap(QPixmap(QStringLiteral(":/banner.jpg")));
+    // A high-density screen gets the banner drawn at twice the size, so it stays sharp.
+    ui->Image1->setPixmap(QPixmap(devicePixelRatioF() > 1 ? QStringLiteral(":/banner@2x.jpg")
+                                                          : QStringLiteral(":/banner.jpg")));
     ui->Label5->setAttribute(Qt::WA_TranslucentBackground);
 
     ADOQuery1.setDatabase(ADOConnection1.get());

@@ -30,12 +30,12 @@ QLabel* addDataFolderLine(QWidget* page, const QWidget* above, const QString& fo
     const int left = above->x();
     const int width = page->width() - left - kRightMargin;
     const QFontMetrics metrics = label->fontMetrics();
-    // A folder too long for the page is shortened in the middle; the whole path stays in the
-    // tool tip and in the accessible description.
+    // A folder too long for the page is shortened in the middle on screen; the tool tip shows it
+    // whole, and a screen reader reads it whole.
     if (metrics.horizontalAdvance(text) > width) {
         label->setText(metrics.elidedText(text, Qt::ElideMiddle, width));
         label->setToolTip(text);
-        label->setAccessibleDescription(text);
+        label->setAccessibleName(text);
     } else {
         label->setText(text);
     }

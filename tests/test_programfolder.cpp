@@ -231,7 +231,7 @@ private slots:
         QVERIFY(line->text().endsWith(QStringLiteral("末尾")));
         QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->width());
         QCOMPARE(line->toolTip(), whole);
-        QCOMPARE(line->accessibleDescription(), whole);
+        QCOMPARE(line->accessibleName(), whole);
     }
 };
 
