@@ -53,7 +53,8 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
 for file in usr/bin/kestrilan usr/share/kestrilan/data.mdb \
         "usr/share/applications/$appId.desktop" "usr/share/metainfo/$appId.metainfo.xml" \
-        "usr/share/icons/hicolor/scalable/apps/$appId.svg" usr/share/doc/kestrilan/copyright; do
+        "usr/share/icons/hicolor/scalable/apps/$appId.svg" usr/share/doc/kestrilan/copyright \
+        usr/share/man/man1/kestrilan.1.gz; do
     [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 for size in 16 32 48 128 256; do
