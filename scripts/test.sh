@@ -2,7 +2,9 @@
 # Builds Kestrilan with its tests and runs them all offscreen.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/setup.sh"
+# The package test needs the Debian packaging tools and the validators of the menu entry,
+# metainfo and package.
+source "$here/setup.sh" dpkg-dev file desktop-file-utils appstream lintian
 
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300

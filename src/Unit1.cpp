@@ -5,6 +5,7 @@
 #include "ui_Unit_add_edit_del_info.h"
 #include "Unit_del_trueorfalse.h"
 #include "Unit_mokuai.h"
+#include "datafolderline.h"
 #include "formwindow.h"
 
 #include "platform/backup.h"
@@ -36,7 +37,9 @@ TForm1::TForm1(QWidget* parent)
     , ADOConnection1(std::make_unique<platform::Database>())
 {
     ui->setupUi(this);
-    ui->Image1->setPixmap(QPixmap(QStringLiteral(":/banner.jpg")));
+    // A high-density screen gets the banner drawn at twice the size, so it stays sharp.
+    ui->Image1->setPixmap(QPixmap(devicePixelRatioF() > 1 ? QStringLiteral(":/banner@2x.jpg")
+                                                          : QStringLiteral(":/banner.jpg")));
     ui->Label5->setAttribute(Qt::WA_TranslucentBackground);
 
     ADOQuery1.setDatabase(ADOConnection1.get());
@@ -56,6 +59,7 @@ TForm1::TForm1(QWidget* parent)
     ui->ComboBoxsearchclass->setAccessibleName(QStringLiteral("搜索列"));
     ui->EditDATABAKNAME->setAccessibleName(QStringLiteral("备份数据库"));
     ui->Edit_SoftVer->setAccessibleName(QStringLiteral("Ver"));
+    addDataFolderLine(ui->GroupBox2, ui->Label4, platform::programFolder());
 
     setupStatusBar();
     setUpFormWindow(this, QSize(769, 608),

@@ -15,6 +15,7 @@ void setUpFormWindow(QWidget* form, const QSize& clientSize, Qt::WindowFlags tit
     QIcon icon;
     icon.addFile(QStringLiteral(":/kestrilan16.png"), QSize(16, 16));
     icon.addFile(QStringLiteral(":/kestrilan.png"), QSize(32, 32));
+    icon.addFile(QStringLiteral(":/kestrilan256.png"), QSize(256, 256));
     form->setWindowIcon(icon);
 
     platform::growLabelsToFont(form);

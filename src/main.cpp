@@ -10,6 +10,8 @@ int main(int argc, char** argv)
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrilan"));
+    // Lets a Wayland desktop match the windows to the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KESTRILAN_APP_ID));
 
     const WindowSet windows;
     if (windows.terminateRequested())
