@@ -305,18 +305,28 @@ private slots:
         for (int page = 0; page < pages->count(); ++page) {
             pages->setCurrentIndex(page);
             checkVisibleControls(Form1, pages->tabText(page));
+            if (QTest::currentTestFailed())
+                return;
         }
         pages->setCurrentIndex(0);
 
         QTest::mouseClick(Form1->ui->Buttonaddnewinfo, Qt::LeftButton);
         checkVisibleControls(Form2, QStringLiteral("添加"));
+        if (QTest::currentTestFailed())
+            return;
         Form2->close();
         fixture::doubleClickGridRow(0);
         checkVisibleControls(Form2, QStringLiteral("编辑"));
+        if (QTest::currentTestFailed())
+            return;
         QTest::mouseClick(Form2->ui->Buttonxiugaileibie, Qt::LeftButton);
         checkVisibleControls(Form4, QStringLiteral("项目类别"));
+        if (QTest::currentTestFailed())
+            return;
         QTest::mouseClick(Form2->ui->Buttondel, Qt::LeftButton);
         checkVisibleControls(Form3, QStringLiteral("删除确认"));
+        if (QTest::currentTestFailed())
+            return;
 
         // The controls the old design left without a caption.
         QCOMPARE(descriptionOf(Form1->ui->ComboBoxsearch), QStringLiteral("搜索关键字"));

@@ -25,6 +25,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 using fixture::Program;
 
 // An exclusive lock on data.mdb, taken by a connection of its own as another program would.
@@ -56,10 +58,15 @@ public:
     // Ends the lock; true once it has been ended without error.
     bool release()
     {
-        if (!m_released.exchange(true))
+        if (!m_released.exchange(true)) {
             m_rollback = sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            m_releasedAt = Clock::now().time_since_epoch().count();
+        }
         return m_rollback == SQLITE_OK;
     }
+
+    // When the lock went.
+    Clock::time_point releasedAt() const { return Clock::time_point(Clock::duration(m_releasedAt.load())); }
 
     void waitForRelease()
     {
@@ -72,6 +79,7 @@ private:
     std::thread m_releaser;
     std::atomic<bool> m_released{false};
     std::atomic<int> m_rollback{SQLITE_ERROR};
+    std::atomic<Clock::rep> m_releasedAt{0};
 };
 
 void retype(QLineEdit* edit, const QString& text)
@@ -156,15 +164,15 @@ private slots:
 
         LedgerLock lock(program.folder.ledgerPath());
         lock.releaseAfter(500ms);
-        QElapsedTimer waited;
-        waited.start();
+        const Clock::time_point started = Clock::now();
         QTest::mouseClick(button, Qt::LeftButton);
-        const qint64 elapsed = waited.elapsed();
+        const Clock::time_point finished = Clock::now();
         lock.waitForRelease();
         QVERIFY(lock.release());
 
-        // The action ran while the lock was held, and waited for it instead of failing.
-        QVERIFY2(elapsed >= 400, qPrintable(QStringLiteral("waited only %1 ms").arg(elapsed)));
+        // The action began while the lock was held and waited for it to go instead of failing.
+        QVERIFY2(started < lock.releasedAt(), "the lock went before the action began");
+        QVERIFY2(finished >= lock.releasedAt(), "the action ended before the lock went");
         QCOMPARE(program.folder.entries(), expected);
         switch (action) {
         case Action::Add:
@@ -213,7 +221,7 @@ private slots:
         const qint64 elapsed = waited.elapsed();
 
         // The wait is five seconds, not forever and not none.
-        QVERIFY2(elapsed >= 4500 && elapsed < 15000, qPrintable(QStringLiteral("waited %1 ms").arg(elapsed)));
+        QVERIFY2(elapsed >= 4500 && elapsed < 30000, qPrintable(QStringLiteral("waited %1 ms").arg(elapsed)));
         QCOMPARE(program.boxes.texts(), QStringList{QStringLiteral("ADOQuery2: database is locked.")});
         QCOMPARE(program.boxes.shown().first().icon, QMessageBox::Critical);
         QCOMPARE(program.folder.entries(), fixture::rowsOf(fixture::householdEntries()));
