@@ -157,6 +157,8 @@ private slots:
             button = Form1->ui->Buttonre;
             break;
         case Action::Backup:
+            // The clock would rewrite the name.
+            Form1->Timer.stop();
             Form1->ui->EditDATABAKNAME->setText(QStringLiteral("2026/12/17_BAK_"));
             button = Form1->ui->Buttonbakdatabasa;
             break;

@@ -8,7 +8,7 @@ namespace platform {
 
 namespace {
 
-// Another program (a second window on the same ledger, a sync or backup tool, the sqlite3 shell)
+// Another program (a second Kestrilan on the same ledger, a sync or backup tool, the sqlite3 shell)
 // may hold the file's lock for a moment: wait that long for it before giving up.
 constexpr int busyTimeoutMs = 5000;
 
