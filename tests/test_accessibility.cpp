@@ -141,8 +141,7 @@ void checkVisibleControls(QWidget* window, const QString& where)
     }
 }
 
-// Shows the real message box behind the seam, reads it as a screen reader does, then presses the
-// button with `answer` on it.
+// What a screen reader reads from a message box.
 struct SpokenBox {
     QAccessible::Role role = QAccessible::NoRole;
     QString name;
@@ -151,6 +150,8 @@ struct SpokenBox {
     bool answered = false;
 };
 
+// Shows the real message box behind the seam, reads it as a screen reader does, then presses the
+// button that reads `answer`.
 SpokenBox readRealBox(const std::function<void()>& open, const QString& answer)
 {
     platform::setBoxHandler({});
