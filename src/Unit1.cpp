@@ -54,9 +54,18 @@ TForm1::TForm1(QWidget* parent)
     ui->Label2->setText(QStringLiteral(KESTRILAN_MAKER_NAME " " KESTRILAN_MAKER_DOMAIN));
     ui->Label4->setText(QStringLiteral(KESTRILAN_MAKER_EMAIL));
     ui->Label6->setBuddy(ui->DateTimePicker1);
+    // The label's two parts name the date picker and the date box; the spaces between are layout.
+    ui->DateTimePicker1->setAccessibleName(QStringLiteral("按时间查看"));
     ui->EditDate->setAccessibleName(QStringLiteral("可按年、月、日查看"));
+    // On Linux Qt reads a combo box's text as its name, so what the box is for goes into the
+    // description as well, which every platform reads out.
     ui->ComboBoxsearch->setAccessibleName(QStringLiteral("搜索关键字"));
+    ui->ComboBoxsearch->setAccessibleDescription(QStringLiteral("搜索关键字"));
     ui->ComboBoxsearchclass->setAccessibleName(QStringLiteral("搜索列"));
+    ui->ComboBoxsearchclass->setAccessibleDescription(QStringLiteral("搜索列"));
+    ui->DBGrid1->setAccessibleName(QStringLiteral("收支记录"));
+    ui->Image1->setAccessibleName(QStringLiteral("Kestrilan"));
+    ui->Image1->setAccessibleDescription(QStringLiteral("单击打开软件更新网页"));
     ui->EditDATABAKNAME->setAccessibleName(QStringLiteral("备份数据库"));
     ui->Edit_SoftVer->setAccessibleName(QStringLiteral("Ver"));
     addDataFolderLine(ui->GroupBox2, ui->Label4, platform::programFolder());
@@ -85,10 +94,15 @@ void TForm1::setupStatusBar()
     bar->setSizeGripEnabled(false);
     bar->setFixedHeight(19);
     static constexpr std::array<int, 5> widths{150, 100, 150, 150, 200};
+    const std::array<QString, 5> descriptions{QStringLiteral("当前日期和时间"), QStringLiteral("记录数"),
+                                              QStringLiteral("支出金额合计"), QStringLiteral("收入金额合计"),
+                                              QStringLiteral("收支差额或上一操作的结果")};
     for (int i = 0; i < int(m_panels.size()); ++i) {
         auto* panel = new QLabel(bar);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setAccessibleName(QStringLiteral("状态栏第%1栏").arg(i));
+        // The panel's text is its accessible name, so a screen reader reads the value and hears
+        // of each change; what the panel is goes into the description.
+        panel->setAccessibleDescription(descriptions[std::size_t(i)]);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         // The last panel reaches to the right end of the bar whatever its stored width.

@@ -7,6 +7,7 @@
 #include "UnitaddeditdelXMLB.h"
 #include "formwindow.h"
 
+#include "platform/accessiblerole.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/handler.h"
@@ -27,6 +28,7 @@ TForm2::TForm2(QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm2>())
 {
+    platform::setWindowRole(staticMetaObject, QAccessible::Window);
     ui->setupUi(this);
 
     // Enter adds no item, and what the user types is what gets stored: no inline completion

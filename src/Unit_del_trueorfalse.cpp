@@ -6,9 +6,9 @@
 #include "Unit_mokuai.h"
 #include "formwindow.h"
 
+#include "platform/accessiblerole.h"
 #include "platform/dialogs.h"
 #include "platform/handler.h"
-
 
 TForm3* Form3 = nullptr;
 
@@ -16,7 +16,10 @@ TForm3::TForm3(QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm3>())
 {
+    platform::setWindowRole(staticMetaObject, QAccessible::Dialog);
     ui->setupUi(this);
+    // A screen reader reads the question when the dialog opens, not only the focused button.
+    setAccessibleDescription(ui->Label1->text());
 
     connectHandlers();
     // A small dialog that stays above the list it deletes from; it only has a close button.

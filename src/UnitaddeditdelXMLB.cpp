@@ -5,6 +5,7 @@
 #include "ui_Unit_add_edit_del_info.h"
 #include "formwindow.h"
 
+#include "platform/accessiblerole.h"
 #include "platform/handler.h"
 #include "platform/programfolder.h"
 
@@ -16,6 +17,7 @@ TForm4::TForm4(QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm4>())
 {
+    platform::setWindowRole(staticMetaObject, QAccessible::Window);
     ui->setupUi(this);
 
     connectHandlers();

@@ -17,9 +17,6 @@ namespace platform {
 
 namespace {
 
-// How long the copy waits for another connection's commit on the source to finish.
-constexpr int busyTimeoutMs = 5000;
-
 // One run of SQLite's online backup, finished when it goes out of scope.
 class OnlineBackup {
 public:
@@ -94,8 +91,8 @@ bool backupDatabase(const QString& sourcePath, const QString& targetPath) noexce
             return false;
 
         Database source;
+        // Waits, like every connection, for another program's lock on the ledger to go.
         source.openReadOnly(sourcePath);
-        sqlite3_busy_timeout(source.handle(), busyTimeoutMs);
 
         // The new copy is written beside the target, so the final rename stays on one file
         // system and replaces the earlier backup in one step, never leaving it half-written.

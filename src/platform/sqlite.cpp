@@ -6,6 +6,14 @@
 
 namespace platform {
 
+namespace {
+
+// Another program (a second Kestrilan on the same ledger, a sync or backup tool, the sqlite3 shell)
+// may hold the file's lock for a moment: wait that long for it before giving up.
+constexpr int busyTimeoutMs = 5000;
+
+} // namespace
+
 Database::~Database()
 {
     close();
@@ -23,6 +31,7 @@ void Database::open(const QString& path, int flags)
     }
     m_db = db;
     sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
     // The full refresh reads the whole table three times in a row: keep it in memory (64 MiB).
     sqlite3_exec(m_db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
 }
