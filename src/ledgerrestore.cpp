@@ -6,10 +6,12 @@
 #include "platform/errors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -126,6 +128,15 @@ QString readLedger(const QString& path, Read read)
     }
 }
 
+FileStamp stampOf(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    const auto ns = [](const timespec& time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; };
+    return {qint64(status.st_ino), qint64(status.st_size), ns(status.st_mtim), ns(status.st_ctim)};
+}
+
 struct BackupFinisher {
     void operator()(sqlite3_backup* backup) const { sqlite3_backup_finish(backup); }
 };
@@ -158,11 +169,12 @@ BackupInfo readBackup(const QString& path)
     info.fileName = file.fileName();
     info.path = file.absoluteFilePath();
     info.modified = file.lastModified();
+    info.stamp = stampOf(path);
     info.problem = readLedger(path, [&info](const platform::Database& db) { countLedger(db, info); });
     return info;
 }
 
-QList<BackupInfo> listBackups(const QString& folder)
+QList<BackupInfo> listBackups(const QString& folder, const QList<BackupInfo>& known)
 {
     QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     files.erase(std::remove_if(files.begin(), files.end(),
@@ -174,8 +186,14 @@ QList<BackupInfo> listBackups(const QString& folder)
         return aTime != bTime ? aTime > bTime : a.fileName() > b.fileName();
     });
     QList<BackupInfo> backups;
-    for (const QFileInfo& file : files)
-        backups.append(readBackup(file.absoluteFilePath()));
+    for (const QFileInfo& file : files) {
+        const QString path = file.absoluteFilePath();
+        const FileStamp stamp = stampOf(path);
+        const auto same = std::find_if(known.begin(), known.end(), [&](const BackupInfo& info) {
+            return info.path == path && info.stamp == stamp;
+        });
+        backups.append(same != known.end() ? *same : readBackup(path));
+    }
     return backups;
 }
 

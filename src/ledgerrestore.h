@@ -12,11 +12,27 @@
 // into the open ledger.
 namespace ledgerrestore {
 
+// What tells one version of a file from another without reading it: a file replaced or written
+// to gets a new inode, size or change time.
+struct FileStamp {
+    qint64 inode = -1;
+    qint64 size = -1;
+    qint64 modifiedNs = -1;
+    qint64 changedNs = -1;
+
+    bool operator==(const FileStamp& other) const
+    {
+        return inode == other.inode && size == other.size && modifiedNs == other.modifiedNs
+            && changedNs == other.changedNs;
+    }
+};
+
 // What one backup file holds, as the restore table lists it.
 struct BackupInfo {
     QString fileName;
     QString path;
     QDateTime modified;
+    FileStamp stamp;
     // Why the file cannot be restored; empty for a ledger that passed every check.
     QString problem;
     qint64 records = 0;
@@ -33,8 +49,10 @@ struct BackupInfo {
 // True for a backup's file name: one that ends in "_BAK_.mdb".
 bool isBackupFileName(const QString& fileName);
 
-// Every backup file in `folder`, newest first, each read through its own read-only connection.
-QList<BackupInfo> listBackups(const QString& folder);
+// Every backup file in `folder`, newest first, each read through its own read-only connection. A
+// file whose stamp is still that of its entry in `known` is taken from there, not read again: a
+// year of daily backups would otherwise be read in full each time the list is shown.
+QList<BackupInfo> listBackups(const QString& folder, const QList<BackupInfo>& known = {});
 
 // Reads one backup: its checks, its record count and its totals. Never throws.
 BackupInfo readBackup(const QString& path);

@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QTableWidget>
 
@@ -85,7 +86,7 @@ void RestoreGroup::refill()
     const ledgerrestore::BackupInfo* selected = selectedBackup();
     const QString selectedPath = selected ? selected->path : QString();
 
-    m_backups = ledgerrestore::listBackups(platform::programFolder());
+    m_backups = ledgerrestore::listBackups(platform::programFolder(), m_backups);
     m_table->clearSelection();
     m_table->clearSpans();
     m_table->setRowCount(int(m_backups.size()));
@@ -151,6 +152,9 @@ void RestoreGroup::restoreSelected()
     if (!m_mainWindow.ADOConnection1)
         throw platform::Error(QStringLiteral("数据库没有打开,不能恢复"));
 
+    // The table shows the folder as the restore leaves it, whatever happens.
+    const auto refillAfter = qScopeGuard([this] { platform::runGuarded([this] { refill(); }); });
+
     // The editor and the delete confirmation act on a row of the ledger about to be replaced.
     if (Form2)
         Form2->close();
@@ -162,14 +166,10 @@ void RestoreGroup::restoreSelected()
 
     const QString folder = platform::programFolder();
     const QString dayBackup = platform::backupFileName(platform::dateText(QDate::currentDate()) + QStringLiteral("_BAK_"));
-    if (!platform::backupDatabase(folder + QStringLiteral("data.mdb"), folder + dayBackup)) {
-        refill();
-        throw platform::Error(
-            QStringLiteral("恢复前备份当前数据库到 %1 失败,没有恢复任何数据").arg(dayBackup));
-    }
+    if (!platform::backupDatabase(folder + QStringLiteral("data.mdb"), folder + dayBackup))
+        throw platform::Error(QStringLiteral("恢复前备份当前数据库到 %1 失败,没有恢复任何数据").arg(dayBackup));
 
     copy.restoreInto(*m_mainWindow.ADOConnection1);
-    refill();
 
     // Panel 4 tells of the restore even when the refresh fails on an amount of the restored ledger.
     const QString done = QStringLiteral("已恢复: ") + name;

@@ -38,11 +38,13 @@ void writeLedger(const QString& path, const QList<Entry>& entries)
     QVERIFY2(ledgerfile::createIfMissing(path, &error), qPrintable(error));
     platform::Database db;
     db.openExisting(path);
+    db.exec(QStringLiteral("BEGIN"));
     for (const Entry& e : entries) {
         db.exec(QStringLiteral("INSERT INTO data (项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注) "
                                "VALUES (?, ?, ?, ?, ?, ?)"),
                 {e.name, e.category, e.date, e.kind, e.amount, e.remark});
     }
+    db.exec(QStringLiteral("COMMIT"));
 }
 
 void setModified(const QString& path, const QDateTime& time)
@@ -218,6 +220,7 @@ private slots:
         QVERIFY(restoreButton()->isEnabled());
 
         // The backup of the tools page refills the table at once, the selection staying on its file.
+        QTRY_VERIFY_WITH_TIMEOUT(!Form1->ui->EditDATABAKNAME->text().isEmpty(), 3000);
         QTest::mouseClick(Form1->ui->Buttonbakdatabasa, Qt::LeftButton);
         QCOMPARE(program.boxes.texts(), QStringList("备份数据库,成功!"));
         QCOMPARE(tableRows().size(), 4);
@@ -346,6 +349,8 @@ private slots:
         clickRow(name);
         Form1->setPanelText(4, "before");
         writeBroken(program.folder.path(name), broken);
+        // A time of its own, so the change shows even within the file system's clock tick.
+        setModified(program.folder.path(name), QDateTime(QDate(2026, 1, 6), QTime(10, 0)));
         const QByteArray ledger = program.folder.readFile("data.mdb");
         const QStringList listing = folderListing(program.folder);
 
@@ -360,6 +365,9 @@ private slots:
         QCOMPARE(folderListing(program.folder), listing);
         QCOMPARE(Form1->panelText(4), QStringLiteral("before"));
         QCOMPARE(program.folder.entries(), fixture::rowsOf(fixture::householdEntries()));
+        // The table now shows what the file has become.
+        QVERIFY(tableRows().first().last().startsWith(QStringLiteral("无法读取: ")));
+        QVERIFY(!restoreButton()->isEnabled());
     }
 
     void failedBackupBeforeTheRestoreRestoresNothing()
