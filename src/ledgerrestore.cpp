@@ -65,9 +65,12 @@ QString ledgerProblem(const platform::Database& db)
     }
     platform::Statement check(db, QStringLiteral("PRAGMA integrity_check"));
     const QString verdict = check.step() ? textOf(check.columnUtf8(0)) : QString();
-    if (verdict != QStringLiteral("ok"))
-        return QStringLiteral("完整性检查未通过: ") + verdict;
-    return {};
+    if (verdict == QStringLiteral("ok"))
+        return {};
+    // The first finding, without the engine's "*** in database main ***" heading line.
+    QStringList lines = verdict.split(u'\n', Qt::SkipEmptyParts);
+    lines.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("***")); });
+    return QStringLiteral("完整性检查未通过: ") + lines.value(0, verdict).trimmed();
 }
 
 // Counts the rows and the totals of a ledger that passed the checks.

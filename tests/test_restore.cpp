@@ -11,6 +11,7 @@
 #include "Unit_mokuai.h"
 
 #include "ledgerfile.h"
+#include "ledgerrestore.h"
 #include "platform/sqlite.h"
 
 #include <QDateTime>
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using fixture::Entry;
@@ -258,15 +260,43 @@ private slots:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().size(), 3);
         QCOMPARE(rows.first().first(), name);
-        if (broken == Broken::FailsIntegrityCheck)
-            QVERIFY2(rows.first().last().startsWith(reason) && rows.first().last().size() > reason.size(),
-                     qPrintable(rows.first().last()));
+        if (broken == Broken::FailsIntegrityCheck) {
+            // The engine's first finding, on one line and without its heading.
+            const QString shown = rows.first().last();
+            QVERIFY2(shown.startsWith(reason) && shown.size() > reason.size() && !shown.contains(u'\n')
+                         && !shown.contains(QStringLiteral("***")),
+                     qPrintable(shown));
+        }
         else
             QCOMPARE(rows.first().last(), reason);
         clickRow(name);
         QVERIFY(!restoreButton()->isEnabled());
         // Read through a read-only connection: the file is as it was.
         QCOMPARE(program.folder.readFile(name), before);
+    }
+
+    void listingReadsAgainOnlyWhatChanged()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        writeLedger(dir.filePath("2026-1-1_BAK_.mdb"), kBackupEntries);
+        writeLedger(dir.filePath("2026-1-2_BAK_.mdb"), kBackupEntries);
+        QList<ledgerrestore::BackupInfo> known = ledgerrestore::listBackups(dir.path());
+        QCOMPARE(known.size(), 2);
+        // A mark that only an entry taken over unread keeps.
+        for (ledgerrestore::BackupInfo& info : known)
+            info.records = 99;
+
+        platform::Database db;
+        db.openExisting(dir.filePath("2026-1-2_BAK_.mdb"));
+        db.exec("INSERT INTO data (项目名称, 支出或收入, 金额) VALUES ('加', '支出', '1')");
+        db.close();
+        setModified(dir.filePath("2026-1-2_BAK_.mdb"), QDateTime(QDate(2026, 1, 3), QTime(9, 0)));
+
+        const QList<ledgerrestore::BackupInfo> again = ledgerrestore::listBackups(dir.path(), known);
+        QCOMPARE(again.size(), 2);
+        for (const ledgerrestore::BackupInfo& info : again)
+            QCOMPARE(info.records, info.fileName == "2026-1-2_BAK_.mdb" ? 4 : 99);
     }
 
     void restoreReplacesTheLedgerAfterBackingItUp()
