@@ -165,7 +165,8 @@ void RestoreGroup::restoreSelected()
     const ledgerrestore::BackupCopy copy(path);
 
     const QString folder = platform::programFolder();
-    const QString dayBackup = platform::backupFileName(platform::dateText(QDate::currentDate()) + QStringLiteral("_BAK_"));
+    const QString dayBackup =
+        platform::backupFileName(platform::dateText(QDate::currentDate()) + QStringLiteral("_BAK_"));
     if (!platform::backupDatabase(folder + QStringLiteral("data.mdb"), folder + dayBackup))
         throw platform::Error(QStringLiteral("恢复前备份当前数据库到 %1 失败,没有恢复任何数据").arg(dayBackup));
 

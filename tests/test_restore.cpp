@@ -360,6 +360,22 @@ private slots:
         QCOMPARE(tableRows().first().at(2), QStringLiteral("12"));
     }
 
+    void restoredLedgerWhoseTotalsFailStillSaysItWasRestored()
+    {
+        Program program;
+        const QString name = QStringLiteral("2026-1-7_BAK_.mdb");
+        const QList<Entry> entries{{"坏账", "其他", "2026/1/7", "收入", "12元", ""}};
+        writeLedger(program.folder.path(name), entries);
+        openToolsPage();
+        clickRow(name);
+        clickRestore(platform::BoxAnswer::Yes, program.boxes);
+
+        QCOMPARE(program.folder.entries(), fixture::rowsOf(entries));
+        QCOMPARE(program.boxes.texts().last(), QStringLiteral("''12元'' is not a valid integer value."));
+        QCOMPARE(Form1->panelText(1), QStringLiteral("共 1 个记录"));
+        QCOMPARE(Form1->panelText(4), "已恢复: " + name);
+    }
+
     void backupBrokenAfterItWasListedChangesNothing_data()
     {
         QTest::addColumn<Broken>("broken");
