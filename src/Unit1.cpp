@@ -7,6 +7,7 @@
 #include "Unit_mokuai.h"
 #include "datafolderline.h"
 #include "formwindow.h"
+#include "restoregroup.h"
 
 #include "platform/backup.h"
 #include "platform/convert.h"
@@ -78,6 +79,9 @@ TForm1::TForm1(QWidget* parent)
     Timer.setInterval(1000);
     connectHandlers();
     Timer.start();
+
+    m_restoreGroup = new RestoreGroup(*this, ui->TabSheet3);
+    m_restoreGroup->setGeometry(0, 150, 753, 320);
 }
 
 TForm1::~TForm1()
@@ -282,6 +286,7 @@ void TForm1::ButtonbakdatabasaClick()
     const QString folder = platform::programFolder();
     const QString target = folder + platform::backupFileName(ui->EditDATABAKNAME->text());
     const bool done = platform::backupDatabase(folder + QStringLiteral("data.mdb"), target);
+    m_restoreGroup->refill();
     platform::showMessage(done ? QStringLiteral("备份数据库,成功!") : QStringLiteral("备份数据库,失败!"));
 }
 

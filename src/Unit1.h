@@ -11,6 +11,7 @@
 
 class QLabel;
 class QPushButton;
+class RestoreGroup;
 
 namespace Ui {
 class TForm1;
@@ -70,6 +71,8 @@ private:
     std::array<QLabel*, 5> m_panels{};
     QPushButton* m_defaultButton = nullptr;
     bool m_terminateRequested = false;
+    // The group "恢复数据库" on the tools page.
+    RestoreGroup* m_restoreGroup = nullptr;
 };
 
 // The main window, set before its FormCreate runs.

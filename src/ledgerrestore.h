@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/sqlite.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The backups of the program folder: finding them, reading what each holds, and putting one back
+// into the open ledger.
+namespace ledgerrestore {
+
+// What tells one version of a file from another without reading it: a file replaced or written
+// to gets a new inode, size or change time.
+struct FileStamp {
+    qint64 inode = -1;
+    qint64 size = -1;
+    qint64 modifiedNs = -1;
+    qint64 changedNs = -1;
+
+    bool operator==(const FileStamp& other) const
+    {
+        return inode == other.inode && size == other.size && modifiedNs == other.modifiedNs
+            && changedNs == other.changedNs;
+    }
+};
+
+// What one backup file holds, as the restore table lists it.
+struct BackupInfo {
+    QString fileName;
+    QString path;
+    QDateTime modified;
+    FileStamp stamp;
+    // Why the file cannot be restored; empty for a ledger that passed every check.
+    QString problem;
+    qint64 records = 0;
+    // The totals as the main window counts them; empty when an amount cannot be counted, with the
+    // reason in totalsProblem.
+    std::optional<int> income;
+    std::optional<int> expense;
+    std::optional<int> net;
+    QString totalsProblem;
+
+    bool restorable() const { return problem.isEmpty(); }
+};
+
+// True for a backup's file name: one that ends in "_BAK_.mdb".
+bool isBackupFileName(const QString& fileName);
+
+// Every backup file in `folder`, newest first, each read through its own read-only connection. A
+// file whose stamp is still that of its entry in `known` is taken from there, not read again: a
+// year of daily backups would otherwise be read in full each time the list is shown.
+QList<BackupInfo> listBackups(const QString& folder, const QList<BackupInfo>& known = {});
+
+// Reads one backup: its checks, its record count and its totals. Never throws.
+BackupInfo readBackup(const QString& path);
+
+// A checked copy of a backup, held in memory: what is restored is exactly what was checked, even
+// when the file is replaced afterwards (the backup taken before a restore may overwrite it).
+class BackupCopy {
+public:
+    // Reads and checks the backup; throws platform::Error "无法读取: <reason>" when it is not a ledger.
+    explicit BackupCopy(const QString& path);
+
+    // Replaces the whole content of the ledger open on `ledger` with the copy, in one transaction:
+    // on failure (thrown as platform::Error) the ledger is left as it was.
+    void restoreInto(const platform::Database& ledger) const;
+
+private:
+    platform::Database m_memory;
+};
+
+} // namespace ledgerrestore

@@ -1,0 +1,184 @@
+#include "restoregroup.h"
+
+#include "Unit1.h"
+#include "Unit_add_edit_del_info.h"
+#include "Unit_del_trueorfalse.h"
+#include "Unit_mokuai.h"
+
+#include "platform/backup.h"
+#include "platform/convert.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/handler.h"
+#include "platform/programfolder.h"
+
+#include <QDate>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QShowEvent>
+#include <QTableWidget>
+
+#include <array>
+
+namespace {
+
+enum Column { FileName, Modified, Records, Income, Expense, Net, ColumnCount };
+
+QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(alignment);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    // A long reason is cut at the cell's edge: the tip shows it whole.
+    item->setToolTip(text);
+    return item;
+}
+
+QTableWidgetItem* numberCell(qint64 value)
+{
+    return cell(platform::intText(value), Qt::AlignRight | Qt::AlignVCenter);
+}
+
+} // namespace
+
+RestoreGroup::RestoreGroup(TForm1& mainWindow, QWidget* parent)
+    : QGroupBox(QStringLiteral("恢复数据库"), parent)
+    , m_mainWindow(mainWindow)
+    , m_table(new QTableWidget(0, ColumnCount, this))
+    , m_restoreButton(new QPushButton(QStringLiteral("恢复"), this))
+{
+    setObjectName(QStringLiteral("restoreGroup"));
+
+    m_table->setObjectName(QStringLiteral("backupTable"));
+    m_table->setAccessibleName(QStringLiteral("备份列表"));
+    m_table->setGeometry(8, 20, 737, 260);
+    m_table->setHorizontalHeaderLabels({QStringLiteral("文件名"), QStringLiteral("修改时间"), QStringLiteral("记录数"),
+                                        QStringLiteral("收入"), QStringLiteral("支出"), QStringLiteral("结余")});
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(20);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setWordWrap(false);
+    static constexpr std::array<int, ColumnCount> widths{210, 150, 70, 95, 95, 95};
+    for (int column = 0; column < ColumnCount; ++column)
+        m_table->setColumnWidth(column, widths[std::size_t(column)]);
+
+    m_restoreButton->setObjectName(QStringLiteral("restoreButton"));
+    m_restoreButton->setGeometry(8, 288, 75, 25);
+    m_restoreButton->setEnabled(false);
+
+    connect(m_table, &QTableWidget::itemSelectionChanged, this, &RestoreGroup::updateButton);
+    platform::bindHandler(m_restoreButton, &QPushButton::clicked, this, &RestoreGroup::restoreSelected);
+}
+
+void RestoreGroup::showEvent(QShowEvent* event)
+{
+    QGroupBox::showEvent(event);
+    // Shown with its page: the backups may have changed since the page was last looked at.
+    if (!event->spontaneous())
+        platform::runGuarded([this] { refill(); });
+}
+
+void RestoreGroup::refill()
+{
+    const ledgerrestore::BackupInfo* selected = selectedBackup();
+    const QString selectedPath = selected ? selected->path : QString();
+
+    m_backups = ledgerrestore::listBackups(platform::programFolder(), m_backups);
+    m_table->clearSelection();
+    m_table->clearSpans();
+    m_table->setRowCount(int(m_backups.size()));
+    for (int row = 0; row < int(m_backups.size()); ++row)
+        fillRow(row, m_backups.at(row));
+
+    for (int row = 0; row < int(m_backups.size()); ++row) {
+        if (!selectedPath.isEmpty() && m_backups.at(row).path == selectedPath)
+            m_table->selectRow(row);
+    }
+    updateButton();
+}
+
+void RestoreGroup::fillRow(int row, const ledgerrestore::BackupInfo& backup)
+{
+    m_table->setItem(row, FileName, cell(backup.fileName));
+    const QDateTime modified = backup.modified;
+    m_table->setItem(row, Modified,
+                     cell(platform::dateText(modified.date()) + u' ' + platform::timeText(modified.time())));
+    for (int column = Records; column < ColumnCount; ++column)
+        m_table->setItem(row, column, cell(QString()));
+
+    if (!backup.restorable()) {
+        m_table->setItem(row, Records, cell(QStringLiteral("无法读取: ") + backup.problem));
+        m_table->setSpan(row, Records, 1, ColumnCount - Records);
+        return;
+    }
+    m_table->setItem(row, Records, numberCell(backup.records));
+    if (!backup.net) {
+        m_table->setItem(row, Income, cell(QStringLiteral("无法统计: ") + backup.totalsProblem));
+        m_table->setSpan(row, Income, 1, ColumnCount - Income);
+        return;
+    }
+    m_table->setItem(row, Income, numberCell(*backup.income));
+    m_table->setItem(row, Expense, numberCell(*backup.expense));
+    m_table->setItem(row, Net, numberCell(*backup.net));
+}
+
+const ledgerrestore::BackupInfo* RestoreGroup::selectedBackup() const
+{
+    const QList<QTableWidgetItem*> items = m_table->selectedItems();
+    if (items.isEmpty())
+        return nullptr;
+    const int row = items.first()->row();
+    return row < int(m_backups.size()) ? &m_backups.at(row) : nullptr;
+}
+
+void RestoreGroup::updateButton()
+{
+    const ledgerrestore::BackupInfo* backup = selectedBackup();
+    m_restoreButton->setEnabled(backup && backup->restorable());
+}
+
+void RestoreGroup::restoreSelected()
+{
+    const ledgerrestore::BackupInfo* selected = selectedBackup();
+    if (!selected || !selected->restorable())
+        return;
+    const QString name = selected->fileName;
+    const QString path = selected->path;
+    if (!platform::confirm(QStringLiteral("用备份 %1 替换当前数据库吗? 替换前会先备份当前数据库。").arg(name)))
+        return;
+    if (!m_mainWindow.ADOConnection1)
+        throw platform::Error(QStringLiteral("数据库没有打开,不能恢复"));
+
+    // The table shows the folder as the restore leaves it, whatever happens.
+    const auto refillAfter = qScopeGuard([this] { platform::runGuarded([this] { refill(); }); });
+
+    // The editor and the delete confirmation act on a row of the ledger about to be replaced.
+    if (Form2)
+        Form2->close();
+    if (Form3)
+        Form3->close();
+
+    // Read and checked before anything is written: a backup that is no ledger changes nothing.
+    const ledgerrestore::BackupCopy copy(path);
+
+    const QString folder = platform::programFolder();
+    const QString dayBackup =
+        platform::backupFileName(platform::dateText(QDate::currentDate()) + QStringLiteral("_BAK_"));
+    if (!platform::backupDatabase(folder + QStringLiteral("data.mdb"), folder + dayBackup))
+        throw platform::Error(QStringLiteral("恢复前备份当前数据库到 %1 失败,没有恢复任何数据").arg(dayBackup));
+
+    copy.restoreInto(*m_mainWindow.ADOConnection1);
+
+    // Panel 4 tells of the restore even when the refresh fails on an amount of the restored ledger.
+    const QString done = QStringLiteral("已恢复: ") + name;
+    try {
+        RefreshListAndTotals();
+    } catch (...) {
+        m_mainWindow.setPanelText(4, done);
+        throw;
+    }
+    m_mainWindow.setPanelText(4, done);
+}

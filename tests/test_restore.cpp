@@ -1,0 +1,496 @@
+// Restoring a backup from the tools page: the table of backups, the checks that keep a file that
+// is no ledger out, and the restore itself, driven through the real windows as a user does.
+#include "fixture.h"
+
+#include "Unit1.h"
+#include "Unit_add_edit_del_info.h"
+#include "Unit_del_trueorfalse.h"
+#include "ui_Unit1.h"
+#include "ui_Unit_add_edit_del_info.h"
+#include "ui_Unit_del_trueorfalse.h"
+#include "Unit_mokuai.h"
+
+#include "ledgerfile.h"
+#include "ledgerrestore.h"
+#include "platform/sqlite.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using fixture::Entry;
+using fixture::Program;
+
+namespace {
+
+const QList<Entry> kBackupEntries{
+    {QStringLiteral("房租"), QStringLiteral("家庭支出"), QStringLiteral("2026/1/1"), QStringLiteral("支出"), QStringLiteral("2000"), QStringLiteral("一月\n押一付三")},
+    {QStringLiteral("奖金"), QStringLiteral("工资收入"), QStringLiteral("2026/1/2"), QStringLiteral("收入"), QStringLiteral("3000"), QStringLiteral("")},
+    {QStringLiteral("礼金"), QStringLiteral("其他"), QStringLiteral("2026/1/3"), QStringLiteral("收入一次"), QStringLiteral("600"), QStringLiteral("不计入")},
+};
+
+// Makes a ledger file of these entries at `path`, as a backup of the program would be.
+void writeLedger(const QString& path, const QList<Entry>& entries)
+{
+    QString error;
+    QVERIFY2(ledgerfile::createIfMissing(path, &error), qPrintable(error));
+    platform::Database db;
+    db.openExisting(path);
+    db.exec(QStringLiteral("BEGIN"));
+    for (const Entry& e : entries) {
+        db.exec(QStringLiteral("INSERT INTO data (项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注) "
+                               "VALUES (?, ?, ?, ?, ?, ?)"),
+                {e.name, e.category, e.date, e.kind, e.amount, e.remark});
+    }
+    db.exec(QStringLiteral("COMMIT"));
+}
+
+void setModified(const QString& path, const QDateTime& time)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Append));
+    QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+// The name the day's backup gets (the zh_CN date text with its "/" turned into "-").
+QString dayBackupName()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-M-d")) + QStringLiteral("_BAK_.mdb");
+}
+
+QTableWidget* table()
+{
+    return Form1->findChild<QTableWidget*>(QStringLiteral("backupTable"));
+}
+
+QPushButton* restoreButton()
+{
+    return Form1->findChild<QPushButton*>(QStringLiteral("restoreButton"));
+}
+
+// Clicks the tab of the tools page, which fills the table.
+void openToolsPage()
+{
+    QTabWidget* pages = Form1->ui->PageControl1;
+    if (pages->currentWidget() == Form1->ui->TabSheet3)
+        pages->setCurrentIndex(0);
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {},
+                      pages->tabBar()->tabRect(pages->indexOf(Form1->ui->TabSheet3)).center());
+    QCOMPARE(pages->currentWidget(), Form1->ui->TabSheet3);
+}
+
+// The visible texts of each row, spans as one text.
+QList<QStringList> tableRows()
+{
+    QList<QStringList> rows;
+    QTableWidget* t = table();
+    for (int row = 0; row < t->rowCount(); ++row) {
+        QStringList texts;
+        for (int column = 0; column < t->columnCount(); column += t->columnSpan(row, column))
+            texts.append(t->item(row, column) ? t->item(row, column)->text() : QString());
+        rows.append(texts);
+    }
+    return rows;
+}
+
+int rowOf(const QString& fileName)
+{
+    const QList<QStringList> rows = tableRows();
+    for (int row = 0; row < rows.size(); ++row) {
+        if (rows.at(row).first() == fileName)
+            return row;
+    }
+    return -1;
+}
+
+void clickRow(const QString& fileName)
+{
+    const int row = rowOf(fileName);
+    QVERIFY2(row >= 0, qPrintable(fileName));
+    QTableWidget* t = table();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(row, 0)).center());
+}
+
+void clickRestore(platform::BoxAnswer answer, fixture::Boxes& boxes)
+{
+    boxes.answerNext(answer);
+    QVERIFY(restoreButton()->isEnabled());
+    QTest::mouseClick(restoreButton(), Qt::LeftButton);
+}
+
+QString confirmText(const QString& fileName)
+{
+    return QStringLiteral("用备份 %1 替换当前数据库吗? 替换前会先备份当前数据库。").arg(fileName);
+}
+
+// The ways a file that looked like a ledger can turn out not to be one.
+enum class Broken { NotADatabase, NoTable, WrongColumns, FailsIntegrityCheck };
+
+void writeBroken(const QString& path, Broken broken)
+{
+    QFile::remove(path);
+    switch (broken) {
+    case Broken::NotADatabase: {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, '\x5a'));
+        break;
+    }
+    case Broken::NoTable: {
+        platform::Database db;
+        QVERIFY(ledgerfile::createIfMissing(path));
+        db.openExisting(path);
+        db.exec(QStringLiteral("DROP TABLE data"));
+        db.exec(QStringLiteral("CREATE TABLE notes (text TEXT)"));
+        break;
+    }
+    case Broken::WrongColumns: {
+        platform::Database db;
+        QVERIFY(ledgerfile::createIfMissing(path));
+        db.openExisting(path);
+        db.exec(QStringLiteral("DROP TABLE data"));
+        db.exec(QStringLiteral("CREATE TABLE data (名称 TEXT, 金额 TEXT)"));
+        break;
+    }
+    case Broken::FailsIntegrityCheck: {
+        // Many rows over many pages, then one page in the middle overwritten: the schema still
+        // reads, the table does not.
+        QList<Entry> many;
+        for (int i = 0; i < 400; ++i)
+            many.append({QStringLiteral("项目%1").arg(i), QStringLiteral("其他"), QStringLiteral("2026/1/1"),
+                         QStringLiteral("支出"), QStringLiteral("1"), QString(200, u'备')});
+        writeLedger(path, many);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.size() > 16 * 4096);
+        QVERIFY(file.seek(8 * 4096));
+        file.write(QByteArray(4096, '\x5a'));
+        break;
+    }
+    }
+}
+
+QStringList folderListing(const fixture::ProgramFolder& folder)
+{
+    QStringList files = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Broken)
+
+class TestRestore : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { fixture::initApplication(); }
+
+    void tableListsBackupsNewestFirstWithTheirTotals()
+    {
+        Program program;
+        const QString folder = program.folder.path();
+        writeLedger(folder + "2026-1-5_BAK_.mdb", kBackupEntries);
+        QVERIFY(QFile::copy(program.folder.ledgerPath(), folder + "2026-1-9_BAK_.mdb"));
+        // Restorable, though the totals cannot count its amount.
+        writeLedger(folder + "2026-1-7_BAK_.mdb",
+                    {{"坏账", "其他", "2026/1/7", "收入", "12元", ""}, {"好账", "其他", "2026/1/7", "支出", "3", ""}});
+        // Not backups by their names.
+        writeLedger(folder + "2026-1-6_bak_.mdb.old", kBackupEntries);
+        writeLedger(folder + "notes.mdb", kBackupEntries);
+        setModified(folder + "2026-1-5_BAK_.mdb", QDateTime(QDate(2026, 1, 5), QTime(8, 0, 1)));
+        setModified(folder + "2026-1-7_BAK_.mdb", QDateTime(QDate(2026, 1, 7), QTime(21, 30, 0)));
+        setModified(folder + "2026-1-9_BAK_.mdb", QDateTime(QDate(2026, 1, 9), QTime(12, 0, 0)));
+
+        openToolsPage();
+        const QList<QStringList> expected{
+            // The household ledger, as the main window's totals count it.
+            {"2026-1-9_BAK_.mdb", "2026/1/9 12:00:00", "12", TotalIncomeText, TotalExpenseText, NetText},
+            {"2026-1-7_BAK_.mdb", "2026/1/7 21:30:00", "2", "无法统计: ''12元'' is not a valid integer value"},
+            {"2026-1-5_BAK_.mdb", "2026/1/5 08:00:01", "3", "3000", "2000", "1000"},
+        };
+        QCOMPARE(TotalIncomeText, QStringLiteral("9507"));
+        QCOMPARE(NetText, QStringLiteral("9092"));
+        QCOMPARE(tableRows(), expected);
+        QCOMPARE(table()->horizontalHeaderItem(5)->text(), QStringLiteral("结余"));
+        QVERIFY(!restoreButton()->isEnabled());
+        clickRow("2026-1-7_BAK_.mdb");
+        QVERIFY(restoreButton()->isEnabled());
+
+        // The backup of the tools page refills the table at once, the selection staying on its file.
+        QTRY_VERIFY_WITH_TIMEOUT(!Form1->ui->EditDATABAKNAME->text().isEmpty(), 3000);
+        QTest::mouseClick(Form1->ui->Buttonbakdatabasa, Qt::LeftButton);
+        QCOMPARE(program.boxes.texts(), QStringList("备份数据库,成功!"));
+        QCOMPARE(tableRows().size(), 4);
+        QCOMPARE(tableRows().first().first(), dayBackupName());
+        QCOMPARE(tableRows().first().mid(2), expected.first().mid(2));
+        QCOMPARE(table()->selectedItems().first()->row(), rowOf("2026-1-7_BAK_.mdb"));
+
+        // Showing the page again reads the folder again.
+        QVERIFY(QFile::remove(folder + "2026-1-5_BAK_.mdb"));
+        openToolsPage();
+        QCOMPARE(rowOf("2026-1-5_BAK_.mdb"), -1);
+        QCOMPARE(tableRows().size(), 3);
+    }
+
+    void fileThatIsNoLedgerCannotBeRestored_data()
+    {
+        QTest::addColumn<Broken>("broken");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not a database") << Broken::NotADatabase << "无法读取: 不是数据库文件";
+        QTest::newRow("no table data") << Broken::NoTable << "无法读取: 没有 data 表";
+        QTest::newRow("wrong columns") << Broken::WrongColumns << "无法读取: data 表的列不对: 名称,金额";
+        QTest::newRow("integrity check") << Broken::FailsIntegrityCheck << "无法读取: 完整性检查未通过: ";
+    }
+    void fileThatIsNoLedgerCannotBeRestored()
+    {
+        QFETCH(Broken, broken);
+        QFETCH(QString, reason);
+        Program program;
+        const QString name = QStringLiteral("2026-2-1_BAK_.mdb");
+        writeBroken(program.folder.path(name), broken);
+        const QByteArray before = program.folder.readFile(name);
+
+        openToolsPage();
+        const QList<QStringList> rows = tableRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().size(), 3);
+        QCOMPARE(rows.first().first(), name);
+        if (broken == Broken::FailsIntegrityCheck) {
+            // The engine's first finding, on one line and without its heading.
+            const QString shown = rows.first().last();
+            QVERIFY2(shown.startsWith(reason) && shown.size() > reason.size() && !shown.contains(u'\n')
+                         && !shown.contains(QStringLiteral("***")),
+                     qPrintable(shown));
+        }
+        else
+            QCOMPARE(rows.first().last(), reason);
+        clickRow(name);
+        QVERIFY(!restoreButton()->isEnabled());
+        // Read through a read-only connection: the file is as it was.
+        QCOMPARE(program.folder.readFile(name), before);
+    }
+
+    void listingReadsAgainOnlyWhatChanged()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        writeLedger(dir.filePath("2026-1-1_BAK_.mdb"), kBackupEntries);
+        writeLedger(dir.filePath("2026-1-2_BAK_.mdb"), kBackupEntries);
+        QList<ledgerrestore::BackupInfo> known = ledgerrestore::listBackups(dir.path());
+        QCOMPARE(known.size(), 2);
+        // A mark that only an entry taken over unread keeps.
+        for (ledgerrestore::BackupInfo& info : known)
+            info.records = 99;
+
+        platform::Database db;
+        db.openExisting(dir.filePath("2026-1-2_BAK_.mdb"));
+        db.exec("INSERT INTO data (项目名称, 支出或收入, 金额) VALUES ('加', '支出', '1')");
+        db.close();
+        setModified(dir.filePath("2026-1-2_BAK_.mdb"), QDateTime(QDate(2026, 1, 3), QTime(9, 0)));
+
+        const QList<ledgerrestore::BackupInfo> again = ledgerrestore::listBackups(dir.path(), known);
+        QCOMPARE(again.size(), 2);
+        for (const ledgerrestore::BackupInfo& info : again)
+            QCOMPARE(info.records, info.fileName == "2026-1-2_BAK_.mdb" ? 4 : 99);
+    }
+
+    void restoreReplacesTheLedgerAfterBackingItUp()
+    {
+        Program program;
+        const QString name = QStringLiteral("2026-1-5_BAK_.mdb");
+        writeLedger(program.folder.path(name), kBackupEntries);
+        openToolsPage();
+        clickRow(name);
+
+        // No: nothing at all happens.
+        const QByteArray ledger = program.folder.readFile("data.mdb");
+        const QStringList listing = folderListing(program.folder);
+        clickRestore(platform::BoxAnswer::No, program.boxes);
+        QCOMPARE(program.folder.readFile("data.mdb"), ledger);
+        QCOMPARE(folderListing(program.folder), listing);
+
+        program.boxes.clear();
+        clickRestore(platform::BoxAnswer::Yes, program.boxes);
+        QCOMPARE(program.boxes.shown().size(), 1);
+        const platform::BoxRequest& box = program.boxes.shown().first();
+        QCOMPARE(box.text, confirmText(name));
+        QCOMPARE(box.buttons, platform::BoxRequest::Buttons::YesNo);
+
+        QCOMPARE(program.folder.entries(), fixture::rowsOf(kBackupEntries));
+        QCOMPARE(program.folder.query("PRAGMA integrity_check"), QList<QStringList>{{"ok"}});
+        // The full refresh ran.
+        QCOMPARE(fixture::panelTexts().mid(1),
+                 QStringList({"共 3 个记录", "支出金额共:2000元", "收入金额共:3000元", "已恢复: " + name}));
+        QCOMPARE(Form1->ui->DBGrid1->model()->rowCount(), 3);
+        // The ledger as it was before is the day's backup now, and the table shows it.
+        const QString dayBackup = program.folder.path(dayBackupName());
+        platform::Database db;
+        db.openReadOnly(dayBackup);
+        platform::Statement count(db, "SELECT count(*) FROM data");
+        QVERIFY(count.step());
+        QCOMPARE(count.columnInt64(0), 12);
+        QCOMPARE(tableRows().size(), 2);
+        QCOMPARE(tableRows().first().first(), dayBackupName());
+        QStringList expected{dayBackupName(), name, "data.mdb"};
+        if (QFile::exists(program.folder.path("XMLB.txt")))
+            expected.append("XMLB.txt");
+        expected.sort();
+        // Nothing else: no temporary file is left behind.
+        QCOMPARE(folderListing(program.folder), expected);
+    }
+
+    void restoringTheDaysOwnBackupRestoresWhatItHeld()
+    {
+        // The backup taken before the restore replaces the very file being restored: what is
+        // restored is still what the file held when it was chosen.
+        Program program;
+        writeLedger(program.folder.path(dayBackupName()), kBackupEntries);
+        openToolsPage();
+        clickRow(dayBackupName());
+        clickRestore(platform::BoxAnswer::Yes, program.boxes);
+
+        QCOMPARE(program.folder.entries(), fixture::rowsOf(kBackupEntries));
+        QCOMPARE(Form1->panelText(4), "已恢复: " + dayBackupName());
+        QCOMPARE(tableRows().size(), 1);
+        QCOMPARE(tableRows().first().at(2), QStringLiteral("12"));
+    }
+
+    void restoredLedgerWhoseTotalsFailStillSaysItWasRestored()
+    {
+        Program program;
+        const QString name = QStringLiteral("2026-1-7_BAK_.mdb");
+        const QList<Entry> entries{{"坏账", "其他", "2026/1/7", "收入", "12元", ""}};
+        writeLedger(program.folder.path(name), entries);
+        openToolsPage();
+        clickRow(name);
+        clickRestore(platform::BoxAnswer::Yes, program.boxes);
+
+        QCOMPARE(program.folder.entries(), fixture::rowsOf(entries));
+        QCOMPARE(program.boxes.texts().last(), QStringLiteral("''12元'' is not a valid integer value."));
+        QCOMPARE(Form1->panelText(1), QStringLiteral("共 1 个记录"));
+        QCOMPARE(Form1->panelText(4), "已恢复: " + name);
+    }
+
+    void backupBrokenAfterItWasListedChangesNothing_data()
+    {
+        QTest::addColumn<Broken>("broken");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a database") << Broken::NotADatabase << "无法读取: 不是数据库文件.";
+        QTest::newRow("integrity check") << Broken::FailsIntegrityCheck << "无法读取: 完整性检查未通过: ";
+        QTest::newRow("wrong columns") << Broken::WrongColumns << "无法读取: data 表的列不对: 名称,金额.";
+    }
+    void backupBrokenAfterItWasListedChangesNothing()
+    {
+        QFETCH(Broken, broken);
+        QFETCH(QString, message);
+        Program program;
+        const QString name = QStringLiteral("2026-1-5_BAK_.mdb");
+        writeLedger(program.folder.path(name), kBackupEntries);
+        openToolsPage();
+        clickRow(name);
+        Form1->setPanelText(4, "before");
+        writeBroken(program.folder.path(name), broken);
+        // A time of its own, so the change shows even within the file system's clock tick.
+        setModified(program.folder.path(name), QDateTime(QDate(2026, 1, 6), QTime(10, 0)));
+        const QByteArray ledger = program.folder.readFile("data.mdb");
+        const QStringList listing = folderListing(program.folder);
+
+        clickRestore(platform::BoxAnswer::Yes, program.boxes);
+
+        QCOMPARE(program.boxes.shown().size(), 2);
+        const platform::BoxRequest& error = program.boxes.shown().last();
+        QCOMPARE(error.icon, QMessageBox::Critical);
+        QVERIFY2(error.text.startsWith(message), qPrintable(error.text));
+        QCOMPARE(program.folder.readFile("data.mdb"), ledger);
+        // Not even the day's backup was taken.
+        QCOMPARE(folderListing(program.folder), listing);
+        QCOMPARE(Form1->panelText(4), QStringLiteral("before"));
+        QCOMPARE(program.folder.entries(), fixture::rowsOf(fixture::householdEntries()));
+        // The table now shows what the file has become.
+        QVERIFY(tableRows().first().last().startsWith(QStringLiteral("无法读取: ")));
+        QVERIFY(!restoreButton()->isEnabled());
+    }
+
+    void failedBackupBeforeTheRestoreRestoresNothing()
+    {
+        Program program;
+        const QString name = QStringLiteral("2026-1-5_BAK_.mdb");
+        writeLedger(program.folder.path(name), kBackupEntries);
+        // A folder where the day's backup would go: no one, root included, can write the file.
+        QVERIFY(QDir(program.folder.path()).mkdir(dayBackupName()));
+        openToolsPage();
+        clickRow(name);
+        const QByteArray ledger = program.folder.readFile("data.mdb");
+        Form1->setPanelText(4, "before");
+
+        clickRestore(platform::BoxAnswer::Yes, program.boxes);
+
+        QCOMPARE(program.boxes.texts().last(),
+                 QStringLiteral("恢复前备份当前数据库到 %1 失败,没有恢复任何数据.").arg(dayBackupName()));
+        QCOMPARE(program.boxes.shown().last().icon, QMessageBox::Critical);
+        QCOMPARE(program.folder.readFile("data.mdb"), ledger);
+        QCOMPARE(Form1->panelText(4), QStringLiteral("before"));
+        QCOMPARE(Form1->ui->DBGrid1->model()->rowCount(), 12);
+    }
+
+    void restoreTheLedgerRefusesLeavesItAsItWas()
+    {
+        Program program;
+        const QString name = QStringLiteral("2026-1-5_BAK_.mdb");
+        writeLedger(program.folder.path(name), kBackupEntries);
+        openToolsPage();
+        clickRow(name);
+        const QByteArray ledger = program.folder.readFile("data.mdb");
+
+        // Another program holds the ledger's write lock: it can still be read and backed up, but
+        // the restore cannot write it.
+        platform::Database other;
+        other.openExisting(program.folder.ledgerPath());
+        other.exec("BEGIN IMMEDIATE");
+        clickRestore(platform::BoxAnswer::Yes, program.boxes);
+        other.exec("ROLLBACK");
+
+        QVERIFY2(program.boxes.texts().last().startsWith("恢复数据库失败,当前数据库没有改变: "),
+                 qPrintable(program.boxes.texts().last()));
+        QCOMPARE(program.folder.readFile("data.mdb"), ledger);
+        QCOMPARE(program.folder.entries(), fixture::rowsOf(fixture::householdEntries()));
+        QVERIFY(QFile::exists(program.folder.path(dayBackupName())));
+    }
+
+    void openEditorAndConfirmationAreClosedFirst()
+    {
+        Program program;
+        const QString name = QStringLiteral("2026-1-5_BAK_.mdb");
+        writeLedger(program.folder.path(name), kBackupEntries);
+
+        // A change typed into the editor's edit tab and not saved, and the delete confirmation open.
+        fixture::doubleClickGridRow(1);
+        QVERIFY(Form2->isVisible());
+        QLineEdit* amount = Form2->ui->DBComboBoxjine->lineEdit();
+        amount->selectAll();
+        fixture::typeText(amount, "77");
+        QTest::mouseClick(Form2->ui->Buttondel, Qt::LeftButton);
+        QVERIFY(Form3->isVisible());
+
+        openToolsPage();
+        clickRow(name);
+        clickRestore(platform::BoxAnswer::Yes, program.boxes);
+
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(!Form3->isVisible());
+        QCOMPARE(Form1->panelText(4), "已恢复: " + name);
+        // The stale change reaches no row of the restored ledger, not even when the row moves.
+        Form1->ui->PageControl1->setCurrentIndex(0);
+        fixture::clickGridRow(0);
+        fixture::clickGridRow(1);
+        QCOMPARE(program.folder.entries(), fixture::rowsOf(kBackupEntries));
+    }
+};
+
+QTEST_MAIN(TestRestore)
+#include "test_restore.moc"
