@@ -6,6 +6,7 @@
 #include "Unit_del_trueorfalse.h"
 #include "Unit_mokuai.h"
 #include "formwindow.h"
+#include "transfergroup.h"
 
 #include "platform/backup.h"
 #include "platform/convert.h"
@@ -56,6 +57,10 @@ TForm1::TForm1(QWidget* parent)
     ui->ComboBoxsearchclass->setAccessibleName(QStringLiteral("搜索列"));
     ui->EditDATABAKNAME->setAccessibleName(QStringLiteral("备份数据库"));
     ui->Edit_SoftVer->setAccessibleName(QStringLiteral("Ver"));
+
+    new TransferGroup({&ADOQuery1, [this] { return ADOConnection1.get(); }, &RefreshListAndTotals,
+                       [this](const QString& text) { setPanelText(4, text); }},
+                      ui->TabSheet3);
 
     setupStatusBar();
     setUpFormWindow(this, QSize(769, 608),
