@@ -13,6 +13,8 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <string>
+#include <string_view>
 
 namespace ledgertransfer {
 
@@ -30,19 +32,22 @@ const QString kRemark = QStringLiteral("项目备注");
 const std::array<QString, 6> kEntryColumns{kName, kCategory, kDate, kKind, kAmount, kRemark};
 
 // True when a spreadsheet would run the text as a formula once the "'"s before it are taken
-// away: that is what the export protects, and what the import takes one "'" off again.
-bool runsAsFormula(QStringView text)
+// away: that is what the export protects, and what the import takes one "'" off again. The
+// characters concerned are all ASCII, so stored UTF-8 bytes are judged the same as text.
+template <typename Text>
+bool runsAsFormula(const Text& text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text[i] == u'\'')
+    auto i = text.begin();
+    while (i != text.end() && *i == '\'')
         ++i;
-    if (i == text.size())
+    if (i == text.end())
         return false;
-    const QChar first = text[i];
-    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
+    const auto first = *i;
+    return first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r';
 }
 
-bool amountIsReadable(const QString& amount)
+template <typename Text>
+bool amountIsReadable(const Text& amount)
 {
     try {
         ledgerrules::amountOf(amount);
@@ -124,22 +129,28 @@ QByteArray exportCsv(const platform::Dataset& shown)
     const int numberColumn = 0;
     const int amountColumn = int(columns.indexOf(kAmount));
 
-    const QString lineEnd = QStringLiteral("\r\n");
-    QString text = columns.join(u',') + lineEnd;
+    // The stored UTF-8 bytes go out as they are: a large ledger costs no text conversions.
+    QByteArray out = QByteArrayLiteral("\xEF\xBB\xBF") + columns.join(u',').toUtf8() + "\r\n";
+    out.reserve(out.size() + qsizetype(rows) * 96);
     for (int row = 0; row < rows; ++row) {
         for (int c = 0; c < int(index.size()); ++c) {
             const std::string_view stored = shown.storedUtf8(row, index[std::size_t(c)]);
-            QString field = QString::fromUtf8(stored.data(), qsizetype(stored.size()));
-            // An amount the totals read is a number to the spreadsheet too, "-5" included.
-            if (c == amountColumn ? !amountIsReadable(field) : c != numberColumn)
-                field = protectFormula(field);
             if (c > 0)
-                text += u',';
-            text += csv::quoted(field);
+                out.append(',');
+            // An amount the totals read is a number to the spreadsheet too, "-5" included.
+            const bool protect = c != numberColumn && runsAsFormula(stored)
+                                 && (c != amountColumn || !amountIsReadable(stored));
+            if (!protect) {
+                csv::appendQuoted(out, stored);
+                continue;
+            }
+            std::string guarded = "'";
+            guarded.append(stored);
+            csv::appendQuoted(out, guarded);
         }
-        text += lineEnd;
+        out.append("\r\n");
     }
-    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    return out;
 }
 
 importrows::Source readImport(const QByteArray& bytes)
