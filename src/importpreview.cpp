@@ -101,7 +101,7 @@ ImportPreview::ImportPreview(const importrows::Source& source, QWidget* parent)
     // Fixed widths: measuring the contents of a large file's rows would take seconds.
     header->setSectionResizeMode(QHeaderView::Interactive);
     for (int c = 0; c < model->columnCount(); ++c)
-        ui->TableRows->setColumnWidth(c, c == 0 ? 190 : 80);
+        ui->TableRows->setColumnWidth(c, c == 0 ? 260 : 80);
     ui->TableRows->verticalHeader()->setDefaultSectionSize(20);
 
     setUpFormWindow(this, QSize(760, 480), Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
