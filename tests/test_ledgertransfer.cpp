@@ -87,6 +87,7 @@ private slots:
     void readsColumnsByHeader();
     void refusesFilesThatCannotBeImported_data();
     void refusesFilesThatCannotBeImported();
+    void binaryFileIsRefusedBriefly();
     void verdicts();
     void countsText();
     void writeIsAllOrNothing();
@@ -235,6 +236,22 @@ void TestLedgerTransfer::refusesFilesThatCannotBeImported()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
     QCOMPARE(refusal(bytes), message);
+}
+
+void TestLedgerTransfer::binaryFileIsRefusedBriefly()
+{
+    // Whatever the bytes make of the header, the message stays short and printable.
+    for (quint32 seed = 1; seed <= 20; ++seed) {
+        QRandomGenerator random(seed);
+        QByteArray bytes(64 * 1024, '\0');
+        for (char& byte : bytes)
+            byte = char(random.bounded(256));
+        const QString message = refusal(bytes);
+        QVERIFY2(message.startsWith(QStringLiteral("不能导入: ")), qPrintable(message));
+        QVERIFY2(message.size() < 400, qPrintable(message));
+        for (const QChar c : message)
+            QVERIFY2(c.isPrint(), qPrintable(message));
+    }
 }
 
 void TestLedgerTransfer::verdicts()
