@@ -8,6 +8,7 @@
 #include "datafolderline.h"
 #include "formwindow.h"
 #include "restoregroup.h"
+#include "transfergroup.h"
 
 #include "platform/backup.h"
 #include "platform/convert.h"
@@ -70,6 +71,10 @@ TForm1::TForm1(QWidget* parent)
     ui->EditDATABAKNAME->setAccessibleName(QStringLiteral("备份数据库"));
     ui->Edit_SoftVer->setAccessibleName(QStringLiteral("Ver"));
     addDataFolderLine(ui->GroupBox2, ui->Label4, platform::programFolder());
+
+    new TransferGroup({&ADOQuery1, [this] { return ADOConnection1.get(); }, &RefreshListAndTotals,
+                       [this](const QString& text) { setPanelText(4, text); }},
+                      ui->TabSheet3);
 
     setupStatusBar();
     setUpFormWindow(this, QSize(769, 608),

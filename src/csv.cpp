@@ -25,27 +25,34 @@ Table parse(QStringView text, QChar separator)
         fieldOpen = false;
     };
 
+    // Runs of ordinary characters are taken over whole: a large file is read in slices, not
+    // character by character.
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = 0; i < n;) {
         const QChar c = text[i];
         if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < n && text[i + 1] == u'"') {
-                    field.append(u'"');
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                if (c == u'\n' || (c == u'\r' && !(i + 1 < n && text[i + 1] == u'\n')))
+            qsizetype j = i;
+            while (j < n && text[j] != u'"') {
+                if (text[j] == u'\n' || (text[j] == u'\r' && !(j + 1 < n && text[j + 1] == u'\n')))
                     ++line;
-                field.append(c);
+                ++j;
+            }
+            field.append(text.sliced(i, j - i));
+            if (j == n)
+                break;
+            if (j + 1 < n && text[j + 1] == u'"') {
+                field.append(u'"');
+                i = j + 2;
+            } else {
+                quoted = false;
+                i = j + 1;
             }
             continue;
         }
         if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
                 ++i;
+            ++i;
             // An empty line holds no record.
             if (fieldOpen)
                 endRecord();
@@ -58,11 +65,18 @@ Table parse(QStringView text, QChar separator)
         fieldOpen = true;
         if (c == separator) {
             endField();
+            ++i;
         } else if (c == u'"' && field.isEmpty()) {
             quoted = true;
             fieldLine = line;
+            ++i;
         } else {
-            field.append(c);
+            // Up to the end of the field; a quote after its first character is taken as it stands.
+            qsizetype j = i + 1;
+            while (j < n && text[j] != separator && text[j] != u'\r' && text[j] != u'\n')
+                ++j;
+            field.append(text.sliced(i, j - i));
+            i = j;
         }
     }
     if (quoted) {
@@ -102,6 +116,24 @@ QString quoted(const QString& field, QChar separator)
     QString out = field;
     out.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     return u'"' + out + u'"';
+}
+
+void appendQuoted(QByteArray& out, std::string_view utf8Field, char separator)
+{
+    // Every byte of a multi-byte UTF-8 character is above 127, so none is taken for these.
+    const char special[] = {separator, '"', '\r', '\n'};
+    const bool needsQuotes = utf8Field.find_first_of(std::string_view(special, sizeof special)) != std::string_view::npos;
+    if (!needsQuotes) {
+        out.append(utf8Field.data(), qsizetype(utf8Field.size()));
+        return;
+    }
+    out.append('"');
+    for (const char c : utf8Field) {
+        if (c == '"')
+            out.append('"');
+        out.append(c);
+    }
+    out.append('"');
 }
 
 } // namespace csv

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
+#include <string_view>
 #include <vector>
 
 // Comma-separated text as spreadsheets write it (RFC 4180), for the import and the export.
@@ -34,5 +36,7 @@ QStringView firstLine(QStringView text);
 // A field as written: in double quotes, with its quotes doubled, when it holds the separator, a
 // quote, CR or LF; else as it stands.
 QString quoted(const QString& field, QChar separator = u',');
+// The same for a field in UTF-8, appended to `out`: the export writes stored bytes as they are.
+void appendQuoted(QByteArray& out, std::string_view utf8Field, char separator = ',');
 
 } // namespace csv

@@ -59,6 +59,8 @@ public:
     QString currentText(int column) const;
     // The current row's stored value as UTF-8, without any pending change; empty without a row.
     std::string_view storedUtf8(int column) const;
+    // Any row's stored value as UTF-8, without any pending change; empty outside the result.
+    std::string_view storedUtf8(int row, int column) const;
     // A stored value as text, for display (the current row shows its pending change).
     QString displayText(int row, int column) const;
 

@@ -54,6 +54,8 @@ public:
 
     // True when a row is ready; false when done. Throws on an engine error.
     bool step();
+    // Makes the statement ready to run again with new values.
+    void reset();
 
     int columnCount() const;
     QString columnName(int column) const;

@@ -1,0 +1,115 @@
+#include "importpreview.h"
+#include "ui_importpreview.h"
+
+#include "formwindow.h"
+
+#include <QAbstractTableModel>
+#include <QBrush>
+#include <QHeaderView>
+
+namespace {
+
+// The rows of the file, one line each, as a read-only table.
+class PreviewModel : public QAbstractTableModel {
+public:
+    enum class Column { Verdict, Name, Category, Date, Kind, Amount, SourceAmount, Remark };
+
+    PreviewModel(const std::vector<importrows::Row>& rows, bool withSourceAmount, QObject* parent)
+        : QAbstractTableModel(parent)
+        , m_rows(rows)
+    {
+        for (int c = int(Column::Verdict); c <= int(Column::Remark); ++c) {
+            if (Column(c) != Column::SourceAmount || withSourceAmount)
+                m_columns.push_back(Column(c));
+        }
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_columns.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const importrows::Row& row = m_rows[std::size_t(index.row())];
+        const Column column = m_columns[std::size_t(index.column())];
+        if (role == Qt::ForegroundRole && column == Column::Verdict && !row.skipReason.isEmpty())
+            return QBrush(QColor(0xB0, 0x20, 0x20));
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+            return {};
+        switch (column) {
+        case Column::Verdict: return ledgertransfer::verdictText(row);
+        case Column::Name: return row.itemName;
+        case Column::Category: return row.category;
+        case Column::Date: return row.dateText;
+        case Column::Kind: return row.kind;
+        case Column::Amount: return row.amount;
+        case Column::SourceAmount: return row.sourceAmount;
+        case Column::Remark: return row.remark;
+        }
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        if (orientation == Qt::Vertical)
+            return section + 1;
+        static const char16_t* const names[] = {u"结果", u"项目名称", u"项目类别", u"时间日期",
+                                                u"支出或收入", u"金额", u"原金额", u"项目备注"};
+        return QString::fromUtf16(names[int(m_columns[std::size_t(section)])]);
+    }
+
+private:
+    const std::vector<importrows::Row>& m_rows;
+    std::vector<Column> m_columns;
+};
+
+bool anySourceAmount(const importrows::Source& source)
+{
+    for (const importrows::Row& row : source.rows) {
+        if (!row.sourceAmount.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ImportPreview::ImportPreview(const importrows::Source& source, QWidget* parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::ImportPreview>())
+{
+    ui->setupUi(this);
+    if (!source.title.isEmpty())
+        setWindowTitle(windowTitle() + QStringLiteral(" - ") + source.title);
+    ui->LabelSummary->setText(source.ownSummary.join(u'\n'));
+    ui->LabelSummary->setVisible(!source.ownSummary.isEmpty());
+
+    const ledgertransfer::Counts counts = ledgertransfer::countsOf(source.rows);
+    ui->LabelCounts->setText(ledgertransfer::countsText(source, counts));
+    ui->ButtonImport->setEnabled(counts.toImport > 0);
+
+    auto* model = new PreviewModel(source.rows, !source.title.isEmpty() || anySourceAmount(source), this);
+    ui->TableRows->setModel(model);
+    QHeaderView* header = ui->TableRows->horizontalHeader();
+    header->setStretchLastSection(true);
+    // Fixed widths: measuring the contents of a large file's rows would take seconds.
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    for (int c = 0; c < model->columnCount(); ++c)
+        ui->TableRows->setColumnWidth(c, c == 0 ? 260 : 80);
+    ui->TableRows->verticalHeader()->setDefaultSectionSize(20);
+
+    setUpFormWindow(this, QSize(760, 480), Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    connect(ui->ButtonImport, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ui->ButtonCancel->setDefault(true);
+}
+
+ImportPreview::~ImportPreview() = default;

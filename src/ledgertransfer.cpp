@@ -1,0 +1,304 @@
+#include "ledgertransfer.h"
+
+#include "billimport.h"
+#include "csv.h"
+#include "ledgerrules.h"
+
+#include "platform/convert.h"
+#include "platform/dataset.h"
+#include "platform/errors.h"
+#include "platform/sqlite.h"
+#include "platform/textfile.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace ledgertransfer {
+
+namespace {
+
+const QString kNumber = QStringLiteral("编号");
+const QString kName = QStringLiteral("项目名称");
+const QString kCategory = QStringLiteral("项目类别");
+const QString kDate = QStringLiteral("时间日期");
+const QString kKind = QStringLiteral("支出或收入");
+const QString kAmount = QStringLiteral("金额");
+const QString kRemark = QStringLiteral("项目备注");
+
+// The columns an entry is made of, in the order of an insert.
+const std::array<QString, 6> kEntryColumns{kName, kCategory, kDate, kKind, kAmount, kRemark};
+
+// True when a spreadsheet would run the text as a formula once the "'"s before it are taken
+// away: that is what the export protects, and what the import takes one "'" off again. The
+// characters concerned are all ASCII, so stored UTF-8 bytes are judged the same as text.
+template <typename Text>
+bool runsAsFormula(const Text& text)
+{
+    auto i = text.begin();
+    while (i != text.end() && *i == '\'')
+        ++i;
+    if (i == text.end())
+        return false;
+    const auto first = *i;
+    return first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r';
+}
+
+template <typename Text>
+bool amountIsReadable(const Text& amount)
+{
+    try {
+        ledgerrules::amountOf(amount);
+        return true;
+    } catch (const platform::Error&) {
+        return false;
+    }
+}
+
+// A header name as shown in a message: printable and short, whatever the file held.
+QString shownColumnName(const QString& name)
+{
+    QString shown;
+    for (const QChar c : name)
+        shown += c.isPrint() ? c : QChar(u'?');
+    if (shown.size() > 20)
+        shown = shown.left(20) + QStringLiteral("…");
+    return shown;
+}
+
+QString foundColumnsText(const QStringList& header)
+{
+    QStringList names;
+    for (const QString& name : header) {
+        if (names.size() == 10) {
+            names.append(QStringLiteral("…"));
+            break;
+        }
+        names.append(QStringLiteral("“") + shownColumnName(name) + QStringLiteral("”"));
+    }
+    return names.isEmpty() ? QStringLiteral("(无)") : names.join(QStringLiteral(", "));
+}
+
+platform::Error refused(const QString& reason)
+{
+    return platform::Error(QStringLiteral("不能导入: ") + reason);
+}
+
+platform::Error nothingWritten(const QString& reason)
+{
+    return platform::Error(QStringLiteral("导入失败,没有写入任何记录: ") + reason);
+}
+
+} // namespace
+
+QStringList exportColumns()
+{
+    return {kNumber, kName, kCategory, kDate, kKind, kAmount, kRemark};
+}
+
+QString exportFileName(const QString& dateText)
+{
+    QString name = dateText;
+    name.replace(u'/', u'-').replace(u'\\', u'-');
+    return name + QStringLiteral("_导出.csv");
+}
+
+QString protectFormula(const QString& text)
+{
+    return runsAsFormula(text) ? u'\'' + text : text;
+}
+
+QString unprotectFormula(const QString& text)
+{
+    return text.startsWith(u'\'') && runsAsFormula(text) ? text.mid(1) : text;
+}
+
+QByteArray exportCsv(const platform::Dataset& shown)
+{
+    const QStringList columns = exportColumns();
+    const int rows = shown.isActive() ? shown.recordCount() : 0;
+    std::vector<int> index;
+    for (const QString& column : columns) {
+        const int i = shown.fieldIndex(column);
+        if (i < 0 && shown.isActive())
+            throw platform::Error(QStringLiteral("不能导出: 账本中没有“%1”列").arg(column));
+        index.push_back(i);
+    }
+    const int numberColumn = 0;
+    const int amountColumn = int(columns.indexOf(kAmount));
+
+    // The stored UTF-8 bytes go out as they are: a large ledger costs no text conversions.
+    QByteArray out = QByteArrayLiteral("\xEF\xBB\xBF") + columns.join(u',').toUtf8() + "\r\n";
+    out.reserve(out.size() + qsizetype(rows) * 96);
+    for (int row = 0; row < rows; ++row) {
+        for (int c = 0; c < int(index.size()); ++c) {
+            const std::string_view stored = shown.storedUtf8(row, index[std::size_t(c)]);
+            if (c > 0)
+                out.append(',');
+            // An amount the totals read is a number to the spreadsheet too, "-5" included.
+            const bool protect = c != numberColumn && runsAsFormula(stored)
+                                 && (c != amountColumn || !amountIsReadable(stored));
+            if (!protect) {
+                csv::appendQuoted(out, stored);
+                continue;
+            }
+            std::string guarded = "'";
+            guarded.append(stored);
+            csv::appendQuoted(out, guarded);
+        }
+        out.append("\r\n");
+    }
+    return out;
+}
+
+importrows::Source readImport(const QByteArray& bytes)
+{
+    const QString text = platform::decodeForeignText(bytes);
+    if (std::optional<importrows::Source> bill = billimport::readBill(text))
+        return std::move(*bill);
+    return readCsv(text);
+}
+
+importrows::Source readCsv(const QString& text)
+{
+    if (platform::trimText(text).isEmpty())
+        throw refused(QStringLiteral("文件是空的"));
+    csv::Table table = csv::parse(text, csv::separatorOf(csv::firstLine(text)));
+    if (!table.error.isEmpty())
+        throw refused(table.error);
+    if (table.records.empty())
+        throw refused(QStringLiteral("文件是空的"));
+
+    QStringList header = table.records.front();
+    for (QString& name : header)
+        name = platform::trimText(name);
+    if (!header.isEmpty() && header.front().startsWith(QChar(0xFEFF)))
+        header.front().remove(0, 1);
+    std::array<qsizetype, 6> at{};
+    for (std::size_t i = 0; i < kEntryColumns.size(); ++i)
+        at[i] = header.indexOf(kEntryColumns[i]);
+    if (at[0] < 0)
+        throw refused(QStringLiteral("文件中没有“项目名称”列。找到的列: ") + foundColumnsText(table.records.front()));
+    if (table.records.size() == 1)
+        throw refused(QStringLiteral("文件中只有标题行,没有记录"));
+
+    importrows::Source source;
+    source.rows.reserve(table.records.size() - 1);
+    for (std::size_t r = 1; r < table.records.size(); ++r) {
+        QStringList& record = table.records[r];
+        importrows::Row row;
+        std::array<QString*, 6> fields{&row.itemName, &row.category, &row.dateText, &row.kind, &row.amount, &row.remark};
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (at[i] >= 0 && at[i] < record.size())
+                *fields[i] = unprotectFormula(std::move(record[at[i]]));
+        }
+        if (record.size() > header.size())
+            row.skipReason = QStringLiteral("字段数 %1 多于标题行的 %2").arg(record.size()).arg(header.size());
+        // The fields now live in the rows; a large file is not held twice.
+        record = QStringList();
+        source.rows.push_back(std::move(row));
+    }
+    return source;
+}
+
+QSet<QString> ledgerNames(const platform::Database& ledger)
+{
+    QSet<QString> names;
+    platform::Statement select(ledger, QStringLiteral("SELECT \"项目名称\" FROM data"));
+    while (select.step()) {
+        const std::string_view name = select.columnUtf8(0);
+        names.insert(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    }
+    return names;
+}
+
+void checkRows(std::vector<importrows::Row>& rows, const QSet<QString>& namesInLedger)
+{
+    QSet<QString> importedNames;
+    for (importrows::Row& row : rows) {
+        if (!row.skipReason.isEmpty())
+            continue;
+        if (row.itemName.isEmpty())
+            row.skipReason = QStringLiteral("项目名称为空");
+        else if (row.category.isEmpty())
+            row.skipReason = QStringLiteral("项目类别为空");
+        else if (ledgerrules::kindOf(row.kind) == ledgerrules::Kind::Neither)
+            row.skipReason = QStringLiteral("支出或收入不是“支出”或“收入”");
+        else if (!amountIsReadable(row.amount))
+            row.skipReason = QStringLiteral("金额“%1”不是有效的整数").arg(row.amount);
+        else if (namesInLedger.contains(row.itemName) || importedNames.contains(row.itemName))
+            row.skipReason = QStringLiteral("已存在相同的项目名称");
+        else
+            importedNames.insert(row.itemName);
+    }
+}
+
+QString verdictText(const importrows::Row& row)
+{
+    return row.skipReason.isEmpty() ? QStringLiteral("导入") : QStringLiteral("跳过: ") + row.skipReason;
+}
+
+Counts countsOf(const std::vector<importrows::Row>& rows)
+{
+    Counts counts;
+    for (const importrows::Row& row : rows) {
+        if (!row.skipReason.isEmpty()) {
+            ++counts.skipped;
+            continue;
+        }
+        ++counts.toImport;
+        const ledgerrules::Kind kind = ledgerrules::kindOf(row.kind);
+        if (kind == ledgerrules::Kind::Neither)
+            continue;
+        const qint64 amount = ledgerrules::amountOf(row.amount).value_or(0);
+        (kind == ledgerrules::Kind::Expense ? counts.expense : counts.income) += amount;
+    }
+    return counts;
+}
+
+QString countsText(const importrows::Source& source, const Counts& counts)
+{
+    if (source.title.isEmpty())
+        return QStringLiteral("将导入 %1 条, 跳过 %2 条").arg(counts.toImport).arg(counts.skipped);
+    return QStringLiteral("将导入 %1 条, 支出 %2 元, 收入 %3 元, 跳过 %4 条")
+        .arg(counts.toImport)
+        .arg(platform::intText(counts.expense), platform::intText(counts.income))
+        .arg(counts.skipped);
+}
+
+int writeRows(const platform::Database& ledger, const std::vector<importrows::Row>& rows)
+{
+    QStringList columns;
+    for (const QString& column : kEntryColumns)
+        columns.append(platform::quoteIdentifier(column));
+    const QString insertSql = QStringLiteral("INSERT INTO data (") + columns.join(QStringLiteral(", "))
+                              + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?)");
+    try {
+        ledger.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (const platform::Error& e) {
+        throw nothingWritten(e.message());
+    }
+    int written = 0;
+    try {
+        platform::Statement insert(ledger, insertSql);
+        for (const importrows::Row& row : rows) {
+            if (!row.skipReason.isEmpty())
+                continue;
+            insert.bindAll({row.itemName, row.category, row.dateText, row.kind, row.amount, row.remark});
+            insert.step();
+            insert.reset();
+            ++written;
+        }
+        ledger.exec(QStringLiteral("COMMIT"));
+    } catch (const platform::Error& e) {
+        // A failed COMMIT may leave the transaction open; a failed statement always does.
+        if (!sqlite3_get_autocommit(ledger.handle()))
+            sqlite3_exec(ledger.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw nothingWritten(e.message());
+    }
+    return written;
+}
+
+} // namespace ledgertransfer

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "importrows.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace platform {
+class Database;
+class Dataset;
+} // namespace platform
+
+// The ledger's entries out to a CSV file and in from one: the file's format, the checks an
+// imported row passes, and the one-transaction write. No window code.
+namespace ledgertransfer {
+
+// The columns of an export's header row, in the grid's order.
+QStringList exportColumns();
+
+// The export's proposed file name for a date text: "/" and "\" become "-", then "_导出.csv".
+QString exportFileName(const QString& dateText);
+
+// A text that a spreadsheet would run as a formula gets a leading "'", so it shows as text:
+// the first character after any leading "'" is "=", "+", "-", "@", TAB or CR. (Counting the
+// "'"s already there makes the way back exact for texts that begin with "'" themselves.)
+QString protectFormula(const QString& text);
+// Removes exactly the one "'" that protectFormula added.
+QString unprotectFormula(const QString& text);
+
+// The rows of `shown` as a CSV file: UTF-8 with its byte-order mark, CRLF line ends, the header
+// row, then every row's stored texts in the header's order, quoted where needed. The text
+// columns are protected from running as formulas; 编号 and an amount the totals can read are
+// written unchanged. Throws Error when `shown` lacks one of the columns.
+QByteArray exportCsv(const platform::Dataset& shown);
+
+// The entries of a file to import: a payment service's bill when one is recognised, else a
+// plain CSV whose header row names the columns. Throws Error with the reason when the file
+// cannot be imported at all (empty, no data rows, no 项目名称 column, a quote never closed).
+importrows::Source readImport(const QByteArray& bytes);
+// The plain CSV reader on decoded text.
+importrows::Source readCsv(const QString& text);
+
+// Every item name in the ledger.
+QSet<QString> ledgerNames(const platform::Database& ledger);
+
+// Gives every row its verdict: the add tab's checks (name and category not empty, the kind
+// "支出" or "收入" after trimming, an amount the totals can read or none) and a name that is
+// neither in the ledger nor on an earlier row that is imported. A reason a row already has stays.
+void checkRows(std::vector<importrows::Row>& rows, const QSet<QString>& namesInLedger);
+
+// The verdict as the preview shows it: "导入" or "跳过: <reason>".
+QString verdictText(const importrows::Row& row);
+
+struct Counts {
+    int toImport = 0;
+    int skipped = 0;
+    // The amounts of the rows to import, as the totals count them.
+    qint64 expense = 0;
+    qint64 income = 0;
+};
+Counts countsOf(const std::vector<importrows::Row>& rows);
+// "将导入 N 条, 跳过 M 条"; with the sums for a recognised bill.
+QString countsText(const importrows::Source& source, const Counts& counts);
+
+// Inserts every row without a skip reason in one transaction and returns how many: either all
+// of them are in the ledger afterwards or none is. Throws Error saying that nothing was written.
+int writeRows(const platform::Database& ledger, const std::vector<importrows::Row>& rows);
+
+} // namespace ledgertransfer

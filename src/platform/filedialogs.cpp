@@ -1,0 +1,33 @@
+#include "filedialogs.h"
+
+#include <QFileDialog>
+
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+FileHandler& fileHandler()
+{
+    static FileHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void setFileHandler(FileHandler handler)
+{
+    fileHandler() = std::move(handler);
+}
+
+QString askFile(QWidget* parent, const FileRequest& request)
+{
+    if (const FileHandler& handler = fileHandler())
+        return handler(request);
+    if (request.mode == FileRequest::Mode::Save)
+        return QFileDialog::getSaveFileName(parent, request.caption, request.path, request.filter);
+    return QFileDialog::getOpenFileName(parent, request.caption, request.path, request.filter);
+}
+
+} // namespace platform

@@ -1,0 +1,117 @@
+#include "transfergroup.h"
+
+#include "importpreview.h"
+#include "ledgertransfer.h"
+
+#include "platform/convert.h"
+#include "platform/dataset.h"
+#include "platform/errors.h"
+#include "platform/filedialogs.h"
+#include "platform/filewrite.h"
+#include "platform/handler.h"
+#include "platform/programfolder.h"
+#include "platform/sqlite.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+#include <utility>
+
+namespace {
+
+const QString kCsvFilter = QStringLiteral("CSV 文件 (*.csv *.txt);;所有文件 (*)");
+
+// Far more than any household's ledger; a larger file would not fit in memory once decoded.
+constexpr qint64 kLargestImport = 256 * 1024 * 1024;
+
+const platform::Database& openLedger(const TransferGroup::Ledger& ledger)
+{
+    const platform::Database* connection = ledger.connection ? ledger.connection() : nullptr;
+    if (!connection || !connection->isOpen())
+        throw platform::Error(QStringLiteral("没有打开的数据库"));
+    return *connection;
+}
+
+QByteArray readImportFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        throw platform::Error(QStringLiteral("不能读取文件 \"%1\": 这是一个文件夹").arg(path));
+    if (info.size() > kLargestImport)
+        throw platform::Error(QStringLiteral("不能导入: 文件 \"%1\" 太大 (超过 256 MB)").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::Error(QStringLiteral("不能读取文件 \"%1\": %2").arg(path, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw platform::Error(QStringLiteral("不能读取文件 \"%1\": %2").arg(path, file.errorString()));
+    return bytes;
+}
+
+} // namespace
+
+TransferGroup::TransferGroup(Ledger ledger, QWidget* page)
+    : QGroupBox(QStringLiteral("导入导出"), page)
+    , m_ledger(std::move(ledger))
+    , m_exportButton(new QPushButton(QStringLiteral("导出CSV"), this))
+    , m_importButton(new QPushButton(QStringLiteral("导入CSV"), this))
+    , m_note(new QLabel(QStringLiteral("导出表格中当前显示的记录;导入前先预览每一行,确认后一次全部写入。"), this))
+{
+    setObjectName(QStringLiteral("GroupBoxTransfer"));
+    m_exportButton->setObjectName(QStringLiteral("ButtonExportCsv"));
+    m_importButton->setObjectName(QStringLiteral("ButtonImportCsv"));
+    m_note->setObjectName(QStringLiteral("LabelTransfer"));
+
+    setGeometry(0, 88, 753, 56);
+    m_exportButton->setGeometry(28, 20, 75, 25);
+    m_importButton->setGeometry(116, 20, 75, 25);
+    m_note->setGeometry(216, 24, 520, 18);
+
+    platform::bindHandler(m_exportButton, &QPushButton::clicked, this, &TransferGroup::exportClick);
+    platform::bindHandler(m_importButton, &QPushButton::clicked, this, &TransferGroup::importClick);
+}
+
+void TransferGroup::exportClick()
+{
+    const QString proposed = platform::programFolder()
+                             + ledgertransfer::exportFileName(platform::dateText(QDate::currentDate()));
+    const QString path = platform::askFile(
+        window(), {platform::FileRequest::Mode::Save, QStringLiteral("导出CSV"), proposed, kCsvFilter});
+    if (path.isEmpty())
+        return;
+    const platform::Dataset& shown = *m_ledger.shownRows;
+    const QByteArray bytes = ledgertransfer::exportCsv(shown);
+    try {
+        platform::writeFileSafely(path, bytes);
+    } catch (const platform::Error& e) {
+        throw platform::Error(QStringLiteral("导出失败,没有写入文件。") + e.message());
+    }
+    const int rows = shown.isActive() ? shown.recordCount() : 0;
+    m_ledger.report(QStringLiteral("已导出 ") + platform::intText(rows) + QStringLiteral(" 条记录"));
+}
+
+void TransferGroup::importClick()
+{
+    const platform::Database& ledger = openLedger(m_ledger);
+    const QString path = platform::askFile(
+        window(), {platform::FileRequest::Mode::Open, QStringLiteral("导入CSV"), platform::programFolder(), kCsvFilter});
+    if (path.isEmpty())
+        return;
+
+    importrows::Source source = ledgertransfer::readImport(readImportFile(path));
+    ledgertransfer::checkRows(source.rows, ledgertransfer::ledgerNames(ledger));
+    {
+        ImportPreview preview(source, window());
+        if (preview.exec() != QDialog::Accepted)
+            return;
+    }
+
+    const int written = ledgertransfer::writeRows(ledger, source.rows);
+    // The rows are in the ledger whatever the refresh meets (an old entry's unreadable amount):
+    // its failure is shown, and the outcome of the import still is.
+    platform::runGuarded(m_ledger.refresh);
+    m_ledger.report(QStringLiteral("已导入 ") + platform::intText(written) + QStringLiteral(" 条记录"));
+}

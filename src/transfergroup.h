@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QGroupBox>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace platform {
+class Database;
+class Dataset;
+} // namespace platform
+
+// The group "导入导出" on the tools page: the grid's rows out to a CSV file, and entries in from
+// one after a preview.
+class TransferGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    // What the group works on, handed over by the main window.
+    struct Ledger {
+        // The rows the grid shows now.
+        const platform::Dataset* shownRows = nullptr;
+        // The ledger's one connection; null when none is open.
+        std::function<const platform::Database*()> connection;
+        // The full refresh after an import.
+        std::function<void()> refresh;
+        // Shows the outcome of an action (status panel 4).
+        std::function<void(const QString&)> report;
+    };
+
+    TransferGroup(Ledger ledger, QWidget* page);
+
+    void exportClick();
+    void importClick();
+
+private:
+    Ledger m_ledger;
+    QPushButton* m_exportButton;
+    QPushButton* m_importButton;
+    QLabel* m_note;
+};
