@@ -6,6 +6,7 @@
 #include "Unit_del_trueorfalse.h"
 #include "Unit_mokuai.h"
 #include "formwindow.h"
+#include "reportpage.h"
 
 #include "platform/backup.h"
 #include "platform/convert.h"
@@ -58,6 +59,7 @@ TForm1::TForm1(QWidget* parent)
     ui->Edit_SoftVer->setAccessibleName(QStringLiteral("Ver"));
 
     setupStatusBar();
+    attachReportPage();
     setUpFormWindow(this, QSize(769, 608),
                     Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
@@ -96,6 +98,17 @@ void TForm1::setupStatusBar()
         bar->addWidget(panel, last ? 1 : 0);
         m_panels[std::size_t(i)] = panel;
     }
+}
+
+void TForm1::attachReportPage()
+{
+    reportPage = new ReportPage(ADOConnection1.get());
+    reportPage->setObjectName(QStringLiteral("reportPage"));
+    ui->PageControl1->insertTab(1, reportPage, QStringLiteral("统计报表"));
+    // Every reload, search and date view replaces the list query's result: the page counts again
+    // when it is next seen, never from a stale copy.
+    connect(&ADOQuery1, &platform::Dataset::layoutChanged, reportPage, &ReportPage::markStale);
+    connect(reportPage, &ReportPage::statusMessage, this, [this](const QString& text) { setPanelText(4, text); });
 }
 
 void TForm1::connectHandlers()
@@ -144,6 +157,7 @@ void TForm1::FormCreate()
         ADOQuery2.close();
         ADOQuery1.setDatabase(nullptr);
         ADOQuery2.setDatabase(nullptr);
+        reportPage->setDatabase(nullptr);
         ADOConnection1.reset();
         platform::showBox({QStringLiteral("不能连接到数据库!"), QStringLiteral("提示信息"), QMessageBox::Information,
                            platform::BoxRequest::Buttons::Ok});
