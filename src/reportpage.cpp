@@ -27,6 +27,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -183,6 +184,7 @@ void ReportPage::drawChart(ReportView view, int year)
         break;
     }
     }
+    m_chartView->setAccessibleDescription(chart->title());
 }
 
 void ReportPage::drawBars(const QString& title, const QStringList& categories, const QList<IncomeExpense>& figures)
@@ -219,6 +221,10 @@ void ReportPage::drawBars(const QString& title, const QStringList& categories, c
     auto* across = new QBarCategoryAxis;
     across->append(categories);
     across->setLabelsFont(font());
+    // The axis would cut "10月" or "2017" to "..." though they fit; many years are slanted instead.
+    across->setTruncateLabels(false);
+    if (categories.size() > 12)
+        across->setLabelsAngle(-45);
     chart->addAxis(across, Qt::AlignBottom);
     bars->attachAxis(across);
     net->attachAxis(across);
@@ -243,8 +249,17 @@ void ReportPage::drawDonut(const QString& title, const QList<CategoryExpense>& s
     auto* donut = new QPieSeries;
     donut->setHoleSize(0.4);
     donut->setPieSize(0.8);
-    for (const CategoryExpense& slice : slices)
-        donut->append(slice.category + u' ' + shareText(slice.expense, total), qreal(slice.expense));
+    // Neighbouring slices in clearly different colours, not the theme's shades of one.
+    static const std::array<QColor, 10> colours{
+        QColor(0x4e, 0x79, 0xa7), QColor(0xf2, 0x8e, 0x2b), QColor(0xe1, 0x57, 0x59), QColor(0x76, 0xb7, 0xb2),
+        QColor(0x59, 0xa1, 0x4f), QColor(0xed, 0xc9, 0x48), QColor(0xb0, 0x7a, 0xa1), QColor(0xff, 0x9d, 0xa7),
+        QColor(0x9c, 0x75, 0x5f), QColor(0xba, 0xb0, 0xac)};
+    for (qsizetype i = 0; i < slices.size(); ++i) {
+        const CategoryExpense& slice = slices.at(i);
+        QPieSlice* part = donut->append(slice.category + u' ' + shareText(slice.expense, total), qreal(slice.expense));
+        part->setColor(colours[std::size_t(i) % colours.size()]);
+        part->setBorderColor(Qt::white);
+    }
     chart->addSeries(donut);
 }
 

@@ -293,7 +293,7 @@ private slots:
 
     void emptyLedgerShowsZeros()
     {
-        Program program({});
+        Program program(QList<Entry>{});
         showReports();
         const QString thisYear = QString::number(QDate::currentDate().year());
         QCOMPARE(comboItems(page()->ui->yearBox), QStringList{thisYear});
