@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -159,6 +160,14 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The processor time of this thread: on a shared machine the wall clock also counts other work.
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> times)
 {
     std::sort(times.begin(), times.end());
@@ -249,7 +258,9 @@ double timeSwitches(int rows)
     QComboBox* years = page.ui->yearBox;
     QComboBox* views = page.ui->viewBox;
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     for (int i = 0; i < 20; ++i) {
+        const double cpuStart = threadCpuMilliseconds();
         const Clock::time_point start = Clock::now();
         if (i % 2 == 0)
             years->setCurrentIndex((years->currentIndex() + 1) % years->count());
@@ -258,8 +269,10 @@ double timeSwitches(int rows)
         QCoreApplication::processEvents();
         page.repaint();
         times.push_back(millisecondsSince(start));
+        cpuTimes.push_back(threadCpuMilliseconds() - cpuStart);
     }
     page.hide();
+    std::fprintf(stderr, "switch: median %.1f ms, of it %.1f ms on the processor\n", median(times), median(cpuTimes));
     return median(times);
 }
 
