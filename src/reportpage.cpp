@@ -53,15 +53,11 @@ ReportPage::ReportPage(const platform::Database* database, QWidget* parent)
     ui->figuresTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui->figuresTable->installEventFilter(this);
 
-    auto* chart = new QChart;
-    chart->setMargins(QMargins(4, 4, 4, 4));
-    chart->setBackgroundRoundness(0);
-    chart->setTitleFont(font());
-    chart->legend()->setFont(font());
-    m_chartView = new QChartView(chart, ui->chartHolder);
+    m_chartView = new QChartView(ui->chartHolder);
     m_chartView->setObjectName(QStringLiteral("chartView"));
     m_chartView->setAccessibleName(QStringLiteral("统计图"));
     m_chartView->setRenderHint(QPainter::Antialiasing);
+    freshChart();
     ui->chartLayout->addWidget(m_chartView);
 
     m_recomputeSoon.setSingleShot(true);
@@ -146,15 +142,23 @@ void ReportPage::redraw()
     ui->noteLabel->setText(m_report.noteText());
 }
 
+QChart* ReportPage::freshChart()
+{
+    // Each drawing starts on a new chart: removing series and axes from a chart leaves their
+    // graphics items in the scene, so a reused chart grew slower with every switch.
+    auto* chart = new QChart;
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->setBackgroundRoundness(0);
+    chart->setTitleFont(font());
+    chart->legend()->setFont(font());
+    const std::unique_ptr<QChart> old(m_chartView->chart());
+    m_chartView->setChart(chart);
+    return chart;
+}
+
 void ReportPage::drawChart(ReportView view, int year)
 {
-    QChart* chart = m_chartView->chart();
-    chart->removeAllSeries();
-    const QList<QAbstractAxis*> axes = chart->axes();
-    for (QAbstractAxis* axis : axes) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
+    QChart* chart = freshChart();
     const QString yearTitle = QStringLiteral("%1年").arg(year);
     switch (view) {
     case ReportView::Monthly: {

@@ -63,6 +63,7 @@ private:
     void recompute();
     void fillYears();
     void redraw();
+    QChart* freshChart();
     void drawChart(ReportView view, int year);
     void drawBars(const QString& title, const QStringList& categories, const QList<IncomeExpense>& figures);
     void drawDonut(const QString& title, const QList<CategoryExpense>& slices, qint64 total);

@@ -19,6 +19,7 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QDir>
+#include <QGraphicsScene>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPieSeries>
@@ -289,6 +290,25 @@ private slots:
         QCOMPARE(barValues().value(QStringLiteral("支出")), (QList<qreal>{99, 2820}));
         // The note is the same in every view.
         QCOMPARE(page()->ui->noteLabel->text(), QStringLiteral("2 条记录未计入: 1 条日期无法识别, 1 条金额无法识别"));
+    }
+
+    void switchingLeavesNothingBehind()
+    {
+        Program program(spreadEntries());
+        showReports();
+        chooseYear(2026);
+        QCoreApplication::processEvents();
+        const qsizetype items = page()->chartView()->scene()->items().size();
+        for (int round = 0; round < 5; ++round) {
+            chooseView(QStringLiteral("支出构成"));
+            chooseView(QStringLiteral("历年对比"));
+            chooseYear(2025);
+            chooseView(QStringLiteral("月度收支"));
+            chooseYear(2026);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(page()->chartView()->scene()->items().size(), items);
+        QCOMPARE(row(QStringLiteral("合计")), (QStringList{"合计", "12507", "2815", "9692"}));
     }
 
     void emptyLedgerShowsZeros()
