@@ -9,6 +9,7 @@
 #include "formwindow.h"
 #include "restoregroup.h"
 #include "transfergroup.h"
+#include "reportpage.h"
 
 #include "platform/backup.h"
 #include "platform/convert.h"
@@ -77,6 +78,7 @@ TForm1::TForm1(QWidget* parent)
                       ui->TabSheet3);
 
     setupStatusBar();
+    attachReportPage();
     setUpFormWindow(this, QSize(769, 608),
                     Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
@@ -125,6 +127,17 @@ void TForm1::setupStatusBar()
     }
 }
 
+void TForm1::attachReportPage()
+{
+    reportPage = new ReportPage(ADOConnection1.get());
+    reportPage->setObjectName(QStringLiteral("reportPage"));
+    ui->PageControl1->insertTab(1, reportPage, QStringLiteral("统计报表"));
+    // Every reload, search and date view replaces the list query's result: the page counts again
+    // when it is next seen, never from a stale copy.
+    connect(&ADOQuery1, &platform::Dataset::layoutChanged, reportPage, &ReportPage::markStale);
+    connect(reportPage, &ReportPage::statusMessage, this, [this](const QString& text) { setPanelText(4, text); });
+}
+
 void TForm1::connectHandlers()
 {
     using platform::bindHandler;
@@ -171,6 +184,7 @@ void TForm1::FormCreate()
         ADOQuery2.close();
         ADOQuery1.setDatabase(nullptr);
         ADOQuery2.setDatabase(nullptr);
+        reportPage->setDatabase(nullptr);
         ADOConnection1.reset();
         platform::showBox({QStringLiteral("不能连接到数据库!"), QStringLiteral("提示信息"), QMessageBox::Information,
                            platform::BoxRequest::Buttons::Ok});

@@ -12,6 +12,7 @@
 class QLabel;
 class QPushButton;
 class RestoreGroup;
+class ReportPage;
 
 namespace Ui {
 class TForm1;
@@ -33,6 +34,8 @@ public:
     platform::Dataset ADOQuery2{QStringLiteral("ADOQuery2")};
     platform::DataSource DataSource1{&ADOQuery1};
     QTimer Timer;
+    // The reports page, tab 1 of PageControl1.
+    ReportPage* reportPage = nullptr;
 
     // The status panels 0 to 4: each writer replaces a panel's whole text.
     void setPanelText(int panel, const QString& text);
@@ -65,6 +68,7 @@ protected:
 private:
     void connectHandlers();
     void setupStatusBar();
+    void attachReportPage();
     void makeDefaultButton(QPushButton* button);
     void openWebLink();
 

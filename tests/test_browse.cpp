@@ -388,7 +388,7 @@ private slots:
         folder.createLedger();
         fixture::Boxes boxes;
         const WindowSet windows;
-        QCOMPARE(Form1->ui->PageControl1->tabText(2), QStringLiteral("关于"));
+        QCOMPARE(Form1->ui->PageControl1->tabText(3), QStringLiteral("关于"));
         QCOMPARE(Form1->ui->Label1->text(), QStringLiteral("Kestrilan"));
         QVERIFY(!Form1->ui->Label2->text().isEmpty());
         QVERIFY(Form1->ui->Label4->text().contains(u'@'));

@@ -1,0 +1,298 @@
+#include "ledgerreport.h"
+
+#include "ledgerrules.h"
+
+#include "platform/convert.h"
+#include "platform/errors.h"
+#include "platform/sqlite.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+const QString kOther = QStringLiteral("其他");
+const QString kTotal = QStringLiteral("合计");
+
+QByteArray rawBytes(std::string_view text)
+{
+    return QByteArray::fromRawData(text.data(), qsizetype(text.size()));
+}
+
+// Year, month and day with one of "/", "-", "." twice, or with "年", "月" and an optional "日".
+std::optional<QDate> readYearMonthDay(const QString& text)
+{
+    static const QRegularExpression forms(QStringLiteral(
+        "^([0-9]{1,4})([/.-])([0-9]{1,2})\\2([0-9]{1,2})$|^([0-9]{1,4})年([0-9]{1,2})月([0-9]{1,2})日?$"));
+    const QRegularExpressionMatch match = forms.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const bool separated = match.capturedLength(1) > 0;
+    const int year = match.captured(separated ? 1 : 5).toInt();
+    const int month = match.captured(separated ? 3 : 6).toInt();
+    const int day = match.captured(separated ? 4 : 7).toInt();
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+QStringList moneyRow(const QString& title, const IncomeExpense& figures)
+{
+    return {title, platform::intText(figures.income), platform::intText(figures.expense),
+            platform::intText(figures.net())};
+}
+
+void add(IncomeExpense& sum, const IncomeExpense& part)
+{
+    sum.income += part.income;
+    sum.expense += part.expense;
+}
+
+} // namespace
+
+QString reportViewName(ReportView view)
+{
+    switch (view) {
+    case ReportView::Monthly:
+        return QStringLiteral("月度收支");
+    case ReportView::Categories:
+        return QStringLiteral("支出构成");
+    case ReportView::Years:
+        return QStringLiteral("历年对比");
+    }
+    return {};
+}
+
+LedgerDateReader::LedgerDateReader(const QLocale& locale)
+    : m_locale(locale)
+    , m_shortFormat(locale.dateFormat(QLocale::ShortFormat))
+{
+}
+
+std::optional<QDate> LedgerDateReader::read(const QString& text) const
+{
+    const QString trimmed = platform::trimText(text);
+    const QDate local = m_locale.toDate(trimmed, m_shortFormat);
+    if (local.isValid())
+        return local;
+    return readYearMonthDay(trimmed);
+}
+
+QString shareText(qint64 part, qint64 whole)
+{
+    const double percent = whole == 0 ? 0.0 : 100.0 * double(part) / double(whole);
+    return QString::number(percent, 'f', 1) + u'%';
+}
+
+LedgerReport::LedgerReport(const QLocale& locale)
+    : m_dates(locale)
+{
+}
+
+LedgerReport LedgerReport::read(const platform::Database& database, const QLocale& locale)
+{
+    LedgerReport report(locale);
+    platform::Statement rows(database, QStringLiteral("SELECT 项目类别, 时间日期, 支出或收入, 金额 FROM data"));
+    while (rows.step())
+        report.addRow(rows.columnUtf8(0), rows.columnUtf8(1), rows.columnUtf8(2), rows.columnUtf8(3));
+    return report;
+}
+
+LedgerReport::YearMonth LedgerReport::yearMonthOf(std::string_view date)
+{
+    const std::string_view trimmed = ledgerrules::trimmedUtf8(date);
+    const auto cached = m_dateCache.constFind(rawBytes(trimmed));
+    if (cached != m_dateCache.constEnd())
+        return *cached;
+    YearMonth when;
+    if (const std::optional<QDate> read =
+            m_dates.read(QString::fromUtf8(trimmed.data(), qsizetype(trimmed.size())))) {
+        when = {read->year(), read->month()};
+    }
+    m_dateCache.insert(QByteArray(trimmed.data(), qsizetype(trimmed.size())), when);
+    return when;
+}
+
+int LedgerReport::categoryIndex(std::string_view category)
+{
+    const std::string_view trimmed = ledgerrules::trimmedUtf8(category);
+    const auto known = m_categoryIndex.constFind(rawBytes(trimmed));
+    if (known != m_categoryIndex.constEnd())
+        return *known;
+    const int index = int(m_categoryNames.size());
+    m_categoryNames.append(trimmed.empty() ? QStringLiteral("(未分类)")
+                                           : QString::fromUtf8(trimmed.data(), qsizetype(trimmed.size())));
+    m_categoryIndex.insert(QByteArray(trimmed.data(), qsizetype(trimmed.size())), index);
+    return index;
+}
+
+LedgerReport::YearFigures& LedgerReport::figuresOf(int year)
+{
+    return m_years[year];
+}
+
+const LedgerReport::YearFigures* LedgerReport::findYear(int year) const
+{
+    const auto found = m_years.find(year);
+    return found == m_years.end() ? nullptr : &found->second;
+}
+
+void LedgerReport::addRow(std::string_view category, std::string_view date, std::string_view kind,
+                          std::string_view amount)
+{
+    // Every readable date puts its year in the year box, whether the row counts or not.
+    const YearMonth when = yearMonthOf(date);
+    YearFigures* const figures = when.month ? &figuresOf(when.year) : nullptr;
+
+    const ledgerrules::Kind counted = ledgerrules::kindOf(kind);
+    if (counted == ledgerrules::Kind::Neither)
+        return;
+    std::optional<int> value;
+    try {
+        value = ledgerrules::amountOf(amount);
+    } catch (const platform::Error&) {
+        ++m_unreadableAmounts;
+        return;
+    }
+    if (!value)
+        return;
+    if (!figures) {
+        ++m_unreadableDates;
+        return;
+    }
+
+    IncomeExpense& month = figures->months[std::size_t(when.month - 1)];
+    if (counted == ledgerrules::Kind::Income) {
+        month.income += *value;
+        m_total.income += *value;
+        return;
+    }
+    month.expense += *value;
+    m_total.expense += *value;
+    const std::size_t index = std::size_t(categoryIndex(category));
+    if (figures->categoryExpense.size() <= index) {
+        figures->categoryExpense.resize(index + 1, 0);
+        figures->categorySeen.resize(index + 1, false);
+    }
+    figures->categoryExpense[index] += *value;
+    figures->categorySeen[index] = true;
+}
+
+QList<int> LedgerReport::years() const
+{
+    QList<int> years;
+    years.reserve(qsizetype(m_years.size()));
+    for (auto it = m_years.rbegin(); it != m_years.rend(); ++it)
+        years.append(it->first);
+    return years;
+}
+
+int LedgerReport::defaultYear(const QDate& today) const
+{
+    if (m_years.empty() || m_years.count(today.year()))
+        return today.year();
+    return m_years.rbegin()->first;
+}
+
+std::array<IncomeExpense, 12> LedgerReport::months(int year) const
+{
+    const YearFigures* figures = findYear(year);
+    return figures ? figures->months : std::array<IncomeExpense, 12>{};
+}
+
+IncomeExpense LedgerReport::yearTotal(int year) const
+{
+    IncomeExpense total;
+    for (const IncomeExpense& month : months(year))
+        add(total, month);
+    return total;
+}
+
+QList<CategoryExpense> LedgerReport::expenseByCategory(int year) const
+{
+    QList<CategoryExpense> categories;
+    const YearFigures* figures = findYear(year);
+    if (!figures)
+        return categories;
+    for (std::size_t i = 0; i < figures->categorySeen.size(); ++i) {
+        if (figures->categorySeen[i])
+            categories.append({m_categoryNames.at(qsizetype(i)), figures->categoryExpense[i]});
+    }
+    std::sort(categories.begin(), categories.end(), [](const CategoryExpense& a, const CategoryExpense& b) {
+        return a.expense != b.expense ? a.expense > b.expense : a.category < b.category;
+    });
+    return categories;
+}
+
+QList<CategoryExpense> LedgerReport::expenseSlices(int year) const
+{
+    QList<CategoryExpense> slices;
+    const qint64 total = yearTotal(year).expense;
+    if (total <= 0)
+        return slices;
+    // A slice cannot be negative: categories whose refunds outweigh their expense stay in the table only.
+    qint64 other = 0;
+    for (const CategoryExpense& category : expenseByCategory(year)) {
+        if (category.expense <= 0)
+            continue;
+        // Whole numbers, so a category of exactly the small share stays a slice of its own.
+        const bool small = __int128(category.expense) * 100 < __int128(total) * kSmallSharePercent;
+        if (category.category == kOther || small)
+            other += category.expense;
+        else
+            slices.append(category);
+    }
+    if (other > 0)
+        slices.append({kOther, other});
+    return slices;
+}
+
+QString LedgerReport::noteText() const
+{
+    const int leftOut = m_unreadableDates + m_unreadableAmounts;
+    if (leftOut == 0)
+        return {};
+    QStringList reasons;
+    if (m_unreadableDates)
+        reasons.append(QStringLiteral("%1 条日期无法识别").arg(m_unreadableDates));
+    if (m_unreadableAmounts)
+        reasons.append(QStringLiteral("%1 条金额无法识别").arg(m_unreadableAmounts));
+    return QStringLiteral("%1 条记录未计入: ").arg(leftOut) + reasons.join(QStringLiteral(", "));
+}
+
+ReportTable LedgerReport::table(ReportView view, int year) const
+{
+    ReportTable table;
+    switch (view) {
+    case ReportView::Monthly: {
+        table.headers = {QStringLiteral("月份"), QStringLiteral("收入"), QStringLiteral("支出"), QStringLiteral("结余")};
+        const std::array<IncomeExpense, 12> figures = months(year);
+        IncomeExpense sum;
+        for (int month = 1; month <= 12; ++month) {
+            const IncomeExpense& figure = figures[std::size_t(month - 1)];
+            table.rows.append(moneyRow(QStringLiteral("%1月").arg(month), figure));
+            add(sum, figure);
+        }
+        table.rows.append(moneyRow(kTotal, sum));
+        break;
+    }
+    case ReportView::Categories: {
+        table.headers = {QStringLiteral("项目类别"), QStringLiteral("支出"), QStringLiteral("占比")};
+        const qint64 total = yearTotal(year).expense;
+        for (const CategoryExpense& category : expenseByCategory(year))
+            table.rows.append({category.category, platform::intText(category.expense), shareText(category.expense, total)});
+        table.rows.append({kTotal, platform::intText(total), shareText(total, total)});
+        break;
+    }
+    case ReportView::Years: {
+        table.headers = {QStringLiteral("年份"), QStringLiteral("收入"), QStringLiteral("支出"), QStringLiteral("结余")};
+        for (const auto& year : m_years)
+            table.rows.append(moneyRow(QString::number(year.first), yearTotal(year.first)));
+        table.rows.append(moneyRow(kTotal, m_total));
+        break;
+    }
+    }
+    return table;
+}

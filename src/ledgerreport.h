@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class Database;
+}
+
+// Income and expense of one month, one year or the whole ledger, in whole yuan. 64 bits hold any
+// sum a ledger can reach: each amount fits in 32 bits, so 2^31 rows of the largest amount still fit.
+struct IncomeExpense {
+    qint64 income = 0;
+    qint64 expense = 0;
+    qint64 net() const { return income - expense; }
+};
+
+struct CategoryExpense {
+    QString category;
+    qint64 expense = 0;
+};
+
+// The three views of the reports page, in the order of its view box.
+enum class ReportView { Monthly, Categories, Years };
+
+// The view's caption: "月度收支", "支出构成", "历年对比".
+QString reportViewName(ReportView view);
+
+// A table of figures as the page shows it: column titles and rows of texts.
+struct ReportTable {
+    QStringList headers;
+    QList<QStringList> rows;
+};
+
+// Reads a ledger date text: the locale's short date format first, then year/month/day with "/",
+// "-" or "." between the parts, or with "年", "月" and "日". Surrounding blanks are ignored.
+class LedgerDateReader {
+public:
+    explicit LedgerDateReader(const QLocale& locale = QLocale());
+    std::optional<QDate> read(const QString& text) const;
+
+private:
+    QLocale m_locale;
+    QString m_shortFormat;
+};
+
+// "12.5%": the part's share of the whole with one decimal; "0.0%" when the whole is zero.
+QString shareText(qint64 part, qint64 whole);
+
+// The figures of every view of the reports page, counted in one pass over the ledger's rows.
+// A row counts as the totals count it (ledgerrules); a counted row whose amount or date cannot be
+// read is left out and counted in the note.
+class LedgerReport {
+public:
+    // Categories under this percentage of the year's expense go into the donut's "其他" slice.
+    static constexpr int kSmallSharePercent = 3;
+
+    explicit LedgerReport(const QLocale& locale = QLocale());
+
+    // Reads every row of table `data` on this connection.
+    static LedgerReport read(const platform::Database& database, const QLocale& locale = QLocale());
+
+    // Counts one row, given its stored UTF-8 texts.
+    void addRow(std::string_view category, std::string_view date, std::string_view kind, std::string_view amount);
+
+    // The years of the rows whose date can be read, newest first.
+    QList<int> years() const;
+    // The current year when it has rows, else the newest year; the current year for an empty ledger.
+    int defaultYear(const QDate& today) const;
+
+    std::array<IncomeExpense, 12> months(int year) const;
+    IncomeExpense yearTotal(int year) const;
+    IncomeExpense total() const { return m_total; }
+    // Every category with an expense row in the year, largest expense first.
+    QList<CategoryExpense> expenseByCategory(int year) const;
+    // The donut's slices: the categories with a positive expense of at least the small share,
+    // largest first, then "其他" with the rest (and any category of that name) when above zero.
+    QList<CategoryExpense> expenseSlices(int year) const;
+
+    int unreadableDates() const { return m_unreadableDates; }
+    int unreadableAmounts() const { return m_unreadableAmounts; }
+    // "3 条记录未计入: 2 条日期无法识别, 1 条金额无法识别"; empty when nothing was left out.
+    QString noteText() const;
+
+    // The view's table for the year (the years view lists every year whatever the year).
+    ReportTable table(ReportView view, int year) const;
+
+private:
+    struct YearMonth {
+        int year = 0;
+        int month = 0; // 0: the date cannot be read
+    };
+    struct YearFigures {
+        std::array<IncomeExpense, 12> months{};
+        std::vector<qint64> categoryExpense; // by category index
+        std::vector<bool> categorySeen;      // an expense row of the category occurs in the year
+    };
+
+    YearMonth yearMonthOf(std::string_view date);
+    int categoryIndex(std::string_view category);
+    YearFigures& figuresOf(int year);
+    const YearFigures* findYear(int year) const;
+
+    LedgerDateReader m_dates;
+    // Dates and categories repeat: each distinct text is read once per report.
+    QHash<QByteArray, YearMonth> m_dateCache;
+    QHash<QByteArray, int> m_categoryIndex;
+    QStringList m_categoryNames;
+
+    std::map<int, YearFigures> m_years;
+
+    IncomeExpense m_total;
+    int m_unreadableDates = 0;
+    int m_unreadableAmounts = 0;
+};

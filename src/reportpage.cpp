@@ -1,0 +1,344 @@
+#include "reportpage.h"
+#include "ui_reportpage.h"
+
+#include "safefile.h"
+
+#include "platform/errors.h"
+#include "platform/handler.h"
+#include "platform/programfolder.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QBuffer>
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLegend>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QSignalBlocker>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+QString chooseWithDialog(QWidget* parent, const QString& caption, const QString& suggestedPath, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, suggestedPath, filter);
+}
+
+} // namespace
+
+ReportPage::ReportPage(const platform::Database* database, QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::ReportPage>())
+    , m_database(database)
+    , m_chooseSaveFile(chooseWithDialog)
+{
+    ui->setupUi(this);
+    ui->yearBox->setAccessibleName(ui->yearLabel->text());
+    ui->viewBox->setAccessibleName(ui->viewLabel->text());
+    ui->figuresTable->setAccessibleName(QStringLiteral("统计表"));
+    ui->figuresTable->verticalHeader()->hide();
+    ui->figuresTable->verticalHeader()->setDefaultSectionSize(20);
+    ui->figuresTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->figuresTable->installEventFilter(this);
+
+    m_chartView = new QChartView(ui->chartHolder);
+    m_chartView->setObjectName(QStringLiteral("chartView"));
+    m_chartView->setAccessibleName(QStringLiteral("统计图"));
+    m_chartView->setRenderHint(QPainter::Antialiasing);
+    freshChart();
+    ui->chartLayout->addWidget(m_chartView);
+
+    m_recomputeSoon.setSingleShot(true);
+    m_recomputeSoon.setInterval(0);
+
+    using platform::bindHandler;
+    bindHandler(&m_recomputeSoon, &QTimer::timeout, this, &ReportPage::recomputeIfStale);
+    bindHandler(ui->yearBox, &QComboBox::currentIndexChanged, this, &ReportPage::redraw);
+    bindHandler(ui->viewBox, &QComboBox::currentIndexChanged, this, &ReportPage::redraw);
+    bindHandler(ui->exportButton, &QPushButton::clicked, this, &ReportPage::exportImageClick);
+}
+
+ReportPage::~ReportPage() = default;
+
+void ReportPage::setSaveFileChooser(SaveFileChooser chooser)
+{
+    m_chooseSaveFile = chooser ? std::move(chooser) : SaveFileChooser(chooseWithDialog);
+}
+
+ReportView ReportPage::currentView() const
+{
+    return ReportView(std::clamp(ui->viewBox->currentIndex(), 0, 2));
+}
+
+int ReportPage::currentYear() const
+{
+    return ui->yearBox->currentData().toInt();
+}
+
+void ReportPage::markStale()
+{
+    m_stale = true;
+    if (isVisible())
+        m_recomputeSoon.start();
+}
+
+void ReportPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        platform::runGuarded([this] { recompute(); });
+}
+
+void ReportPage::recomputeIfStale()
+{
+    if (m_stale && isVisible())
+        recompute();
+}
+
+void ReportPage::recompute()
+{
+    if (!m_database)
+        throw platform::Error(QStringLiteral("不能连接到数据库!"));
+    m_report = LedgerReport::read(*m_database);
+    m_stale = false;
+    fillYears();
+    redraw();
+}
+
+void ReportPage::fillYears()
+{
+    const QDate today = QDate::currentDate();
+    QList<int> years = m_report.years();
+    if (years.isEmpty())
+        years.append(today.year());
+    // The year chosen by the user stays while it has rows; otherwise the page starts over.
+    const int year = m_yearChosen && years.contains(currentYear()) ? currentYear() : m_report.defaultYear(today);
+    const QSignalBlocker quiet(ui->yearBox);
+    ui->yearBox->clear();
+    for (const int each : years)
+        ui->yearBox->addItem(QString::number(each), each);
+    ui->yearBox->setCurrentIndex(int(years.indexOf(year)));
+    m_yearChosen = true;
+}
+
+void ReportPage::redraw()
+{
+    const ReportView view = currentView();
+    const int year = currentYear();
+    drawChart(view, year);
+    fillTable(m_report.table(view, year));
+    ui->noteLabel->setText(m_report.noteText());
+}
+
+QChart* ReportPage::freshChart()
+{
+    // Each drawing starts on a new chart: removing series and axes from a chart leaves their
+    // graphics items in the scene, so a reused chart grew slower with every switch.
+    auto* chart = new QChart;
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->setBackgroundRoundness(0);
+    chart->setTitleFont(font());
+    chart->legend()->setFont(font());
+    const std::unique_ptr<QChart> old(m_chartView->chart());
+    m_chartView->setChart(chart);
+    return chart;
+}
+
+void ReportPage::drawChart(ReportView view, int year)
+{
+    QChart* chart = freshChart();
+    const QString yearTitle = QStringLiteral("%1年").arg(year);
+    switch (view) {
+    case ReportView::Monthly: {
+        QStringList months;
+        QList<IncomeExpense> figures;
+        const std::array<IncomeExpense, 12> byMonth = m_report.months(year);
+        for (int month = 1; month <= 12; ++month) {
+            months.append(QStringLiteral("%1月").arg(month));
+            figures.append(byMonth[std::size_t(month - 1)]);
+        }
+        drawBars(yearTitle + reportViewName(view), months, figures);
+        break;
+    }
+    case ReportView::Categories:
+        drawDonut(yearTitle + reportViewName(view), m_report.expenseSlices(year), m_report.yearTotal(year).expense);
+        break;
+    case ReportView::Years: {
+        QStringList years;
+        QList<IncomeExpense> figures;
+        QList<int> newestFirst = m_report.years();
+        std::reverse(newestFirst.begin(), newestFirst.end());
+        for (const int each : newestFirst) {
+            years.append(QString::number(each));
+            figures.append(m_report.yearTotal(each));
+        }
+        drawBars(reportViewName(view), years, figures);
+        break;
+    }
+    }
+    m_chartView->setAccessibleDescription(chart->title());
+}
+
+void ReportPage::drawBars(const QString& title, const QStringList& categories, const QList<IncomeExpense>& figures)
+{
+    QChart* chart = m_chartView->chart();
+    chart->setTitle(title);
+    chart->legend()->setVisible(true);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+
+    auto* income = new QBarSet(QStringLiteral("收入"));
+    auto* expense = new QBarSet(QStringLiteral("支出"));
+    income->setColor(QColor(0x3c, 0x9a, 0x5f));
+    expense->setColor(QColor(0xd9, 0x5c, 0x4a));
+    auto* net = new QLineSeries;
+    net->setName(QStringLiteral("结余"));
+    net->setColor(QColor(0x2c, 0x62, 0x8b));
+    net->setPointsVisible(true);
+    qint64 low = 0;
+    qint64 high = 0;
+    for (qsizetype i = 0; i < figures.size(); ++i) {
+        const IncomeExpense& figure = figures.at(i);
+        income->append(qreal(figure.income));
+        expense->append(qreal(figure.expense));
+        net->append(qreal(i), qreal(figure.net()));
+        low = std::min({low, figure.income, figure.expense, figure.net()});
+        high = std::max({high, figure.income, figure.expense, figure.net()});
+    }
+    auto* bars = new QBarSeries;
+    bars->append(income);
+    bars->append(expense);
+    chart->addSeries(bars);
+    chart->addSeries(net);
+
+    auto* across = new QBarCategoryAxis;
+    across->append(categories);
+    across->setLabelsFont(font());
+    // The axis would cut "10月" or "2017" to "..." though they fit; many years are slanted instead.
+    across->setTruncateLabels(false);
+    if (categories.size() > 12)
+        across->setLabelsAngle(-45);
+    chart->addAxis(across, Qt::AlignBottom);
+    bars->attachAxis(across);
+    net->attachAxis(across);
+
+    auto* up = new QValueAxis;
+    up->setRange(qreal(low), qreal(high > low ? high : low + 1));
+    up->applyNiceNumbers();
+    up->setLabelFormat(QStringLiteral("%.0f"));
+    up->setLabelsFont(font());
+    chart->addAxis(up, Qt::AlignLeft);
+    bars->attachAxis(up);
+    net->attachAxis(up);
+}
+
+void ReportPage::drawDonut(const QString& title, const QList<CategoryExpense>& slices, qint64 total)
+{
+    QChart* chart = m_chartView->chart();
+    chart->setTitle(title);
+    chart->legend()->setVisible(true);
+    chart->legend()->setAlignment(Qt::AlignRight);
+
+    auto* donut = new QPieSeries;
+    donut->setHoleSize(0.4);
+    donut->setPieSize(0.8);
+    // Neighbouring slices in clearly different colours, not the theme's shades of one.
+    static const std::array<QColor, 10> colours{
+        QColor(0x4e, 0x79, 0xa7), QColor(0xf2, 0x8e, 0x2b), QColor(0xe1, 0x57, 0x59), QColor(0x76, 0xb7, 0xb2),
+        QColor(0x59, 0xa1, 0x4f), QColor(0xed, 0xc9, 0x48), QColor(0xb0, 0x7a, 0xa1), QColor(0xff, 0x9d, 0xa7),
+        QColor(0x9c, 0x75, 0x5f), QColor(0xba, 0xb0, 0xac)};
+    for (qsizetype i = 0; i < slices.size(); ++i) {
+        const CategoryExpense& slice = slices.at(i);
+        QPieSlice* part = donut->append(slice.category + u' ' + shareText(slice.expense, total), qreal(slice.expense));
+        part->setColor(colours[std::size_t(i) % colours.size()]);
+        part->setBorderColor(Qt::white);
+    }
+    chart->addSeries(donut);
+}
+
+void ReportPage::fillTable(const ReportTable& table)
+{
+    QTableWidget* grid = ui->figuresTable;
+    grid->clearContents();
+    grid->setColumnCount(int(table.headers.size()));
+    grid->setRowCount(int(table.rows.size()));
+    grid->setHorizontalHeaderLabels(table.headers);
+    for (int row = 0; row < int(table.rows.size()); ++row) {
+        const QStringList& cells = table.rows.at(row);
+        for (int column = 0; column < int(cells.size()); ++column) {
+            auto* item = new QTableWidgetItem(cells.at(column));
+            // Figures line up on the right, names on the left.
+            item->setTextAlignment(Qt::AlignVCenter | (column == 0 ? Qt::AlignLeft : Qt::AlignRight));
+            grid->setItem(row, column, item);
+        }
+    }
+}
+
+bool ReportPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->figuresTable && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        copySelection();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReportPage::copySelection() const
+{
+    const QModelIndexList selected = ui->figuresTable->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return;
+    int top = selected.first().row();
+    int bottom = top;
+    int left = selected.first().column();
+    int right = left;
+    for (const QModelIndex& index : selected) {
+        top = std::min(top, index.row());
+        bottom = std::max(bottom, index.row());
+        left = std::min(left, index.column());
+        right = std::max(right, index.column());
+    }
+    // The selection's bounding block, row by row; cells left out of the selection stay empty.
+    QList<QStringList> block(bottom - top + 1, QStringList(right - left + 1));
+    for (const QModelIndex& index : selected)
+        block[index.row() - top][index.column() - left] = index.data().toString();
+    QStringList lines;
+    for (const QStringList& cells : block)
+        lines.append(cells.join(u'\t'));
+    QGuiApplication::clipboard()->setText(lines.join(u'\n') + u'\n');
+}
+
+void ReportPage::exportImageClick()
+{
+    const QString suggested = platform::programFolder() + reportViewName(currentView()) + u'_'
+        + QString::number(currentYear()) + QStringLiteral(".png");
+    QString path = m_chooseSaveFile(this, QStringLiteral("导出图片"), suggested, QStringLiteral("PNG 图片 (*.png)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        path += QStringLiteral(".png");
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!m_chartView->grab().toImage().save(&buffer, "PNG"))
+        throw platform::Error(QStringLiteral("导出图片失败: 不能生成图片"));
+    try {
+        writeFileSafely(path, bytes);
+    } catch (const platform::Error& error) {
+        throw platform::Error(QStringLiteral("导出图片失败: ") + error.message());
+    }
+    emit statusMessage(QStringLiteral("导出图片成功: ") + QFileInfo(path).fileName());
+}

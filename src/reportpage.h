@@ -1,0 +1,81 @@
+#pragma once
+
+#include "ledgerreport.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QChart;
+class QChartView;
+
+namespace platform {
+class Database;
+}
+
+namespace Ui {
+class ReportPage;
+}
+
+// The reports page "统计报表": a chart of the chosen view beside its table of figures. It reads
+// the ledger through its own statement on the connection it is given, and only while it is shown:
+// a change of the ledger marks it stale until then.
+class ReportPage : public QWidget {
+    Q_OBJECT
+public:
+    // Asks for the file to save to, as QFileDialog::getSaveFileName does; empty when refused.
+    using SaveFileChooser = std::function<QString(QWidget* parent, const QString& caption,
+                                                  const QString& suggestedPath, const QString& filter)>;
+
+    explicit ReportPage(const platform::Database* database, QWidget* parent = nullptr);
+    ~ReportPage() override;
+
+    const std::unique_ptr<Ui::ReportPage> ui;
+
+    // Null leaves the page without a ledger (after a failed start).
+    void setDatabase(const platform::Database* database) { m_database = database; }
+    // Replaces the save dialog (tests); an empty chooser restores the dialog.
+    void setSaveFileChooser(SaveFileChooser chooser);
+
+    QChartView* chartView() const { return m_chartView; }
+    ReportView currentView() const;
+    int currentYear() const;
+    // The figures the page shows, as last computed.
+    const LedgerReport& report() const { return m_report; }
+
+    // The ledger may have changed: recomputes at once while shown, else when next shown.
+    void markStale();
+
+    void exportImageClick();
+
+signals:
+    // The outcome of an action, for the main window's status bar.
+    void statusMessage(const QString& text);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void recomputeIfStale();
+    void recompute();
+    void fillYears();
+    void redraw();
+    QChart* freshChart();
+    void drawChart(ReportView view, int year);
+    void drawBars(const QString& title, const QStringList& categories, const QList<IncomeExpense>& figures);
+    void drawDonut(const QString& title, const QList<CategoryExpense>& slices, qint64 total);
+    void fillTable(const ReportTable& table);
+    void copySelection() const;
+
+    const platform::Database* m_database;
+    SaveFileChooser m_chooseSaveFile;
+    QChartView* m_chartView = nullptr;
+    LedgerReport m_report;
+    bool m_stale = true;
+    bool m_yearChosen = false;
+    // Coalesces the several changes of one refresh into one recompute after it.
+    QTimer m_recomputeSoon;
+};
