@@ -1,9 +1,10 @@
 #include "reportpage.h"
 #include "ui_reportpage.h"
 
-#include "safefile.h"
 
 #include "platform/errors.h"
+#include "platform/filedialogs.h"
+#include "platform/filewrite.h"
 #include "platform/handler.h"
 #include "platform/programfolder.h"
 
@@ -14,7 +15,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -29,20 +29,10 @@
 #include <algorithm>
 #include <array>
 
-namespace {
-
-QString chooseWithDialog(QWidget* parent, const QString& caption, const QString& suggestedPath, const QString& filter)
-{
-    return QFileDialog::getSaveFileName(parent, caption, suggestedPath, filter);
-}
-
-} // namespace
-
 ReportPage::ReportPage(const platform::Database* database, QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::ReportPage>())
     , m_database(database)
-    , m_chooseSaveFile(chooseWithDialog)
 {
     ui->setupUi(this);
     ui->yearBox->setAccessibleName(ui->yearLabel->text());
@@ -71,11 +61,6 @@ ReportPage::ReportPage(const platform::Database* database, QWidget* parent)
 }
 
 ReportPage::~ReportPage() = default;
-
-void ReportPage::setSaveFileChooser(SaveFileChooser chooser)
-{
-    m_chooseSaveFile = chooser ? std::move(chooser) : SaveFileChooser(chooseWithDialog);
-}
 
 ReportView ReportPage::currentView() const
 {
@@ -324,7 +309,8 @@ void ReportPage::exportImageClick()
 {
     const QString suggested = platform::programFolder() + reportViewName(currentView()) + u'_'
         + QString::number(currentYear()) + QStringLiteral(".png");
-    QString path = m_chooseSaveFile(this, QStringLiteral("导出图片"), suggested, QStringLiteral("PNG 图片 (*.png)"));
+    QString path = platform::askFile(this, {platform::FileRequest::Mode::Save, QStringLiteral("导出图片"), suggested,
+                                            QStringLiteral("PNG 图片 (*.png)")});
     if (path.isEmpty())
         return;
     if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
@@ -336,7 +322,7 @@ void ReportPage::exportImageClick()
     if (!m_chartView->grab().toImage().save(&buffer, "PNG"))
         throw platform::Error(QStringLiteral("导出图片失败: 不能生成图片"));
     try {
-        writeFileSafely(path, bytes);
+        platform::writeFileSafely(path, bytes);
     } catch (const platform::Error& error) {
         throw platform::Error(QStringLiteral("导出图片失败: ") + error.message());
     }

@@ -5,7 +5,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QChart;
@@ -25,10 +24,6 @@ class ReportPage;
 class ReportPage : public QWidget {
     Q_OBJECT
 public:
-    // Asks for the file to save to, as QFileDialog::getSaveFileName does; empty when refused.
-    using SaveFileChooser = std::function<QString(QWidget* parent, const QString& caption,
-                                                  const QString& suggestedPath, const QString& filter)>;
-
     explicit ReportPage(const platform::Database* database, QWidget* parent = nullptr);
     ~ReportPage() override;
 
@@ -36,8 +31,6 @@ public:
 
     // Null leaves the page without a ledger (after a failed start).
     void setDatabase(const platform::Database* database) { m_database = database; }
-    // Replaces the save dialog (tests); an empty chooser restores the dialog.
-    void setSaveFileChooser(SaveFileChooser chooser);
 
     QChartView* chartView() const { return m_chartView; }
     ReportView currentView() const;
@@ -71,7 +64,6 @@ private:
     void copySelection() const;
 
     const platform::Database* m_database;
-    SaveFileChooser m_chooseSaveFile;
     QChartView* m_chartView = nullptr;
     LedgerReport m_report;
     bool m_stale = true;

@@ -13,6 +13,8 @@
 #include "ui_Unit_add_edit_del_info.h"
 #include "ui_Unit_del_trueorfalse.h"
 
+#include "platform/filedialogs.h"
+
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -184,7 +186,11 @@ class TestReportPage : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { fixture::initApplication(); }
-    void cleanup() { QGuiApplication::clipboard()->clear(); }
+    void cleanup()
+    {
+        QGuiApplication::clipboard()->clear();
+        platform::setFileHandler({});
+    }
 
     void pageSitsSecondWithItsControls()
     {
@@ -440,8 +446,8 @@ private slots:
         chooseView(QStringLiteral("支出构成"));
         QString suggested;
         const QString target = program.folder.path(QStringLiteral("图表"));
-        page()->setSaveFileChooser([&](QWidget*, const QString&, const QString& path, const QString&) {
-            suggested = path;
+        platform::setFileHandler([&](const platform::FileRequest& request) {
+            suggested = request.path;
             return target;
         });
         QTest::mouseClick(page()->ui->exportButton, Qt::LeftButton);
@@ -461,7 +467,7 @@ private slots:
         QVERIFY(colours.size() > 10);
 
         // A refused dialog writes nothing.
-        page()->setSaveFileChooser([](QWidget*, const QString&, const QString&, const QString&) { return QString(); });
+        platform::setFileHandler([](const platform::FileRequest&) { return QString(); });
         QTest::mouseClick(page()->ui->exportButton, Qt::LeftButton);
         QCOMPARE(QDir(program.folder.path()).entryList({QStringLiteral("*.png")}, QDir::Files),
                  QStringList{QStringLiteral("图表.png")});
@@ -480,7 +486,7 @@ private slots:
         Program program(spreadEntries());
         QVERIFY(QDir(program.folder.path()).mkdir(QStringLiteral("占位.png")));
         showReports();
-        page()->setSaveFileChooser([&](QWidget*, const QString&, const QString&, const QString&) {
+        platform::setFileHandler([&](const platform::FileRequest&) {
             return program.folder.path(target);
         });
         const QStringList before = QDir(program.folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -488,7 +494,7 @@ private slots:
         QCOMPARE(program.boxes.shown().size(), 1);
         const platform::BoxRequest& box = program.boxes.shown().first();
         QCOMPARE(box.icon, QMessageBox::Critical);
-        QVERIFY2(box.text.startsWith(QStringLiteral("导出图片失败: 不能写入文件“") + program.folder.path(target)),
+        QVERIFY2(box.text.startsWith(QStringLiteral("导出图片失败: Cannot create file \"") + program.folder.path(target)),
                  qPrintable(box.text));
         QCOMPARE(QDir(program.folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
         QVERIFY(QFileInfo(program.folder.path(QStringLiteral("占位.png"))).isDir());
