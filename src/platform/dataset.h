@@ -36,13 +36,16 @@ public:
     // Makes the statement one that returns no rows; this closes the dataset.
     void setCommand(const QString& sql, const QStringList& params = {});
 
+    // Opens the statement. When the same statement with the same values was read last and the file
+    // has not changed since (by any connection), the rows kept from then are used again; everything
+    // else an open does happens as for a fresh read.
     void open();
     void execSql();
     void close();
     bool isActive() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
 
-    int recordCount() const { return int(m_rowids.size()); }
+    int recordCount() const { return int(m_rows.rowids.size()); }
     bool eof() const { return m_eof; }
     // The current row's index, or -1 on an empty or closed result.
     int currentRow() const { return m_current; }
@@ -51,9 +54,9 @@ public:
     // Makes `row` current (the grid's selection); posts a pending change first.
     void moveTo(int row);
 
-    int fieldCount() const { return m_fields.size(); }
-    const QStringList& fieldNames() const { return m_fields; }
-    int fieldIndex(const QString& field) const { return m_fields.indexOf(field); }
+    int fieldCount() const { return m_rows.fields.size(); }
+    const QStringList& fieldNames() const { return m_rows.fields; }
+    int fieldIndex(const QString& field) const { return m_rows.fields.indexOf(field); }
     // The current row's value of `field` as text (with any pending change); empty without a row.
     QString fieldByName(const QString& field) const;
     QString currentText(int column) const;
@@ -93,6 +96,26 @@ private:
         std::uint32_t length;
     };
 
+    // A result's rows held compactly.
+    struct Rows {
+        QStringList fields;
+        std::vector<std::int64_t> rowids;
+        std::vector<Span> cells; // row-major, fields.size() spans per row
+        std::string text;        // every value's UTF-8 text, back to back
+        bool ascending = true;   // rowids in rising order, as a selection of a whole table reads them
+    };
+
+    // A closed result kept for the next open of the same statement, with the stamp of the file as
+    // it was read; it is used again only while the file still has that stamp.
+    struct KeptResult {
+        QString sql;
+        QStringList params;
+        QString table;
+        bool wholeTable = false;
+        Database::ChangeStamp stamp;
+        Rows rows;
+    };
+
     [[noreturn]] void fail(const QString& text) const;
     // Rethrows an engine error with the dataset's name before it (once).
     [[noreturn]] void failWith(const Error& error) const;
@@ -100,6 +123,22 @@ private:
     void checkActive() const;
     void checkBrowseMode();
     void resetResult();
+    // Keeps a result that still matches the file for the next open; drops it otherwise.
+    void keepResult();
+    void load(const Database& db);
+    // The stamp now, when `rows` of a whole-table selection were read at `readStamp` and nothing
+    // was written since: the state in which one write of this dataset can be followed in memory.
+    std::optional<Database::ChangeStamp> stampInStep(bool wholeTable,
+                                                     const std::optional<Database::ChangeStamp>& readStamp) const;
+    // After one write of this dataset that began from `before`: the new stamp when exactly one row
+    // changed and `rows` match the table again (row `checkRow` compared value by value), else none.
+    std::optional<Database::ChangeStamp> stampAfterOwnWrite(const QString& table, const Rows& rows,
+                                                            const std::optional<Database::ChangeStamp>& before,
+                                                            int checkRow) const;
+    // After the command that began from `before`: the kept whole table takes the row the command
+    // added, when that was all it did; otherwise the kept rows are left to their stale stamp.
+    void followInsert(const Database& db, std::int64_t lastInsertBefore, const Database::ChangeStamp& before) noexcept;
+    static void appendRow(Rows& rows, const Statement& statement);
     void appendRow(const Statement& statement);
     void storeText(std::size_t cell, const QString& text);
     QString cellText(int row, int column) const;
@@ -111,12 +150,14 @@ private:
     QString m_table;
     QString m_sql;
     QStringList m_params;
+    bool m_wholeTable = false; // a selection without a WHERE: every row of the table
 
     State m_state = State::Inactive;
-    QStringList m_fields;
-    std::vector<std::int64_t> m_rowids;
-    std::vector<Span> m_cells;    // row-major, fieldCount() spans per row
-    std::string m_text;           // every value's UTF-8 text, back to back
+    Rows m_rows;
+    // The file's stamp when the rows were read, for as long as they are exactly what was read
+    // (or were kept in step with this dataset's own writes).
+    std::optional<Database::ChangeStamp> m_rowsStamp;
+    std::optional<KeptResult> m_kept;
     int m_current = -1;
     bool m_eof = true;
 
