@@ -11,6 +11,7 @@
 #include "ui_Unit_del_trueorfalse.h"
 
 #include "platform/errors.h"
+#include "platform/programfolder.h"
 
 #include <QFile>
 #include <QTest>
@@ -153,10 +154,12 @@ void rebuildTable(const fixture::ProgramFolder& folder, const QString& name, con
     folder.exec(QStringLiteral("DROP TABLE old"));
 }
 
-// A write that changes nothing but still commits: the next reload has to read.
+// Two commits that end where they began: the file's content is the same, but the next reload
+// cannot know that without reading. (A write of the same values commits nothing at all.)
 void touchFile(const fixture::ProgramFolder& folder)
 {
-    folder.exec(QStringLiteral("UPDATE data SET 项目备注 = 项目备注 WHERE rowid = 1"));
+    folder.exec(QStringLiteral("UPDATE data SET 项目备注 = '改' WHERE rowid = 1"));
+    folder.exec(QStringLiteral("UPDATE data SET 项目备注 = '十斤' WHERE rowid = 1"));
 }
 
 } // namespace
@@ -389,17 +392,21 @@ private slots:
         QCOMPARE(program.boxes.shown().size(), 0);
     }
 
-    // A search result is not the whole table: a row that an edit takes out of it is gone from
-    // the same search afterwards.
+    // A search result is not the whole table, even when it finds every row: a row that an edit
+    // takes out of it is gone from the same search afterwards.
     void editedSearchResultIsReadAgain()
     {
-        Program program;
-        search(QStringLiteral("大米"));
-        UpdateCurrentEntry(QStringLiteral("小麦"), QStringLiteral("家庭支出"), QStringLiteral("2026/12/1"),
+        const QList<fixture::Entry> entries = fixture::householdEntries().mid(0, 1);
+        fixture::Entry millet = entries.at(0);
+        millet.name = QStringLiteral("小米");
+        Program program({entries.at(0), millet});
+        search(QStringLiteral("米"));
+        QCOMPARE(Form1->panelText(1), QStringLiteral("共找到2 个记录"));
+        UpdateCurrentEntry(QStringLiteral("大麦"), QStringLiteral("家庭支出"), QStringLiteral("2026/12/1"),
                            QStringLiteral("支出"), QStringLiteral("120"), QStringLiteral("十斤"));
-        search(QStringLiteral("大米"));
-        QCOMPARE(Form1->panelText(1), QStringLiteral("共找到0 个记录"));
-        QCOMPARE(Form1->ui->DBGrid1->model()->rowCount(), 0);
+        search(QStringLiteral("米"));
+        QCOMPARE(Form1->panelText(1), QStringLiteral("共找到1 个记录"));
+        QCOMPARE(gridRows(), program.folder.query(QStringLiteral("SELECT * FROM data WHERE 项目名称 = '小米'")));
     }
 };
 
