@@ -68,25 +68,65 @@ void Dataset::resetResult()
     m_eof = true;
 }
 
-void Dataset::appendRow(Rows& rows, const Statement& statement)
+std::string_view Dataset::Rows::value(int row, int column) const
 {
-    const std::int64_t rowid = statement.columnInt64(0);
-    if (!rows.rowids.empty() && rowid <= rows.rowids.back())
-        rows.ascending = false;
-    rows.rowids.push_back(rowid);
-    const int columns = int(rows.fields.size());
-    for (int c = 0; c < columns; ++c) {
-        const std::string_view text = statement.columnUtf8(c + 1);
-        if (rows.text.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
-            throw Error(QStringLiteral("Not enough memory for the result"));
-        rows.cells.push_back({std::uint32_t(rows.text.size()), std::uint32_t(text.size())});
-        rows.text.append(text);
+    const char* p = text.data() + starts[std::size_t(row)];
+    for (int c = 0;; ++c) {
+        std::size_t length = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(*p++);
+            length |= std::size_t(byte & 0x7F) << shift;
+            if (byte < 0x80)
+                break;
+        }
+        if (c == column)
+            return {p, length};
+        p += length;
     }
 }
 
-void Dataset::appendRow(const Statement& statement)
+void Dataset::Rows::setRecord(std::size_t row, const std::vector<std::string_view>& values)
 {
-    appendRow(m_rows, statement);
+    std::size_t size = 0;
+    for (const std::string_view value : values)
+        size += value.size() + 10;
+    // Records are found by 32-bit offsets.
+    if (text.size() + size > std::numeric_limits<std::uint32_t>::max())
+        throw Error(QStringLiteral("Not enough memory for the result"));
+    const auto start = std::uint32_t(text.size());
+    for (const std::string_view value : values) {
+        std::size_t length = value.size();
+        while (length >= 0x80) {
+            text.push_back(char(0x80 | (length & 0x7F)));
+            length >>= 7;
+        }
+        text.push_back(char(length));
+        text.append(value);
+    }
+    starts[row] = start;
+}
+
+void Dataset::Rows::appendRecord(std::int64_t rowid, const std::vector<std::string_view>& values)
+{
+    if (!rowids.empty() && rowid <= rowids.back())
+        ascending = false;
+    starts.push_back(0);
+    try {
+        setRecord(starts.size() - 1, values);
+    } catch (...) {
+        starts.pop_back();
+        throw;
+    }
+    rowids.push_back(rowid);
+}
+
+void Dataset::appendRow(Rows& rows, const Statement& statement, std::vector<std::string_view>& values)
+{
+    const int columns = int(rows.fields.size());
+    values.resize(std::size_t(columns));
+    for (int c = 0; c < columns; ++c)
+        values[std::size_t(c)] = statement.columnUtf8(c + 1);
+    rows.appendRecord(statement.columnInt64(0), values);
 }
 
 void Dataset::load(const Database& db)
@@ -101,15 +141,13 @@ void Dataset::load(const Database& db)
         m_kept.reset();
         return;
     }
-    // The last read of this statement tells how much room the new one needs; the old rows go
-    // first, so the two are never held at once.
-    std::size_t rowsHint = 0;
-    std::size_t textHint = 0;
-    if (sameStatement) {
-        rowsHint = m_kept->rows.rowids.size() + m_kept->rows.rowids.size() / 64 + 16;
-        textHint = m_kept->rows.text.size() + m_kept->rows.text.size() / 64 + 1024;
-    }
+    // The old rows go first, so the two are never held at once. Room for the new ones is taken
+    // at once, as much as the file could hold: memory that is never written costs nothing, and
+    // rows that never move need no copying while they are read.
     m_kept.reset();
+    const std::size_t fileBytes = db.fileBytes();
+    const std::size_t rowsHint = fileBytes / 8 + 64;
+    const std::size_t textHint = fileBytes + fileBytes / 8 + 4096;
 
     Statement statement(db, m_sql);
     statement.bindAll(m_params);
@@ -117,10 +155,11 @@ void Dataset::load(const Database& db)
     for (int c = 1; c < columns; ++c)
         m_rows.fields.append(statement.columnName(c));
     m_rows.rowids.reserve(rowsHint);
-    m_rows.cells.reserve(rowsHint * std::size_t(fieldCount()));
+    m_rows.starts.reserve(rowsHint);
     m_rows.text.reserve(textHint);
+    std::vector<std::string_view> values;
     while (statement.step())
-        appendRow(statement);
+        appendRow(m_rows, statement, values);
     m_rowsStamp = stamp;
 }
 
@@ -197,8 +236,7 @@ std::optional<Database::ChangeStamp> Dataset::stampAfterOwnWrite(const QString& 
             if (!row.step() || row.columnCount() != columns + 1)
                 return std::nullopt;
             for (int c = 0; c < columns; ++c) {
-                const Span span = rows.cells[std::size_t(checkRow) * std::size_t(columns) + std::size_t(c)];
-                if (row.columnUtf8(c + 1) != std::string_view(rows.text.data() + span.offset, span.length))
+                if (row.columnUtf8(c + 1) != rows.value(checkRow, c))
                     return std::nullopt;
             }
         }
@@ -224,7 +262,8 @@ void Dataset::followInsert(const Database& db, std::int64_t lastInsertBefore,
             m_kept.reset();
             return;
         }
-        appendRow(kept.rows, row);
+        std::vector<std::string_view> values;
+        appendRow(kept.rows, row, values);
     } catch (const Error&) {
         m_kept.reset();
         return;
@@ -303,16 +342,15 @@ void Dataset::moveTo(int row)
 
 QString Dataset::cellText(int row, int column) const
 {
-    const Span span = m_rows.cells[std::size_t(row) * std::size_t(fieldCount()) + std::size_t(column)];
-    return QString::fromUtf8(m_rows.text.data() + span.offset, qsizetype(span.length));
+    const std::string_view text = m_rows.value(row, column);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 std::string_view Dataset::storedUtf8(int column) const
 {
     if (m_current < 0 || m_state == State::Insert || column < 0 || column >= fieldCount())
         return {};
-    const Span span = m_rows.cells[std::size_t(m_current) * std::size_t(fieldCount()) + std::size_t(column)];
-    return {m_rows.text.data() + span.offset, span.length};
+    return m_rows.value(m_current, column);
 }
 
 QString Dataset::currentText(int column) const
@@ -374,15 +412,6 @@ void Dataset::setFieldByName(const QString& field, const QString& text)
     setCurrentText(column, text);
 }
 
-void Dataset::storeText(std::size_t cell, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    if (m_rows.text.size() + std::size_t(utf8.size()) > std::numeric_limits<std::uint32_t>::max())
-        fail(QStringLiteral("Not enough memory for the result"));
-    m_rows.cells[cell] = {std::uint32_t(m_rows.text.size()), std::uint32_t(utf8.size())};
-    m_rows.text.append(utf8.constData(), std::size_t(utf8.size()));
-}
-
 void Dataset::post()
 {
     if (m_state != State::Edit && m_state != State::Insert)
@@ -415,11 +444,13 @@ void Dataset::post()
                 }
                 if (db.changes() != 1)
                     fail(QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read"));
-                const std::size_t base = std::size_t(m_current) * std::size_t(fieldCount());
+                // The row's new record, from copies: the old values live in the text that grows.
+                std::vector<std::string> record;
                 for (int c = 0; c < fieldCount(); ++c) {
-                    if (m_pending[std::size_t(c)])
-                        storeText(base + std::size_t(c), *m_pending[std::size_t(c)]);
+                    const std::optional<QString>& pending = m_pending[std::size_t(c)];
+                    record.push_back(pending ? pending->toStdString() : std::string(m_rows.value(m_current, c)));
                 }
+                m_rows.setRecord(std::size_t(m_current), std::vector<std::string_view>(record.begin(), record.end()));
                 m_rowsStamp = stampAfterOwnWrite(m_table, m_rows, before, m_current);
             }
         } else {
@@ -438,8 +469,9 @@ void Dataset::post()
             Statement statement(db, QStringLiteral("SELECT rowid, * FROM ") + quoteIdentifier(m_table)
                     + QStringLiteral(" WHERE rowid = ?"));
             statement.bind(1, db.lastInsertRowid());
+            std::vector<std::string_view> record;
             if (statement.step() && statement.columnCount() == fieldCount() + 1)
-                appendRow(statement);
+                appendRow(m_rows, statement, record);
             m_current = recordCount() - 1;
             m_eof = false;
             m_rowsStamp = stampAfterOwnWrite(m_table, m_rows, before, -1);
@@ -491,9 +523,8 @@ void Dataset::deleteCurrent()
     } catch (const Error& e) {
         failWith(e);
     }
-    const auto columns = std::ptrdiff_t(fieldCount());
     m_rows.rowids.erase(m_rows.rowids.begin() + m_current);
-    m_rows.cells.erase(m_rows.cells.begin() + m_current * columns, m_rows.cells.begin() + (m_current + 1) * columns);
+    m_rows.starts.erase(m_rows.starts.begin() + m_current);
     if (m_rows.rowids.empty()) {
         m_current = -1;
         m_eof = true;

@@ -91,18 +91,19 @@ signals:
     void recordChanged();
 
 private:
-    struct Span {
-        std::uint32_t offset;
-        std::uint32_t length;
-    };
-
-    // A result's rows held compactly.
+    // A result's rows held compactly: each row is one record in `text`, its values one after the
+    // other, each as its UTF-8 length (7 bits a byte, low bits first) followed by its bytes.
     struct Rows {
         QStringList fields;
         std::vector<std::int64_t> rowids;
-        std::vector<Span> cells; // row-major, fields.size() spans per row
-        std::string text;        // every value's UTF-8 text, back to back
-        bool ascending = true;   // rowids in rising order, as a selection of a whole table reads them
+        std::vector<std::uint32_t> starts; // where each row's record begins in `text`
+        std::string text;
+        bool ascending = true; // rowids in rising order, as a selection of a whole table reads them
+
+        std::string_view value(int row, int column) const;
+        // Appends a record of these values (one per field) as row `row`'s new text.
+        void setRecord(std::size_t row, const std::vector<std::string_view>& values);
+        void appendRecord(std::int64_t rowid, const std::vector<std::string_view>& values);
     };
 
     // A closed result kept for the next open of the same statement, with the stamp of the file as
@@ -138,9 +139,8 @@ private:
     // After the command that began from `before`: the kept whole table takes the row the command
     // added, when that was all it did; otherwise the kept rows are left to their stale stamp.
     void followInsert(const Database& db, std::int64_t lastInsertBefore, const Database::ChangeStamp& before) noexcept;
-    static void appendRow(Rows& rows, const Statement& statement);
-    void appendRow(const Statement& statement);
-    void storeText(std::size_t cell, const QString& text);
+    // Appends the statement's row (rowid first); `values` is room for its views.
+    static void appendRow(Rows& rows, const Statement& statement, std::vector<std::string_view>& values);
     QString cellText(int row, int column) const;
     void announceMove();
 

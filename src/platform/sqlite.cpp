@@ -26,8 +26,9 @@ void Database::open(const QString& path, int flags)
     static std::uint64_t openings = 0;
     m_openId = ++openings;
     sqlite3_extended_result_codes(m_db, 1);
-    // The full refresh reads the whole table three times in a row: keep it in memory (64 MiB).
-    sqlite3_exec(m_db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+    // A reload of an unchanged table reads nothing, and a changed one is read once: a small page
+    // cache (2 MiB) is enough, and a large one would hold a second copy of the table in memory.
+    sqlite3_exec(m_db, "PRAGMA cache_size = -2048", nullptr, nullptr, nullptr);
 }
 
 // Each connection is used by one thread only, so SQLite's per-call locking is not needed.
@@ -76,6 +77,22 @@ bool Database::ChangeStamp::operator==(const ChangeStamp& other) const
 {
     return openId == other.openId && dataVersion == other.dataVersion && totalChanges == other.totalChanges
         && fileVersion == other.fileVersion;
+}
+
+std::size_t Database::fileBytes() const noexcept
+{
+    const auto pragma = [this](const char* sql) -> std::int64_t {
+        sqlite3_stmt* statement = nullptr;
+        std::int64_t value = 0;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        return value;
+    };
+    if (!m_db)
+        return 0;
+    const std::int64_t bytes = pragma("PRAGMA page_count") * pragma("PRAGMA page_size");
+    return bytes > 0 ? std::size_t(bytes) : 0;
 }
 
 std::optional<Database::ChangeStamp> Database::changeStamp() const noexcept

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -46,6 +47,9 @@ public:
         bool operator==(const ChangeStamp& other) const;
         bool operator!=(const ChangeStamp& other) const { return !(*this == other); }
     };
+    // The size of the main database file in bytes (its pages); 0 when it cannot be read.
+    std::size_t fileBytes() const noexcept;
+
     // The stamp now; empty when there is no connection, a transaction is open or the counters
     // cannot be read.
     std::optional<ChangeStamp> changeStamp() const noexcept;
