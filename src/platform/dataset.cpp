@@ -2,6 +2,7 @@
 
 #include "errors.h"
 
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -93,17 +94,23 @@ void Dataset::Rows::setRecord(std::size_t row, const std::vector<std::string_vie
     // Records are found by 32-bit offsets.
     if (text.size() + size > std::numeric_limits<std::uint32_t>::max())
         throw Error(QStringLiteral("Not enough memory for the result"));
-    const auto start = std::uint32_t(text.size());
+    const std::size_t start = text.size();
+    // One resize for the whole record, then the bytes are written in place.
+    text.resize(start + size);
+    char* out = text.data() + start;
     for (const std::string_view value : values) {
         std::size_t length = value.size();
         while (length >= 0x80) {
-            text.push_back(char(0x80 | (length & 0x7F)));
+            *out++ = char(0x80 | (length & 0x7F));
             length >>= 7;
         }
-        text.push_back(char(length));
-        text.append(value);
+        *out++ = char(length);
+        if (!value.empty())
+            std::memcpy(out, value.data(), value.size());
+        out += value.size();
     }
-    starts[row] = start;
+    text.resize(std::size_t(out - text.data()));
+    starts[row] = std::uint32_t(start);
 }
 
 void Dataset::Rows::appendRecord(std::int64_t rowid, const std::vector<std::string_view>& values)

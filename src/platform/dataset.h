@@ -101,7 +101,8 @@ private:
         bool ascending = true; // rowids in rising order, as a selection of a whole table reads them
 
         std::string_view value(int row, int column) const;
-        // Appends a record of these values (one per field) as row `row`'s new text.
+        // Appends a record of these values (one per field) as row `row`'s new text; the values
+        // must not lie in `text` itself, which may move.
         void setRecord(std::size_t row, const std::vector<std::string_view>& values);
         void appendRecord(std::int64_t rowid, const std::vector<std::string_view>& values);
     };
