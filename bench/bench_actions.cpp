@@ -96,7 +96,7 @@ struct Action {
     const char* name;
     const char* label;
     std::function<double(int rep)> run; // one repetition; returns its time in ms
-    std::vector<double> times;
+    std::vector<double> times{};
 };
 
 } // namespace
@@ -146,8 +146,10 @@ int main(int argc, char** argv)
              }},
             {"add", "添加", [&](int rep) {
                  QTest::mouseClick(main.Buttonaddnewinfo, Qt::LeftButton);
-                 retype(editor.ComboBoxxiangmu->lineEdit(), QStringLiteral("新增%1").arg(rep));
-                 retype(editor.ComboBoxxiangmuleibie->lineEdit(), QStringLiteral("日常开销"));
+                 // The add tab's boxes are read when "添加" is pressed: their texts are set directly
+                 // (key clicks carry only Latin text).
+                 editor.ComboBoxxiangmu->setEditText(QStringLiteral("新增%1").arg(rep));
+                 editor.ComboBoxxiangmuleibie->setEditText(QStringLiteral("日常开销"));
                  editor.ComboBoxzhichushouru->setCurrentText(QStringLiteral("支出"));
                  retype(editor.ComboBoxjine->lineEdit(), QStringLiteral("10"));
                  const double ms = timedClick(editor.Buttonaddinfo);

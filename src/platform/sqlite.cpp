@@ -27,8 +27,8 @@ void Database::open(const QString& path, int flags)
     m_openId = ++openings;
     sqlite3_extended_result_codes(m_db, 1);
     // A reload of an unchanged table reads nothing, and a changed one is read once: a small page
-    // cache (2 MiB) is enough, and a large one would hold a second copy of the table in memory.
-    sqlite3_exec(m_db, "PRAGMA cache_size = -2048", nullptr, nullptr, nullptr);
+    // cache (1 MiB) is enough, and a large one would hold a second copy of the table in memory.
+    sqlite3_exec(m_db, "PRAGMA cache_size = -1024", nullptr, nullptr, nullptr);
 }
 
 // Each connection is used by one thread only, so SQLite's per-call locking is not needed.
