@@ -2,7 +2,9 @@
 // an add through the editor's "添加", a changed amount saved on the edit tab, a deletion through
 // the confirmation, a search and a date view of one month. Each action is timed from the click
 // to the end of its handler (for the edit, the save timer's handler too, without the designed
-// 10 ms wait before it), and a plain scan of the same table is timed after each one.
+// 10 ms wait before it), and a plain scan of the same table is timed after each one. The add, the
+// edit and the delete each commit one row to disk; a bare one-row commit on the same disk is
+// timed beside them, since syncing the file is the disk's time, not the program's.
 //
 // Usage: bench_actions [--reps N] [ROWS]   (default: 20 repetitions at 20000 rows)
 #include "benchsupport.h"
@@ -95,6 +97,7 @@ QString panel(int index)
 struct Action {
     const char* name;
     const char* label;
+    bool commits; // writes one row to disk
     std::function<double(int rep)> run; // one repetition; returns its time in ms
     std::vector<double> times{};
 };
@@ -139,12 +142,12 @@ int main(int argc, char** argv)
         static const std::array<const char*, 12> keywords{"大米", "电费", "工资", "外卖", "房租", "学费",
                                                           "红包", "加油", "药品", "聚餐", "保险", "利息"};
         std::vector<Action> actions{
-            {"refresh", "刷新", [&](int) {
+            {"refresh", "刷新", false, [&](int) {
                  const double ms = timedClick(main.Buttonre);
                  bench::expectTotals(QStringLiteral("共 %1 个记录").arg(count), totals);
                  return ms;
              }},
-            {"add", "添加", [&](int rep) {
+            {"add", "添加", true, [&](int rep) {
                  QTest::mouseClick(main.Buttonaddnewinfo, Qt::LeftButton);
                  // The add tab's boxes are read when "添加" is pressed: their texts are set directly
                  // (key clicks carry only Latin text).
@@ -158,7 +161,7 @@ int main(int argc, char** argv)
                  bench::expectTotals(QStringLiteral("共 %1 个记录").arg(count), totals);
                  return ms;
              }},
-            {"edit", "修改 (amount)", [&](int rep) {
+            {"edit", "修改 (amount)", true, [&](int rep) {
                  QTest::mouseDClick(main.DBGrid1->viewport(), Qt::LeftButton, {}, gridRowCentre(1 + rep));
                  check(Form2->isVisible(), "the edit tab did not open");
                  const std::int64_t rowid = Form1->ADOQuery1.fieldByName(QStringLiteral("编号")).toLongLong();
@@ -175,7 +178,7 @@ int main(int argc, char** argv)
                  check(stored.step() && stored.columnUtf8(0) == amount.toStdString(), "the amount was not stored");
                  return click + timerClock.elapsed();
              }},
-            {"delete", "删除 → 确认", [&](int) {
+            {"delete", "删除 → 确认", true, [&](int) {
                  QTest::mouseClick(main.DBGrid1->viewport(), Qt::LeftButton, {}, gridRowCentre(2));
                  QTest::mouseClick(main.Buttondel, Qt::LeftButton);
                  check(Form3->isVisible(), "the confirmation did not open");
@@ -185,14 +188,14 @@ int main(int argc, char** argv)
                  check(panel(4) == QStringLiteral("删除成功!"), "the deletion was not reported");
                  return ms;
              }},
-            {"search", "搜索", [&](int rep) {
+            {"search", "搜索", false, [&](int rep) {
                  main.ComboBoxsearch->setEditText(QString::fromUtf8(keywords[std::size_t(rep) % keywords.size()]));
                  const double ms = timedClick(main.Buttonsearch);
                  check(panel(1).startsWith(QStringLiteral("共找到")) && Form1->ADOQuery1.recordCount() > 0,
                        "the search found nothing");
                  return ms;
              }},
-            {"dateview", "查看 (one month)", [&](int rep) {
+            {"dateview", "查看 (one month)", false, [&](int rep) {
                  main.EditDate->setText(QStringLiteral("%1/%2").arg(2024 + rep % 3).arg(2 + rep % 8));
                  const double ms = timedClick(main.Button2);
                  check(Form1->ADOQuery1.recordCount() > 0, "the date view found nothing");
@@ -200,7 +203,9 @@ int main(int argc, char** argv)
              }},
         };
 
+        bench::CommitFloor commit(folder.path());
         std::vector<double> scans;
+        std::vector<double> commits;
         for (Action& action : actions) {
             for (int rep = 0; rep < repetitions; ++rep) {
                 // Alternate which goes first, so neither always runs right after the other.
@@ -211,21 +216,30 @@ int main(int argc, char** argv)
                 QCoreApplication::processEvents();
                 if (rep % 2 == 0)
                     scans.push_back(scan.timed(count));
+                if (action.commits)
+                    commits.push_back(commit.timed());
             }
             program.checkNoBoxes(action.name);
         }
 
         const bench::Summary scanTime = bench::summarise(scans);
+        const bench::Summary commitTime = bench::summarise(commits);
         std::printf("actions through the windows at %d rows, %d repetitions each, median (best) in ms\n", rows,
                     repetitions);
-        std::printf("plain scan of the same table: %.2f (%.2f)\n", scanTime.median, scanTime.best);
-        std::printf("%-10s  %-18s  %17s  %9s  %s\n", "action", "button", "time", "in scans", "within 16 ms");
+        std::printf("plain scan of the same table: %.2f (%.2f); one-row commit on the same disk: %.2f (%.2f)\n",
+                    scanTime.median, scanTime.best, commitTime.median, commitTime.best);
+        std::printf("%-10s  %-18s  %17s  %9s  %13s  %s\n", "action", "button", "time", "in scans", "beyond commit",
+                    "within 16 ms");
         for (const Action& action : actions) {
             const bench::Summary s = bench::summarise(action.times);
-            std::printf("%-10s  %-18s  %8.2f (%6.2f)  %9.2f  %s\n", action.name, action.label, s.median, s.best,
-                        s.median / scanTime.median, s.median < 16.0 ? "yes" : "no");
+            char beyond[32] = "";
+            if (action.commits)
+                std::snprintf(beyond, sizeof beyond, "%.2f", s.median - commitTime.median);
+            std::printf("%-10s  %-18s  %8.2f (%6.2f)  %9.2f  %13s  %s\n", action.name, action.label, s.median, s.best,
+                        s.median / scanTime.median, beyond, s.median < 16.0 ? "yes" : "no");
         }
         std::printf("figure scan_ms_%d %.3f\n", rows, scanTime.median);
+        std::printf("figure commit_ms %.3f\n", commitTime.median);
         for (const Action& action : actions)
             std::printf("figure action_ms_%d_%s %.3f\n", rows, action.name, bench::summarise(action.times).median);
     } catch (const std::exception& e) {

@@ -177,6 +177,30 @@ double PlainScan::timed(int rows)
     return ms;
 }
 
+CommitFloor::CommitFloor(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/commit-floor.db");
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(m_db);
+        sqlite3_close_v2(m_db);
+        throw std::runtime_error("open: " + message);
+    }
+    check(m_db, sqlite3_exec(m_db, "CREATE TABLE IF NOT EXISTS t (x TEXT)", nullptr, nullptr, nullptr), "create");
+}
+
+CommitFloor::~CommitFloor()
+{
+    sqlite3_close_v2(m_db);
+}
+
+double CommitFloor::timed()
+{
+    const Clock::time_point start = Clock::now();
+    check(m_db, sqlite3_exec(m_db, "INSERT INTO t VALUES ('x')", nullptr, nullptr, nullptr), "insert");
+    return millisecondsSince(start);
+}
+
 LedgerFolder::LedgerFolder(int rows)
 {
     if (!m_dir.isValid())

@@ -54,6 +54,21 @@ private:
     std::size_t m_bytes = 0;
 };
 
+// The disk's floor for any action that writes: one row inserted and committed, with the same
+// journal and the same syncing as the ledger, into a scratch file beside it.
+class CommitFloor {
+public:
+    explicit CommitFloor(const QString& folder);
+    ~CommitFloor();
+    CommitFloor(const CommitFloor&) = delete;
+    CommitFloor& operator=(const CommitFloor&) = delete;
+
+    double timed();
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
 // A temporary program folder with a ledger of `rows` generated entries.
 class LedgerFolder {
 public:
