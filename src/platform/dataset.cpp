@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 #include <utility>
 
 namespace platform {
@@ -161,9 +162,13 @@ void Dataset::load(const Database& db)
     const int columns = statement.columnCount();
     for (int c = 1; c < columns; ++c)
         m_rows.fields.append(statement.columnName(c));
-    m_rows.rowids.reserve(rowsHint);
-    m_rows.starts.reserve(rowsHint);
-    m_rows.text.reserve(textHint);
+    try {
+        m_rows.rowids.reserve(rowsHint);
+        m_rows.starts.reserve(rowsHint);
+        m_rows.text.reserve(textHint);
+    } catch (const std::bad_alloc&) {
+        // Only a head start: the rows then grow as they are read.
+    }
     std::vector<std::string_view> values;
     while (statement.step())
         appendRow(m_rows, statement, values);
@@ -248,7 +253,8 @@ std::optional<Database::ChangeStamp> Dataset::stampAfterOwnWrite(const QString& 
             }
         }
         return after;
-    } catch (const Error&) {
+    } catch (...) {
+        // Following the write is only a saving: when it cannot be shown sound, the rows are read.
         return std::nullopt;
     }
 }
@@ -271,7 +277,7 @@ void Dataset::followInsert(const Database& db, std::int64_t lastInsertBefore,
         }
         std::vector<std::string_view> values;
         appendRow(kept.rows, row, values);
-    } catch (const Error&) {
+    } catch (...) {
         m_kept.reset();
         return;
     }
