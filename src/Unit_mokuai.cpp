@@ -36,8 +36,9 @@ platform::Dataset& listQuery()
 }
 
 // One pass over the list query's rows, just opened: calls `take` with the trimmed amount (UTF-8)
-// of every row of `kind` whose amount is not empty. Runs exactly recordCount() times and ends on the last row.
-// The stored bytes are compared directly, so a ledger of many rows costs no text conversions.
+// of every row of `kind` whose amount is not empty. Runs exactly recordCount() times and ends on
+// the last row. The stored bytes are compared directly, so a ledger of many rows costs no text
+// conversions.
 template <typename Take>
 void forEachAmountOfKind(ledgerrules::Kind kind, Take take)
 {
