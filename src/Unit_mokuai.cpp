@@ -35,9 +35,10 @@ platform::Dataset& listQuery()
     return Form1->ADOQuery1;
 }
 
-// One pass over the list query's rows, just opened: calls `take` with the trimmed amount of every
-// row of `kind` whose amount is not empty. Runs exactly recordCount() times and ends on the last row.
-// The stored bytes are compared directly, so a ledger of many rows costs no text conversions.
+// One pass over the list query's rows, just opened: calls `take` with the trimmed amount (UTF-8)
+// of every row of `kind` whose amount is not empty. Runs exactly recordCount() times and ends on
+// the last row. The stored bytes are compared directly, so a ledger of many rows costs no text
+// conversions.
 template <typename Take>
 void forEachAmountOfKind(ledgerrules::Kind kind, Take take)
 {
@@ -62,7 +63,7 @@ void forEachAmountOfKind(ledgerrules::Kind kind, Take take)
             query.next();
             continue;
         }
-        take(QString::fromUtf8(amount.data(), qsizetype(amount.size())));
+        take(amount);
         query.next();
     }
 }
@@ -72,14 +73,14 @@ void collectAmounts(platform::ListBox* list, ledgerrules::Kind kind)
 {
     list->clear();
     ReloadAllRecords();
-    QStringList amounts;
+    platform::Utf8List amounts;
     try {
-        forEachAmountOfKind(kind, [&amounts](const QString& amount) { amounts.append(amount); });
+        forEachAmountOfKind(kind, [&amounts](std::string_view amount) { amounts.append(amount); });
     } catch (...) {
-        list->setItems(amounts);
+        list->setItems(std::move(amounts));
         throw;
     }
-    list->setItems(amounts);
+    list->setItems(std::move(amounts));
 }
 
 // Sums a list box into its edit box: the item is converted, then the running text; a failure
@@ -89,9 +90,9 @@ void sumAmounts(const platform::ListBox* list, QLineEdit* edit)
     edit->setText(QStringLiteral("0"));
     int running = 0;
     try {
-        const QStringList items = list->items();
-        for (const QString& text : items) {
-            const int item = platform::toInt(text);
+        const platform::Utf8List& items = list->utf8Items();
+        for (int i = 0; i < items.size(); ++i) {
+            const int item = platform::toInt(items.text(i));
             running = platform::checkedAdd(running, item);
         }
     } catch (...) {
@@ -251,8 +252,8 @@ void DateViewTotals(const QString& dateText)
 {
     const auto sumOfKind = [](ledgerrules::Kind kind) {
         int sum = 0;
-        forEachAmountOfKind(kind, [&sum](const QString& amount) {
-            sum = platform::checkedAdd(sum, platform::toInt(amount));
+        forEachAmountOfKind(kind, [&sum](std::string_view amount) {
+            sum = platform::checkedAdd(sum, platform::toInt(QString::fromUtf8(amount.data(), qsizetype(amount.size()))));
         });
         return sum;
     };

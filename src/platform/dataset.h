@@ -36,13 +36,16 @@ public:
     // Makes the statement one that returns no rows; this closes the dataset.
     void setCommand(const QString& sql, const QStringList& params = {});
 
+    // Opens the statement. When the same statement with the same values was read last and the file
+    // has not changed since (by any connection), the rows kept from then are used again; everything
+    // else an open does happens as for a fresh read.
     void open();
     void execSql();
     void close();
     bool isActive() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
 
-    int recordCount() const { return int(m_rowids.size()); }
+    int recordCount() const { return int(m_rows.rowids.size()); }
     bool eof() const { return m_eof; }
     // The current row's index, or -1 on an empty or closed result.
     int currentRow() const { return m_current; }
@@ -51,9 +54,9 @@ public:
     // Makes `row` current (the grid's selection); posts a pending change first.
     void moveTo(int row);
 
-    int fieldCount() const { return m_fields.size(); }
-    const QStringList& fieldNames() const { return m_fields; }
-    int fieldIndex(const QString& field) const { return m_fields.indexOf(field); }
+    int fieldCount() const { return m_rows.fields.size(); }
+    const QStringList& fieldNames() const { return m_rows.fields; }
+    int fieldIndex(const QString& field) const { return m_rows.fields.indexOf(field); }
     // The current row's value of `field` as text (with any pending change); empty without a row.
     QString fieldByName(const QString& field) const;
     QString currentText(int column) const;
@@ -90,9 +93,31 @@ signals:
     void recordChanged();
 
 private:
-    struct Span {
-        std::uint32_t offset;
-        std::uint32_t length;
+    // A result's rows held compactly: each row is one record in `text`, its values one after the
+    // other, each as its UTF-8 length (7 bits a byte, low bits first) followed by its bytes.
+    struct Rows {
+        QStringList fields;
+        std::vector<std::int64_t> rowids;
+        std::vector<std::uint32_t> starts; // where each row's record begins in `text`
+        std::string text;
+        bool ascending = true; // rowids in rising order, as a selection of a whole table reads them
+
+        std::string_view value(int row, int column) const;
+        // Appends a record of these values (one per field) as row `row`'s new text; the values
+        // must not lie in `text` itself, which may move.
+        void setRecord(std::size_t row, const std::vector<std::string_view>& values);
+        void appendRecord(std::int64_t rowid, const std::vector<std::string_view>& values);
+    };
+
+    // A closed result kept for the next open of the same statement, with the stamp of the file as
+    // it was read; it is used again only while the file still has that stamp.
+    struct KeptResult {
+        QString sql;
+        QStringList params;
+        QString table;
+        bool wholeTable = false;
+        Database::ChangeStamp stamp;
+        Rows rows;
     };
 
     [[noreturn]] void fail(const QString& text) const;
@@ -102,8 +127,23 @@ private:
     void checkActive() const;
     void checkBrowseMode();
     void resetResult();
-    void appendRow(const Statement& statement);
-    void storeText(std::size_t cell, const QString& text);
+    // Keeps a result that still matches the file for the next open; drops it otherwise.
+    void keepResult();
+    void load(const Database& db);
+    // The stamp now, when `rows` of a whole-table selection were read at `readStamp` and nothing
+    // was written since: the state in which one write of this dataset can be followed in memory.
+    std::optional<Database::ChangeStamp> stampInStep(bool wholeTable,
+                                                     const std::optional<Database::ChangeStamp>& readStamp) const;
+    // After one write of this dataset that began from `before`: the new stamp when exactly one row
+    // changed and `rows` match the table again (row `checkRow` compared value by value), else none.
+    std::optional<Database::ChangeStamp> stampAfterOwnWrite(const QString& table, const Rows& rows,
+                                                            const std::optional<Database::ChangeStamp>& before,
+                                                            int checkRow) const;
+    // After the command that began from `before`: the kept whole table takes the row the command
+    // added, when that was all it did; otherwise the kept rows are left to their stale stamp.
+    void followInsert(const Database& db, std::int64_t lastInsertBefore, const Database::ChangeStamp& before) noexcept;
+    // Appends the statement's row (rowid first); `values` is room for its views.
+    static void appendRow(Rows& rows, const Statement& statement, std::vector<std::string_view>& values);
     QString cellText(int row, int column) const;
     void announceMove();
 
@@ -113,12 +153,14 @@ private:
     QString m_table;
     QString m_sql;
     QStringList m_params;
+    bool m_wholeTable = false; // a selection without a WHERE: every row of the table
 
     State m_state = State::Inactive;
-    QStringList m_fields;
-    std::vector<std::int64_t> m_rowids;
-    std::vector<Span> m_cells;    // row-major, fieldCount() spans per row
-    std::string m_text;           // every value's UTF-8 text, back to back
+    Rows m_rows;
+    // The file's stamp when the rows were read, for as long as they are exactly what was read
+    // (or were kept in step with this dataset's own writes).
+    std::optional<Database::ChangeStamp> m_rowsStamp;
+    std::optional<KeptResult> m_kept;
     int m_current = -1;
     bool m_eof = true;
 

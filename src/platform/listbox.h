@@ -1,24 +1,94 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QListView>
-#include <QStringListModel>
+#include <QStringList>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
-// A list box of plain texts held in one string list, so tens of thousands of items are set or
-// cleared at once (the totals' working lists).
+// Texts held as UTF-8 back to back: tens of thousands of short texts (the totals' amounts) in
+// little more memory than their bytes.
+class Utf8List {
+public:
+    int size() const { return int(m_ends.size()); }
+    bool empty() const { return m_ends.empty(); }
+    std::string_view at(int index) const
+    {
+        const std::uint32_t begin = index == 0 ? 0 : m_ends[std::size_t(index) - 1];
+        return {m_text.data() + begin, m_ends[std::size_t(index)] - begin};
+    }
+    QString text(int index) const
+    {
+        const std::string_view item = at(index);
+        return QString::fromUtf8(item.data(), qsizetype(item.size()));
+    }
+    void append(std::string_view item)
+    {
+        m_text.append(item);
+        m_ends.push_back(std::uint32_t(m_text.size()));
+    }
+
+private:
+    std::string m_text;
+    std::vector<std::uint32_t> m_ends;
+};
+
+// A list box of plain texts, set or cleared at once (the totals' working lists).
 class ListBox : public QListView {
     Q_OBJECT
 public:
     explicit ListBox(QWidget* parent = nullptr) : QListView(parent) { setModel(&m_model); }
 
-    int count() const { return m_model.rowCount(); }
-    QStringList items() const { return m_model.stringList(); }
-    void setItems(const QStringList& items) { m_model.setStringList(items); }
-    void clear() { m_model.setStringList({}); }
+    int count() const { return m_model.items().size(); }
+    QStringList items() const
+    {
+        QStringList texts;
+        const Utf8List& list = m_model.items();
+        texts.reserve(list.size());
+        for (int i = 0; i < list.size(); ++i)
+            texts.append(list.text(i));
+        return texts;
+    }
+    const Utf8List& utf8Items() const { return m_model.items(); }
+    void setItems(const QStringList& items)
+    {
+        Utf8List list;
+        for (const QString& item : items)
+            list.append(item.toStdString());
+        m_model.setItems(std::move(list));
+    }
+    void setItems(Utf8List items) { m_model.setItems(std::move(items)); }
+    void clear() { m_model.setItems({}); }
 
 private:
-    QStringListModel m_model;
+    class Model : public QAbstractListModel {
+    public:
+        const Utf8List& items() const { return m_items; }
+        void setItems(Utf8List items)
+        {
+            beginResetModel();
+            m_items = std::move(items);
+            endResetModel();
+        }
+        int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_items.size(); }
+        QVariant data(const QModelIndex& index, int role) const override
+        {
+            if (!index.isValid() || index.row() >= m_items.size()
+                || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+                return {};
+            return m_items.text(index.row());
+        }
+
+    private:
+        Utf8List m_items;
+    };
+
+    Model m_model;
 };
 
 } // namespace platform

@@ -30,10 +30,14 @@ void Database::open(const QString& path, int flags)
         throw Error(text);
     }
     m_db = db;
+    // Counters of different openings are not comparable: each opening gets its own id.
+    static std::uint64_t openings = 0;
+    m_openId = ++openings;
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
-    // The full refresh reads the whole table three times in a row: keep it in memory (64 MiB).
-    sqlite3_exec(m_db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+    // A reload of an unchanged table reads nothing, and a changed one is read once: a small page
+    // cache (1 MiB) is enough, and a large one would hold a second copy of the table in memory.
+    sqlite3_exec(m_db, "PRAGMA cache_size = -1024", nullptr, nullptr, nullptr);
 }
 
 // Each connection is used by one thread only, so SQLite's per-call locking is not needed.
@@ -76,6 +80,55 @@ int Database::changes() const
 QString Database::errorText() const
 {
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database not open");
+}
+
+bool Database::ChangeStamp::operator==(const ChangeStamp& other) const
+{
+    return openId == other.openId && dataVersion == other.dataVersion && totalChanges == other.totalChanges
+        && fileVersion == other.fileVersion;
+}
+
+std::size_t Database::fileBytes() const noexcept
+{
+    const auto pragma = [this](const char* sql) -> std::int64_t {
+        sqlite3_stmt* statement = nullptr;
+        std::int64_t value = 0;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        return value;
+    };
+    if (!m_db)
+        return 0;
+    const std::int64_t bytes = pragma("PRAGMA page_count") * pragma("PRAGMA page_size");
+    return bytes > 0 ? std::size_t(bytes) : 0;
+}
+
+std::optional<Database::ChangeStamp> Database::changeStamp() const noexcept
+{
+    // Inside an open transaction the counters cannot vouch for the content: a rollback moves none.
+    if (!m_db || !sqlite3_get_autocommit(m_db))
+        return std::nullopt;
+    ChangeStamp stamp;
+    stamp.openId = m_openId;
+    // The pragma begins a read of the file, which also brings the file's commit counter up to date.
+    sqlite3_stmt* pragma = nullptr;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &pragma, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(pragma);
+        return std::nullopt;
+    }
+    const bool read = sqlite3_step(pragma) == SQLITE_ROW;
+    if (read)
+        stamp.dataVersion = sqlite3_column_int64(pragma, 0);
+    sqlite3_finalize(pragma);
+    if (!read)
+        return std::nullopt;
+    unsigned int fileVersion = 0;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &fileVersion) != SQLITE_OK)
+        return std::nullopt;
+    stamp.fileVersion = fileVersion;
+    stamp.totalChanges = sqlite3_total_changes64(m_db);
+    return stamp;
 }
 
 Statement::Statement(const Database& db, const QString& sql)

@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 struct sqlite3;
@@ -35,9 +37,27 @@ public:
     sqlite3* handle() const noexcept { return m_db; }
     QString errorText() const;
 
+    // What the file's content looked like to this connection at one moment: equal stamps mean
+    // nothing was written in between, by this connection or any other.
+    struct ChangeStamp {
+        std::uint64_t openId = 0;       // which opening of a connection the counters belong to
+        std::int64_t dataVersion = 0;   // PRAGMA data_version: commits by other connections
+        std::int64_t totalChanges = 0;  // rows this connection wrote, committed or not
+        std::uint32_t fileVersion = 0;  // the file's own commit counter, any connection's commits
+        bool operator==(const ChangeStamp& other) const;
+        bool operator!=(const ChangeStamp& other) const { return !(*this == other); }
+    };
+    // The size of the main database file in bytes (its pages); 0 when it cannot be read.
+    std::size_t fileBytes() const noexcept;
+
+    // The stamp now; empty when there is no connection, a transaction is open or the counters
+    // cannot be read.
+    std::optional<ChangeStamp> changeStamp() const noexcept;
+
 private:
     void open(const QString& path, int flags);
     sqlite3* m_db = nullptr;
+    std::uint64_t m_openId = 0;
 };
 
 // One prepared statement, finalised when it goes out of scope. Values are always bound.
