@@ -370,8 +370,7 @@ std::string_view Dataset::storedUtf8(int row, int column) const
 {
     if (row < 0 || row >= recordCount() || column < 0 || column >= fieldCount())
         return {};
-    const Span span = m_cells[std::size_t(row) * std::size_t(fieldCount()) + std::size_t(column)];
-    return {m_text.data() + span.offset, span.length};
+    return m_rows.value(row, column);
 }
 
 QString Dataset::currentText(int column) const
