@@ -305,11 +305,17 @@ private slots:
         const WindowSet windows;
         Form1->Timer.stop();
         Form1->ui->EditDATABAKNAME->setText(typed);
-        const QStringList outside = folderFiles(folder.path(QStringLiteral("..")));
+        // The parent folder is shared with other programs' temporary files: only what a backup
+        // could have put there is compared.
+        const auto backupsOutside = [&folder] {
+            return QDir(folder.path(QStringLiteral(".."))).entryList({QStringLiteral("*.mdb"), QStringLiteral("*escape*")},
+                                                                    QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        const QStringList outside = backupsOutside();
         QTest::mouseClick(Form1->ui->Buttonbakdatabasa, Qt::LeftButton);
         QCOMPARE(boxes.texts(), QStringList{"备份数据库,成功!"});
         QCOMPARE(folderFiles(folder.path()), (QStringList{file, "data.mdb"}));
-        QCOMPARE(folderFiles(folder.path(QStringLiteral(".."))), outside);
+        QCOMPARE(backupsOutside(), outside);
         QCOMPARE(Form1->ui->EditDATABAKNAME->text(), typed);
     }
 
