@@ -87,7 +87,8 @@ ImportPreview::ImportPreview(const importrows::Source& source, QWidget* parent)
     ui->setupUi(this);
     if (!source.title.isEmpty())
         setWindowTitle(windowTitle() + QStringLiteral(" - ") + source.title);
-    ui->LabelSummary->setText(source.ownSummary.join(u'\n'));
+    // The bill's own counts and sums sit just above ours, so that the user can compare them.
+    ui->LabelSummary->setText(QStringLiteral("账单自述: ") + source.ownSummary.join(QStringLiteral(", ")));
     ui->LabelSummary->setVisible(!source.ownSummary.isEmpty());
 
     const ledgertransfer::Counts counts = ledgertransfer::countsOf(source.rows);
