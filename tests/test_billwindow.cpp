@@ -76,6 +76,24 @@ QStringList previewColumn(const ImportPreview& preview, const QString& name)
     return cells;
 }
 
+// Every cell of the column fits its width: the user reads a bill row's name and why it is skipped
+// without widening the column.
+void columnShowsWhole(const ImportPreview& preview, const QString& name)
+{
+    const QTableView* table = preview.ui->TableRows;
+    const QAbstractItemModel* model = table->model();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (model->headerData(c, Qt::Horizontal).toString() != name)
+            continue;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString text = model->index(r, c).data().toString();
+            QVERIFY2(table->fontMetrics().horizontalAdvance(text) < table->columnWidth(c), qPrintable(text));
+        }
+        return;
+    }
+    QFAIL(qPrintable(QStringLiteral("no column ") + name));
+}
+
 void showPage(QWidget* page)
 {
     QTabWidget* pages = Form1->ui->PageControl1;
@@ -437,6 +455,8 @@ void TestBillWindow::billImportsAsTypedEntriesAndOnlyOnce()
                                                       .arg(skipped));
         QCOMPARE(previewColumn(preview, QStringLiteral("结果")), verdicts);
         QCOMPARE(previewColumn(preview, QStringLiteral("原金额")), sourceAmounts);
+        columnShowsWhole(preview, QStringLiteral("项目名称"));
+        columnShowsWhole(preview, QStringLiteral("结果"));
         clickImport(preview);
     });
     QVERIFY(shown);
@@ -462,6 +482,7 @@ void TestBillWindow::billImportsAsTypedEntriesAndOnlyOnce()
         QCOMPARE(preview.ui->LabelCounts->text(),
                  QStringLiteral("将导入 0 条, 支出 0 元, 收入 0 元, 跳过 %1 条").arg(verdicts.size()));
         QVERIFY(!preview.ui->ButtonImport->isEnabled());
+        columnShowsWhole(preview, QStringLiteral("结果"));
         clickCancel(preview);
     });
     QVERIFY(again);
