@@ -98,11 +98,14 @@ void fitColumns(QTableView* table, const std::vector<importrows::Row>& rows)
     QSet<QString> reasons;
     for (const importrows::Row& row : rows)
         reasons.insert(row.skipReason);
+    // The text's advance leaves no room for the cell's margins and focus frame.
+    constexpr int kCellMargins = 24;
     int verdictWidth = header->sectionSize(0);
     for (const QString& reason : reasons) {
         importrows::Row shown;
         shown.skipReason = reason;
-        verdictWidth = std::max(verdictWidth, table->fontMetrics().horizontalAdvance(ledgertransfer::verdictText(shown)) + 24);
+        const int advance = table->fontMetrics().horizontalAdvance(ledgertransfer::verdictText(shown));
+        verdictWidth = std::max(verdictWidth, advance + kCellMargins);
     }
     header->resizeSection(0, verdictWidth);
     // The last column, the remark, has no column after it to keep in view.
