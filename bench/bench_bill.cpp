@@ -1,16 +1,26 @@
-// Times reading a generated bill of 10,000 rows as the import does: decoding the file's bytes
-// and turning every row into an entry. The Alipay bill is in code page 936, the slower decoding;
-// the WeChat bill is UTF-8 with a mark. The import's goal is a preview within 2 seconds.
+// Times a generated bill of 10,000 rows as "导入CSV" takes it. First reading alone: decoding the
+// file's bytes and turning every row into an entry. Then the whole import: the file read and
+// decoded, the rows read and checked against a ledger of 5,000 entries, the preview window
+// filled and shown (offscreen), and every row written in one transaction. The Alipay bill is in
+// code page 936, the slower decoding; the WeChat bill is UTF-8 with a mark. The goal is the whole
+// import of 10,000 rows within 2 seconds.
 //
-// Usage: bench_bill [--reps N] [ROWS]   (default: 5 repetitions of 10000 rows)
+// Usage: bench_bill [--reps N] [ROWS]   (default: 5 repetitions of 10000 rows; the median counts)
 #include "billimport.h"
 #include "csv.h"
+#include "importpreview.h"
+#include "ledgerfile.h"
+#include "ledgertransfer.h"
+#include "ui_importpreview.h"
 
+#include "platform/sqlite.h"
 #include "platform/textfile.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFile>
 #include <QLocale>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -89,6 +99,13 @@ struct Timing {
     std::size_t rows = 0;
 };
 
+Timing timingOf(std::vector<double> seconds, std::size_t rows)
+{
+    std::sort(seconds.begin(), seconds.end());
+    const std::size_t n = seconds.size();
+    return {seconds.front(), n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2, rows};
+}
+
 Timing measure(const QByteArray& bytes, int repetitions)
 {
     std::vector<double> seconds;
@@ -99,16 +116,74 @@ Timing measure(const QByteArray& bytes, int repetitions)
         seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         rows = bill ? bill->rows.size() : 0;
     }
-    std::sort(seconds.begin(), seconds.end());
-    const std::size_t n = seconds.size();
-    return {seconds.front(), n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2, rows};
+    return timingOf(std::move(seconds), rows);
+}
+
+// A ledger of a few years of typed entries, which the bill's names are checked against.
+void createLedger(const QString& path)
+{
+    QFile::remove(path);
+    QString error;
+    if (!ledgerfile::createIfMissing(path, &error))
+        qFatal("%s", qPrintable(error));
+    platform::Database ledger;
+    ledger.openExisting(path);
+    ledger.exec(QStringLiteral("BEGIN"));
+    for (int i = 0; i < 5000; ++i) {
+        ledger.exec(QStringLiteral("INSERT INTO data (项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注) "
+                                   "VALUES (?, '家庭支出', ?, '支出', ?, '')"),
+                    {QStringLiteral("项目%1").arg(i), QStringLiteral("2023/%1/%2").arg(i % 12 + 1).arg(i % 28 + 1),
+                     QString::number(i % 500)});
+    }
+    ledger.exec(QStringLiteral("COMMIT"));
+}
+
+// The whole import of the bill at `billPath` into a fresh ledger at `ledgerPath`; returns the
+// seconds it took and the rows written through `written`.
+double timeImport(const QString& billPath, const QString& ledgerPath, int& written)
+{
+    createLedger(ledgerPath);
+    platform::Database ledger;
+    ledger.openExisting(ledgerPath);
+
+    const auto start = Clock::now();
+    QFile file(billPath);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(billPath));
+    importrows::Source source = ledgertransfer::readImport(file.readAll());
+    ledgertransfer::checkRows(source.rows, ledgertransfer::ledgerNames(ledger));
+    {
+        // The preview as the user sees it before "导入": filled, laid out and painted.
+        ImportPreview preview(source);
+        preview.show();
+        QCoreApplication::processEvents();
+        if (preview.ui->TableRows->model()->rowCount() != int(source.rows.size()))
+            qFatal("the preview shows %d of %zu rows", preview.ui->TableRows->model()->rowCount(), source.rows.size());
+    }
+    written = ledgertransfer::writeRows(ledger, source.rows);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+Timing measureImport(const QByteArray& bytes, int repetitions, const QTemporaryDir& dir)
+{
+    const QString billPath = dir.filePath(QStringLiteral("bill.csv"));
+    {
+        QFile file(billPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(billPath));
+    }
+    std::vector<double> seconds;
+    int written = 0;
+    for (int r = 0; r < repetitions; ++r)
+        seconds.push_back(timeImport(billPath, dir.filePath(QStringLiteral("data.mdb")), written));
+    return timingOf(std::move(seconds), std::size_t(written));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
     int repetitions = 5;
@@ -126,8 +201,10 @@ int main(int argc, char** argv)
         }
     }
 
-    const Timing alipay = measure(generateBill(Service::Alipay, rows), repetitions);
-    const Timing wechat = measure(generateBill(Service::WeChat, rows), repetitions);
+    const QByteArray alipayBill = generateBill(Service::Alipay, rows);
+    const QByteArray wechatBill = generateBill(Service::WeChat, rows);
+    const Timing alipay = measure(alipayBill, repetitions);
+    const Timing wechat = measure(wechatBill, repetitions);
     if (alipay.rows != std::size_t(rows) || wechat.rows != std::size_t(rows)) {
         std::fprintf(stderr, "bench_bill: read %zu and %zu rows of %d\n", alipay.rows, wechat.rows, rows);
         return 1;
@@ -136,6 +213,26 @@ int main(int argc, char** argv)
     std::printf("%-28s  %8s  %8s\n", "bill", "best", "median");
     std::printf("%-28s  %8.3f  %8.3f\n", "alipay, code page 936", alipay.best, alipay.median);
     std::printf("%-28s  %8.3f  %8.3f\n", "wechat, UTF-8 with mark", wechat.best, wechat.median);
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        qFatal("no temporary folder");
+    const Timing alipayImport = measureImport(alipayBill, repetitions, dir);
+    const Timing wechatImport = measureImport(wechatBill, repetitions, dir);
+    // About one row in eight is skipped (不计收支, closed or refunded); the rest must be written.
+    for (const Timing* import : {&alipayImport, &wechatImport}) {
+        if (import->rows == 0 || import->rows >= std::size_t(rows)) {
+            std::fprintf(stderr, "bench_bill: the import wrote %zu rows of %d\n", import->rows, rows);
+            return 1;
+        }
+    }
+    std::printf("\nwhole import of a %d-row bill into a ledger of 5000 entries (s)\n", rows);
+    std::printf("%-28s  %8s  %8s  %8s\n", "bill", "best", "median", "written");
+    std::printf("%-28s  %8.3f  %8.3f  %8zu\n", "alipay, code page 936", alipayImport.best, alipayImport.median,
+                alipayImport.rows);
+    std::printf("%-28s  %8.3f  %8.3f  %8zu\n", "wechat, UTF-8 with mark", wechatImport.best, wechatImport.median,
+                wechatImport.rows);
     std::printf("figure bill_read_s_%d %.3f\n", rows, std::max(alipay.median, wechat.median));
+    std::printf("figure bill_import_s_%d %.3f\n", rows, std::max(alipayImport.median, wechatImport.median));
     return 0;
 }

@@ -6,6 +6,10 @@
 #include <QAbstractTableModel>
 #include <QBrush>
 #include <QHeaderView>
+#include <QSet>
+#include <QTableView>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,6 +82,38 @@ bool anySourceAmount(const importrows::Source& source)
     return false;
 }
 
+// Widths that show the texts of the first rows whole (a bill's names with their date and time),
+// each within a limit so that the columns after it stay in view. Only a sample of the rows is
+// measured, as measuring a large file's every row would take seconds; the verdicts are few
+// distinct texts, so the longest reason of any row is measured and shows whole.
+void fitColumns(QTableView* table, const std::vector<importrows::Row>& rows)
+{
+    constexpr int kSampledRows = 200;
+    constexpr int kWidestColumn = 320;
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setResizeContentsPrecision(kSampledRows);
+    table->resizeColumnsToContents();
+
+    QSet<QString> reasons;
+    for (const importrows::Row& row : rows)
+        reasons.insert(row.skipReason);
+    // The text's advance leaves no room for the cell's margins and focus frame.
+    constexpr int kCellMargins = 24;
+    int verdictWidth = header->sectionSize(0);
+    for (const QString& reason : reasons) {
+        importrows::Row shown;
+        shown.skipReason = reason;
+        const int advance = table->fontMetrics().horizontalAdvance(ledgertransfer::verdictText(shown));
+        verdictWidth = std::max(verdictWidth, advance + kCellMargins);
+    }
+    header->resizeSection(0, verdictWidth);
+    // The last column, the remark, has no column after it to keep in view.
+    for (int c = 1; c < header->count() - 1; ++c)
+        header->resizeSection(c, std::min(header->sectionSize(c), kWidestColumn));
+    header->setStretchLastSection(true);
+}
+
 } // namespace
 
 ImportPreview::ImportPreview(const importrows::Source& source, QWidget* parent)
@@ -87,7 +123,8 @@ ImportPreview::ImportPreview(const importrows::Source& source, QWidget* parent)
     ui->setupUi(this);
     if (!source.title.isEmpty())
         setWindowTitle(windowTitle() + QStringLiteral(" - ") + source.title);
-    ui->LabelSummary->setText(source.ownSummary.join(u'\n'));
+    // The bill's own counts and sums sit just above ours, so that the user can compare them.
+    ui->LabelSummary->setText(QStringLiteral("账单自述: ") + source.ownSummary.join(QStringLiteral(", ")));
     ui->LabelSummary->setVisible(!source.ownSummary.isEmpty());
 
     const ledgertransfer::Counts counts = ledgertransfer::countsOf(source.rows);
@@ -96,15 +133,10 @@ ImportPreview::ImportPreview(const importrows::Source& source, QWidget* parent)
 
     auto* model = new PreviewModel(source.rows, !source.title.isEmpty() || anySourceAmount(source), this);
     ui->TableRows->setModel(model);
-    QHeaderView* header = ui->TableRows->horizontalHeader();
-    header->setStretchLastSection(true);
-    // Fixed widths: measuring the contents of a large file's rows would take seconds.
-    header->setSectionResizeMode(QHeaderView::Interactive);
-    for (int c = 0; c < model->columnCount(); ++c)
-        ui->TableRows->setColumnWidth(c, c == 0 ? 260 : 80);
     ui->TableRows->verticalHeader()->setDefaultSectionSize(20);
+    fitColumns(ui->TableRows, source.rows);
 
-    setUpFormWindow(this, QSize(760, 480), Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setUpFormWindow(this, QSize(900, 480), Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
     connect(ui->ButtonImport, &QPushButton::clicked, this, &QDialog::accept);

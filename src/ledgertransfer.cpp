@@ -156,8 +156,13 @@ QByteArray exportCsv(const platform::Dataset& shown)
 importrows::Source readImport(const QByteArray& bytes)
 {
     const QString text = platform::decodeForeignText(bytes);
-    if (std::optional<importrows::Source> bill = billimport::readBill(text))
+    if (std::optional<importrows::Source> bill = billimport::readBill(text)) {
+        // A bill without a single row has nothing to show row by row: refused as a plain CSV
+        // with its header alone is.
+        if (bill->rows.empty())
+            throw refused(bill->title + QStringLiteral("中只有标题行,没有交易记录"));
         return std::move(*bill);
+    }
     return readCsv(text);
 }
 

@@ -39,7 +39,8 @@ QByteArray exportCsv(const platform::Dataset& shown);
 
 // The entries of a file to import: a payment service's bill when one is recognised, else a
 // plain CSV whose header row names the columns. Throws Error with the reason when the file
-// cannot be imported at all (empty, no data rows, no 项目名称 column, a quote never closed).
+// cannot be imported at all (empty, no data rows, a bill without rows, no 项目名称 column, a
+// quote never closed).
 importrows::Source readImport(const QByteArray& bytes);
 // The plain CSV reader on decoded text.
 importrows::Source readCsv(const QString& text);

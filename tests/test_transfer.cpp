@@ -359,7 +359,7 @@ void TestTransfer::previewOfBill()
     ImportPreview preview(bill);
     QCOMPARE(preview.windowTitle(), QStringLiteral("导入预览 - 支付宝账单"));
     QVERIFY(!preview.ui->LabelSummary->isHidden());
-    QCOMPARE(preview.ui->LabelSummary->text(), QStringLiteral("共 3 笔记录\n支出: 2 笔 37.50 元"));
+    QCOMPARE(preview.ui->LabelSummary->text(), QStringLiteral("账单自述: 共 3 笔记录, 支出: 2 笔 37.50 元"));
     QCOMPARE(preview.ui->LabelCounts->text(), QStringLiteral("将导入 2 条, 支出 12 元, 收入 25 元, 跳过 1 条"));
     QCOMPARE(previewHeader(preview),
              (QStringList{"结果", "项目名称", "项目类别", "时间日期", "支出或收入", "金额", "原金额", "项目备注"}));
