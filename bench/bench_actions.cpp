@@ -18,7 +18,6 @@
 
 #include "platform/sqlite.h"
 
-#include <QApplication>
 #include <QTest>
 
 #include <array>
@@ -106,26 +105,15 @@ struct Action {
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestrilan"));
+    const bench::Application app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
-    int repetitions = 20;
-    int rows = 20000;
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    for (int i = 0; i < arguments.size(); ++i) {
-        bool ok = false;
-        if (arguments.at(i) == QStringLiteral("--reps") && i + 1 < arguments.size())
-            repetitions = arguments.at(++i).toInt(&ok);
-        else
-            rows = arguments.at(i).toInt(&ok);
-        if (!ok || repetitions < 1 || rows < 100) {
-            std::fprintf(stderr, "usage: bench_actions [--reps N] [ROWS]\n");
-            return 2;
-        }
-    }
+    const std::optional<bench::RunSize> size = bench::readRunSize(QCoreApplication::arguments().mid(1), {20, {20000}},
+                                                                  1, 100, "bench_actions [--reps N] [ROWS]");
+    if (!size)
+        return 2;
+    const int repetitions = size->repetitions;
+    const int rows = size->rows.front();
 
     try {
         const bench::LedgerFolder folder(rows);

@@ -11,9 +11,8 @@
 
 #include "platform/sqlite.h"
 
-#include <QApplication>
-
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -70,33 +69,18 @@ Result measure(int rows, int repetitions)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestrilan"));
+    const bench::Application app(argc, argv);
 
-    int repetitions = 5;
-    std::vector<int> sizes;
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    for (int i = 0; i < arguments.size(); ++i) {
-        bool ok = false;
-        if (arguments.at(i) == QStringLiteral("--reps") && i + 1 < arguments.size()) {
-            repetitions = arguments.at(++i).toInt(&ok);
-        } else {
-            sizes.push_back(arguments.at(i).toInt(&ok));
-            ok = ok && sizes.back() > 0;
-        }
-        if (!ok || repetitions < 1) {
-            std::fprintf(stderr, "usage: bench_refresh [--reps N] [ROWS...]\n");
-            return 2;
-        }
-    }
-    if (sizes.empty())
-        sizes = {10000, 100000};
+    const std::optional<bench::RunSize> size =
+        bench::readRunSize(QCoreApplication::arguments().mid(1), {5, {10000, 100000}},
+                           std::numeric_limits<int>::max(), 1, "bench_refresh [--reps N] [ROWS...]");
+    if (!size)
+        return 2;
+    const int repetitions = size->repetitions;
 
     std::vector<Result> results;
     try {
-        for (const int rows : sizes)
+        for (const int rows : size->rows)
             results.push_back(measure(rows, repetitions));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_refresh: %s\n", e.what());
