@@ -108,14 +108,9 @@ int main(int argc, char** argv)
     const bench::Application app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
-    const std::optional<bench::RunSize> size = bench::readRunSize(QCoreApplication::arguments().mid(1), {20, {20000}},
-                                                                  1, 100, "bench_actions [--reps N] [ROWS]");
-    if (!size)
-        return 2;
-    const int repetitions = size->repetitions;
-    const int rows = size->rows.front();
-
-    try {
+    return bench::runBenchmark("bench_actions [--reps N] [ROWS]", {20, {20000}}, 1, 100, [](const bench::RunSize& size) {
+        const int repetitions = size.repetitions;
+        const int rows = size.rows.front();
         const bench::LedgerFolder folder(rows);
         const bench::RunningProgram program(folder);
         bench::ExpectedTotals totals = folder.totals();
@@ -230,9 +225,5 @@ int main(int argc, char** argv)
         std::printf("figure commit_ms %.3f\n", commitTime.median);
         for (const Action& action : actions)
             std::printf("figure action_ms_%d_%s %.3f\n", rows, action.name, bench::summarise(action.times).median);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_actions: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    });
 }

@@ -209,13 +209,8 @@ int main(int argc, char** argv)
     const bench::Application app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
-    const std::optional<bench::RunSize> size =
-        bench::readRunSize(QCoreApplication::arguments().mid(1), {7, {}}, 0, 1, "bench_report [--reps N]");
-    if (!size)
-        return 2;
-    const int repetitions = size->repetitions;
-
-    try {
+    return bench::runBenchmark("bench_report [--reps N]", {7, {}}, 0, 1, [](const bench::RunSize& size) {
+        const int repetitions = size.repetitions;
         const bench::BoxWatch boxes;
         const PassResult pass = timePass(100000, repetitions);
         const double switchMs = timeSwitches(20000);
@@ -228,9 +223,5 @@ int main(int argc, char** argv)
                     switchMs < 16 ? "met" : "over");
         std::printf("figure report_scans_100000 %.2f\n", scans);
         std::printf("figure report_switch_ms_20000 %.1f\n", switchMs);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_report: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    });
 }

@@ -120,14 +120,9 @@ int main(int argc, char** argv)
         return runChild(argc, argv, QString::fromLocal8Bit(argv[2]));
 
     QCoreApplication app(argc, argv);
-    const std::optional<bench::RunSize> size = bench::readRunSize(QCoreApplication::arguments().mid(1), {5, {100000}},
-                                                                  1, 1, "bench_startup [--reps N] [ROWS]");
-    if (!size)
-        return 2;
-    const int repetitions = size->repetitions;
-    const int rows = size->rows.front();
-
-    try {
+    return bench::runBenchmark("bench_startup [--reps N] [ROWS]", {5, {100000}}, 1, 1, [](const bench::RunSize& size) {
+        const int repetitions = size.repetitions;
+        const int rows = size.rows.front();
         const bench::LedgerFolder empty(0);
         const bench::LedgerFolder full(rows);
         bench::PlainScan scan(full.ledgerPath());
@@ -165,9 +160,5 @@ int main(int argc, char** argv)
         std::printf("figure startup_ms_%d %.1f\n", rows, loaded.median);
         std::printf("figure startup_excess_scans_%d %.3f\n", rows, excessScans);
         std::printf("figure peak_rss_excess_ratio_%d %.3f\n", rows, excessRatio);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_startup: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    });
 }

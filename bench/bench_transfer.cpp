@@ -90,14 +90,9 @@ double timeExport(const platform::Dataset& shown, const QString& path)
 int main(int argc, char** argv)
 {
     const bench::Application app(argc, argv);
-    const std::optional<bench::RunSize> size =
-        bench::readRunSize(QCoreApplication::arguments().mid(1), {3, {100000}}, 1, 1, "bench_transfer [--reps N] [ROWS]");
-    if (!size)
-        return 2;
-    const int reps = size->repetitions;
-    const int rows = size->rows.front();
-
-    try {
+    return bench::runBenchmark("bench_transfer [--reps N] [ROWS]", {3, {100000}}, 1, 1, [](const bench::RunSize& size) {
+        const int reps = size.repetitions;
+        const int rows = size.rows.front();
         const QTemporaryDir dir;
         if (!dir.isValid())
             throw std::runtime_error("no temporary folder");
@@ -137,9 +132,5 @@ int main(int argc, char** argv)
         std::printf("  export         %8.3f s  (%.1f scans)\n", exported, exported / scan);
         std::printf("figure import_s_%d %.3f\n", rows, import);
         std::printf("figure export_s_%d %.3f\n", rows, exported);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_transfer: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    });
 }

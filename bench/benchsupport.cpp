@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -29,21 +31,6 @@ void preferOffscreen()
 }
 
 namespace {
-
-// Runs before the application is made, which reads the platform.
-int& offscreenFirst(int& argc)
-{
-    preferOffscreen();
-    return argc;
-}
-
-} // namespace
-
-Application::Application(int& argc, char** argv)
-    : m_app(offscreenFirst(argc), argv)
-{
-    QApplication::setApplicationName(QStringLiteral("Kestrilan"));
-}
 
 std::optional<RunSize> readRunSize(const QStringList& arguments, RunSize defaults, int maxRowCounts, int minRows,
                                    const char* usage)
@@ -66,6 +53,38 @@ std::optional<RunSize> readRunSize(const QStringList& arguments, RunSize default
     if (size.rows.empty())
         size.rows = std::move(defaults.rows);
     return size;
+}
+
+// Runs before the application is made, which reads the platform.
+int& offscreenFirst(int& argc)
+{
+    preferOffscreen();
+    return argc;
+}
+
+} // namespace
+
+Application::Application(int& argc, char** argv)
+    : m_app(offscreenFirst(argc), argv)
+{
+    QApplication::setApplicationName(QStringLiteral("Kestrilan"));
+}
+
+int runBenchmark(const char* usage, RunSize defaults, int maxRowCounts, int minRows,
+                 const std::function<void(const RunSize&)>& measure)
+{
+    const std::optional<RunSize> size =
+        readRunSize(QCoreApplication::arguments().mid(1), std::move(defaults), maxRowCounts, minRows, usage);
+    if (!size)
+        return 2;
+    try {
+        measure(*size);
+    } catch (const std::exception& e) {
+        const std::string program(usage, std::strcspn(usage, " "));
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), e.what());
+        return 1;
+    }
+    return 0;
 }
 
 void DatabaseCloser::operator()(sqlite3* db) const

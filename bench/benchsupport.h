@@ -10,8 +10,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,11 +39,12 @@ struct RunSize {
     std::vector<int> rows;
 };
 
-// Reads the command line `[--reps N] [ROWS...]` (the program's name left off): up to `maxRowCounts`
-// row counts of at least `minRows` each, which replace the default rows when given. On anything
-// else prints "usage: <usage>" and gives nothing.
-std::optional<RunSize> readRunSize(const QStringList& arguments, RunSize defaults, int maxRowCounts, int minRows,
-                                   const char* usage);
+// A benchmark's main() after its application is made. Reads the command line `[--reps N] [ROWS...]`:
+// up to `maxRowCounts` row counts of at least `minRows` each, which replace the default rows when
+// given; on anything else prints "usage: <usage>" and gives 2. Then runs `measure`; what that
+// throws is printed as "<program>: <message>" and gives 1. Else gives 0.
+int runBenchmark(const char* usage, RunSize defaults, int maxRowCounts, int minRows,
+                 const std::function<void(const RunSize&)>& measure);
 
 using Clock = std::chrono::steady_clock;
 
