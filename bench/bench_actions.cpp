@@ -108,7 +108,8 @@ int main(int argc, char** argv)
     const bench::Application app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
-    return bench::runBenchmark("bench_actions [--reps N] [ROWS]", {20, {20000}}, 1, 100, [](const bench::RunSize& size) {
+    return bench::runBenchmark("bench_actions [--reps N] [ROWS]", {20, {20000}}, 1, 100,
+                               [](const bench::RunSize& size) {
         const int repetitions = size.repetitions;
         const int rows = size.rows.front();
         const bench::LedgerFolder folder(rows);

@@ -14,8 +14,6 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
 #include <ctime>
 #include <cstdio>
 #include <iterator>
@@ -55,11 +53,7 @@ Expected fillLedger(const QString& path, int rows)
     const auto uniform = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     const auto pick = [&uniform](const auto& list) { return std::string(list[uniform(0, int(std::size(list)) - 1)]); };
 
-    const bench::DatabaseHandle db = bench::openDatabase(path, SQLITE_OPEN_READWRITE);
-    bench::checkSqlite(db.get(), sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr), "begin");
-    const bench::StatementHandle insert = bench::prepare(db.get(),
-        "INSERT INTO data (项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注) VALUES (?, ?, ?, ?, ?, ?)");
-
+    bench::LedgerRows ledger(path);
     Expected expected;
     for (int i = 0; i < rows; ++i) {
         const int kind = kindOf(random);
@@ -77,23 +71,13 @@ Expected fillLedger(const QString& path, int rows)
             else
                 expected.total.income += amount;
         }
-        QString remark;
-        if (uniform(0, 9) < 3) {
-            const int length = uniform(10, 40);
-            for (int c = 0; c < length; ++c)
-                remark.append(remarkCharacters.at(uniform(0, int(remarkCharacters.size()) - 1)));
-        }
-        sqlite3_stmt* const s = insert.get();
-        bench::bindText(s, 1, pick(names));
-        bench::bindText(s, 2, pick(categories));
-        bench::bindText(s, 3, date);
-        bench::bindText(s, 4, kinds[kind]);
-        bench::bindText(s, 5, std::to_string(amount));
-        bench::bindText(s, 6, remark.toStdString());
-        bench::checkSqlite(db.get(), sqlite3_step(s), "insert");
-        sqlite3_reset(s);
+        const QString remark = bench::generatedRemark(random, remarkCharacters);
+        // One after the other: the order of the draws fixes the generated ledger.
+        const std::string name = pick(names);
+        const std::string category = pick(categories);
+        ledger.add(name, category, date, kinds[kind], amount, remark);
     }
-    bench::checkSqlite(db.get(), sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr), "commit");
+    ledger.commit();
     return expected;
 }
 

@@ -90,7 +90,8 @@ double timeExport(const platform::Dataset& shown, const QString& path)
 int main(int argc, char** argv)
 {
     const bench::Application app(argc, argv);
-    return bench::runBenchmark("bench_transfer [--reps N] [ROWS]", {3, {100000}}, 1, 1, [](const bench::RunSize& size) {
+    return bench::runBenchmark("bench_transfer [--reps N] [ROWS]", {3, {100000}}, 1, 1,
+                               [](const bench::RunSize& size) {
         const int reps = size.repetitions;
         const int rows = size.rows.front();
         const QTemporaryDir dir;

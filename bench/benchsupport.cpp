@@ -132,6 +132,45 @@ void createLedger(const QString& path)
         throw std::runtime_error(error.toStdString());
 }
 
+LedgerRows::LedgerRows(const QString& path)
+    : m_db(openDatabase(path, SQLITE_OPEN_READWRITE))
+{
+    checkSqlite(m_db.get(), sqlite3_exec(m_db.get(), "BEGIN", nullptr, nullptr, nullptr), "begin");
+    m_insert = prepare(m_db.get(),
+        "INSERT INTO data (项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注) VALUES (?, ?, ?, ?, ?, ?)");
+}
+
+void LedgerRows::add(const std::string& name, const std::string& category, const std::string& date, const char* kind,
+                     int amount, const QString& remark)
+{
+    sqlite3_stmt* const s = m_insert.get();
+    bindText(s, 1, name);
+    bindText(s, 2, category);
+    bindText(s, 3, date);
+    bindText(s, 4, kind);
+    bindText(s, 5, std::to_string(amount));
+    bindText(s, 6, remark.toStdString());
+    checkSqlite(m_db.get(), sqlite3_step(s), "insert");
+    sqlite3_reset(s);
+}
+
+void LedgerRows::commit()
+{
+    checkSqlite(m_db.get(), sqlite3_exec(m_db.get(), "COMMIT", nullptr, nullptr, nullptr), "commit");
+}
+
+QString generatedRemark(std::mt19937& random, const QString& characters)
+{
+    const auto uniform = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    QString remark;
+    if (uniform(0, 9) < 3) {
+        const int length = uniform(10, 40);
+        for (int c = 0; c < length; ++c)
+            remark.append(characters.at(uniform(0, int(characters.size()) - 1)));
+    }
+    return remark;
+}
+
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -167,11 +206,7 @@ ExpectedTotals fillLedger(const QString& path, int rows)
     const auto uniform = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     const auto pick = [&uniform](const auto& list) { return std::string(list[uniform(0, int(std::size(list)) - 1)]); };
 
-    const DatabaseHandle db = openDatabase(path, SQLITE_OPEN_READWRITE);
-    checkSqlite(db.get(), sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr), "begin");
-    const StatementHandle insert = prepare(db.get(),
-        "INSERT INTO data (项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注) VALUES (?, ?, ?, ?, ?, ?)");
-
+    LedgerRows ledger(path);
     ExpectedTotals totals;
     for (int i = 0; i < rows; ++i) {
         const int kind = kindOf(random);
@@ -182,26 +217,15 @@ ExpectedTotals fillLedger(const QString& path, int rows)
         else if (kind == 1)
             totals.income += amount;
 
-        QString remark;
-        if (uniform(0, 9) < 3) {
-            const int length = uniform(10, 40);
-            for (int c = 0; c < length; ++c)
-                remark.append(remarkCharacters.at(uniform(0, int(remarkCharacters.size()) - 1)));
-        }
+        const QString remark = generatedRemark(random, remarkCharacters);
         const std::string date = std::to_string(uniform(2024, 2026)) + '/' + std::to_string(uniform(1, 12)) + '/'
             + std::to_string(uniform(1, 28));
-
-        sqlite3_stmt* const s = insert.get();
-        bindText(s, 1, pick(names));
-        bindText(s, 2, pick(categories));
-        bindText(s, 3, date);
-        bindText(s, 4, kinds[kind]);
-        bindText(s, 5, std::to_string(amount));
-        bindText(s, 6, remark.toStdString());
-        checkSqlite(db.get(), sqlite3_step(s), "insert");
-        sqlite3_reset(s);
+        // One after the other: the order of the draws fixes the generated ledger.
+        const std::string name = pick(names);
+        const std::string category = pick(categories);
+        ledger.add(name, category, date, kinds[kind], amount, remark);
     }
-    checkSqlite(db.get(), sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr), "commit");
+    ledger.commit();
 
     // The program sums in 32 bits: a generator past that range would measure an error path.
     constexpr qint64 intMax = std::numeric_limits<int>::max();

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,24 @@ void bindText(sqlite3_stmt* statement, int index, const std::string& text);
 
 // Makes the program's empty ledger at `path`; throws when it cannot.
 void createLedger(const QString& path);
+
+// Rows added to table `data` of the ledger at `path`, all in one transaction that commit() ends;
+// rolled back when it is not reached.
+class LedgerRows {
+public:
+    explicit LedgerRows(const QString& path);
+
+    void add(const std::string& name, const std::string& category, const std::string& date, const char* kind,
+             int amount, const QString& remark);
+    void commit();
+
+private:
+    DatabaseHandle m_db;
+    StatementHandle m_insert;
+};
+
+// A generated remark: empty for seven rows in ten, else 10 to 40 characters from `characters`.
+QString generatedRemark(std::mt19937& random, const QString& characters);
 
 double millisecondsSince(Clock::time_point start);
 
