@@ -18,7 +18,6 @@
 
 #include "platform/sqlite.h"
 
-#include <QApplication>
 #include <QTest>
 
 #include <array>
@@ -106,28 +105,13 @@ struct Action {
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestrilan"));
+    const bench::Application app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
-    int repetitions = 20;
-    int rows = 20000;
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    for (int i = 0; i < arguments.size(); ++i) {
-        bool ok = false;
-        if (arguments.at(i) == QStringLiteral("--reps") && i + 1 < arguments.size())
-            repetitions = arguments.at(++i).toInt(&ok);
-        else
-            rows = arguments.at(i).toInt(&ok);
-        if (!ok || repetitions < 1 || rows < 100) {
-            std::fprintf(stderr, "usage: bench_actions [--reps N] [ROWS]\n");
-            return 2;
-        }
-    }
-
-    try {
+    return bench::runBenchmark("bench_actions [--reps N] [ROWS]", {20, {20000}}, 1, 100,
+                               [](const bench::RunSize& size) {
+        const int repetitions = size.repetitions;
+        const int rows = size.rows.front();
         const bench::LedgerFolder folder(rows);
         const bench::RunningProgram program(folder);
         bench::ExpectedTotals totals = folder.totals();
@@ -242,9 +226,5 @@ int main(int argc, char** argv)
         std::printf("figure commit_ms %.3f\n", commitTime.median);
         for (const Action& action : actions)
             std::printf("figure action_ms_%d_%s %.3f\n", rows, action.name, bench::summarise(action.times).median);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_actions: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    });
 }

@@ -11,9 +11,8 @@
 
 #include "platform/sqlite.h"
 
-#include <QApplication>
-
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -70,57 +69,33 @@ Result measure(int rows, int repetitions)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestrilan"));
+    const bench::Application app(argc, argv);
 
-    int repetitions = 5;
-    std::vector<int> sizes;
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    for (int i = 0; i < arguments.size(); ++i) {
-        bool ok = false;
-        if (arguments.at(i) == QStringLiteral("--reps") && i + 1 < arguments.size()) {
-            repetitions = arguments.at(++i).toInt(&ok);
-        } else {
-            sizes.push_back(arguments.at(i).toInt(&ok));
-            ok = ok && sizes.back() > 0;
-        }
-        if (!ok || repetitions < 1) {
-            std::fprintf(stderr, "usage: bench_refresh [--reps N] [ROWS...]\n");
-            return 2;
-        }
-    }
-    if (sizes.empty())
-        sizes = {10000, 100000};
-
-    std::vector<Result> results;
-    try {
-        for (const int rows : sizes)
+    return bench::runBenchmark("bench_refresh [--reps N] [ROWS...]", {5, {10000, 100000}},
+                               std::numeric_limits<int>::max(), 1, [](const bench::RunSize& size) {
+        const int repetitions = size.repetitions;
+        std::vector<Result> results;
+        for (const int rows : size.rows)
             results.push_back(measure(rows, repetitions));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_refresh: %s\n", e.what());
-        return 1;
-    }
 
-    std::printf("full refresh vs. one plain scan, %d repetitions, median (best) in ms\n", repetitions);
-    std::printf("%8s  %11s  %17s  %17s  %17s  %9s  %9s\n", "rows", "text bytes", "scan",
-                "refresh, changed", "refresh, same", "changed", "same");
-    std::printf("%8s  %11s  %17s  %17s  %17s  %9s  %9s\n", "", "", "", "", "", "in scans", "in scans");
-    for (const Result& r : results) {
-        std::printf("%8d  %11zu  %8.2f (%6.2f)  %8.2f (%6.2f)  %8.2f (%6.2f)  %9.2f  %9.2f\n", r.rows, r.textBytes,
-                    r.scan.median, r.scan.best, r.changed.median, r.changed.best, r.unchanged.median,
-                    r.unchanged.best, r.changed.median / r.scan.median, r.unchanged.median / r.scan.median);
-    }
-    for (const Result& r : results) {
-        const double goal = r.rows >= 100000 ? 1.5 : 2.0;
-        const double ratio = r.changed.median / r.scan.median;
-        std::printf("goal at %d rows: a refresh that reads within %.1f scans; %.2f: %s\n", r.rows, goal, ratio,
-                    ratio <= goal ? "met" : "over");
-    }
-    for (const Result& r : results) {
-        std::printf("figure refresh_scans_%d %.3f\n", r.rows, r.changed.median / r.scan.median);
-        std::printf("figure refresh_unchanged_scans_%d %.3f\n", r.rows, r.unchanged.median / r.scan.median);
-    }
-    return 0;
+        std::printf("full refresh vs. one plain scan, %d repetitions, median (best) in ms\n", repetitions);
+        std::printf("%8s  %11s  %17s  %17s  %17s  %9s  %9s\n", "rows", "text bytes", "scan",
+                    "refresh, changed", "refresh, same", "changed", "same");
+        std::printf("%8s  %11s  %17s  %17s  %17s  %9s  %9s\n", "", "", "", "", "", "in scans", "in scans");
+        for (const Result& r : results) {
+            std::printf("%8d  %11zu  %8.2f (%6.2f)  %8.2f (%6.2f)  %8.2f (%6.2f)  %9.2f  %9.2f\n", r.rows, r.textBytes,
+                        r.scan.median, r.scan.best, r.changed.median, r.changed.best, r.unchanged.median,
+                        r.unchanged.best, r.changed.median / r.scan.median, r.unchanged.median / r.scan.median);
+        }
+        for (const Result& r : results) {
+            const double goal = r.rows >= 100000 ? 1.5 : 2.0;
+            const double ratio = r.changed.median / r.scan.median;
+            std::printf("goal at %d rows: a refresh that reads within %.1f scans; %.2f: %s\n", r.rows, goal, ratio,
+                        ratio <= goal ? "met" : "over");
+        }
+        for (const Result& r : results) {
+            std::printf("figure refresh_scans_%d %.3f\n", r.rows, r.changed.median / r.scan.median);
+            std::printf("figure refresh_unchanged_scans_%d %.3f\n", r.rows, r.unchanged.median / r.scan.median);
+        }
+    });
 }

@@ -3,26 +3,20 @@
 // on the shown page, which redraws from the computed figures without reading the ledger again.
 //
 // Usage: bench_report [--reps N]   (default: 7 repetitions; 100,000 rows for the pass, 20,000 for switching)
-#include "ledgerfile.h"
+#include "benchsupport.h"
+
 #include "ledgerreport.h"
 #include "reportpage.h"
 #include "ui_reportpage.h"
 
-#include "platform/dialogs.h"
 #include "platform/sqlite.h"
 
-#include <QApplication>
 #include <QLocale>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
-#include <algorithm>
-#include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <iterator>
-#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -30,44 +24,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct DatabaseCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using DatabaseHandle = std::unique_ptr<sqlite3, DatabaseCloser>;
-using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-
-void check(sqlite3* db, int rc, const char* what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
-DatabaseHandle openDatabase(const QString& path, int flags)
-{
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
-    DatabaseHandle db(raw);
-    check(db.get(), rc, "open");
-    return db;
-}
-
-StatementHandle prepare(sqlite3* db, const char* sql)
-{
-    sqlite3_stmt* raw = nullptr;
-    check(db, sqlite3_prepare_v2(db, sql, -1, &raw, nullptr), "prepare");
-    return StatementHandle(raw);
-}
-
-void bindText(sqlite3_stmt* statement, int index, const std::string& text)
-{
-    check(sqlite3_db_handle(statement),
-          sqlite3_bind_text(statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT), "bind");
-}
+using bench::Clock;
+using bench::millisecondsSince;
 
 constexpr int kFirstYear = 2017;
 constexpr int kYears = 10;
@@ -95,11 +53,7 @@ Expected fillLedger(const QString& path, int rows)
     const auto uniform = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     const auto pick = [&uniform](const auto& list) { return std::string(list[uniform(0, int(std::size(list)) - 1)]); };
 
-    const DatabaseHandle db = openDatabase(path, SQLITE_OPEN_READWRITE);
-    check(db.get(), sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr), "begin");
-    const StatementHandle insert = prepare(db.get(),
-        "INSERT INTO data (项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注) VALUES (?, ?, ?, ?, ?, ?)");
-
+    bench::LedgerRows ledger(path);
     Expected expected;
     for (int i = 0; i < rows; ++i) {
         const int kind = kindOf(random);
@@ -117,47 +71,14 @@ Expected fillLedger(const QString& path, int rows)
             else
                 expected.total.income += amount;
         }
-        QString remark;
-        if (uniform(0, 9) < 3) {
-            const int length = uniform(10, 40);
-            for (int c = 0; c < length; ++c)
-                remark.append(remarkCharacters.at(uniform(0, int(remarkCharacters.size()) - 1)));
-        }
-        sqlite3_stmt* const s = insert.get();
-        bindText(s, 1, pick(names));
-        bindText(s, 2, pick(categories));
-        bindText(s, 3, date);
-        bindText(s, 4, kinds[kind]);
-        bindText(s, 5, std::to_string(amount));
-        bindText(s, 6, remark.toStdString());
-        check(db.get(), sqlite3_step(s), "insert");
-        sqlite3_reset(s);
+        const QString remark = bench::generatedRemark(random, remarkCharacters);
+        // One after the other: the order of the draws fixes the generated ledger.
+        const std::string name = pick(names);
+        const std::string category = pick(categories);
+        ledger.add(name, category, date, kinds[kind], amount, remark);
     }
-    check(db.get(), sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr), "commit");
+    ledger.commit();
     return expected;
-}
-
-// One plain pass over every row and column; the byte count keeps the reads from being dropped.
-std::size_t plainScan(sqlite3* db)
-{
-    const StatementHandle statement = prepare(db, "SELECT * FROM data");
-    sqlite3_stmt* const s = statement.get();
-    const int columns = sqlite3_column_count(s);
-    std::size_t bytes = 0;
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            if (sqlite3_column_text(s, c))
-                bytes += std::size_t(sqlite3_column_bytes(s, c));
-        }
-    }
-    check(db, rc, "scan");
-    return bytes;
-}
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 // The processor time of this thread: on a shared machine the wall clock also counts other work.
@@ -168,21 +89,12 @@ double threadCpuMilliseconds()
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    const std::size_t n = times.size();
-    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-}
-
 QString makeLedger(const QTemporaryDir& folder, int rows, Expected* expected)
 {
     if (!folder.isValid())
         throw std::runtime_error("no temporary folder");
     const QString ledger = folder.filePath(QStringLiteral("data.mdb"));
-    QString error;
-    if (!ledgerfile::createIfMissing(ledger, &error))
-        throw std::runtime_error(error.toStdString());
+    bench::createLedger(ledger);
     *expected = fillLedger(ledger, rows);
     return ledger;
 }
@@ -207,7 +119,7 @@ PassResult timePass(int rows, int repetitions)
     const QString ledger = makeLedger(folder, rows, &expected);
     platform::Database database;
     database.openExisting(ledger);
-    const DatabaseHandle scanDb = openDatabase(ledger, SQLITE_OPEN_READONLY);
+    bench::PlainScan scan(ledger);
 
     std::vector<double> reportTimes;
     std::vector<double> scanTimes;
@@ -217,11 +129,7 @@ PassResult timePass(int rows, int repetitions)
         reportTimes.push_back(millisecondsSince(start));
         expectFigures(report, expected);
     };
-    const auto timeScan = [&] {
-        const Clock::time_point start = Clock::now();
-        plainScan(scanDb.get());
-        scanTimes.push_back(millisecondsSince(start));
-    };
+    const auto timeScan = [&] { scanTimes.push_back(scan.timed(rows)); };
     // A first round of each warms the caches.
     timeReport();
     timeScan();
@@ -236,7 +144,7 @@ PassResult timePass(int rows, int repetitions)
             timeReport();
         }
     }
-    return {median(reportTimes), median(scanTimes)};
+    return {bench::summarise(reportTimes).median, bench::summarise(scanTimes).median};
 }
 
 // Twenty switches on the shown page, alternating the year and the view, each timed until the page
@@ -272,40 +180,25 @@ double timeSwitches(int rows)
         cpuTimes.push_back(threadCpuMilliseconds() - cpuStart);
     }
     page.hide();
-    std::fprintf(stderr, "switch: median %.1f ms, of it %.1f ms on the processor\n", median(times), median(cpuTimes));
-    return median(times);
+    const double median = bench::summarise(times).median;
+    std::fprintf(stderr, "switch: median %.1f ms, of it %.1f ms on the processor\n", median,
+                 bench::summarise(cpuTimes).median);
+    return median;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestrilan"));
+    const bench::Application app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
-    int repetitions = 7;
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (arguments.size() == 2 && arguments.at(0) == QStringLiteral("--reps"))
-        repetitions = arguments.at(1).toInt();
-    if ((!arguments.isEmpty() && arguments.size() != 2) || repetitions < 1) {
-        std::fprintf(stderr, "usage: bench_report [--reps N]\n");
-        return 2;
-    }
-
-    // Any box during the run is a failure of the run, never a wait for a person.
-    QStringList boxes;
-    platform::setBoxHandler([&boxes](const platform::BoxRequest& request) {
-        boxes.append(request.text);
-        return platform::BoxAnswer::Ok;
-    });
-    try {
+    return bench::runBenchmark("bench_report [--reps N]", {7, {}}, 0, 1, [](const bench::RunSize& size) {
+        const int repetitions = size.repetitions;
+        const bench::BoxWatch boxes;
         const PassResult pass = timePass(100000, repetitions);
         const double switchMs = timeSwitches(20000);
-        if (!boxes.isEmpty())
-            throw std::runtime_error("the page failed: " + boxes.join(u' ').toStdString());
+        boxes.checkNoBoxes("the page failed");
         const double scans = pass.report / pass.scan;
         std::printf("report at 100000 rows: %.1f ms, plain scan %.1f ms (medians of %d)\n", pass.report, pass.scan,
                     repetitions);
@@ -314,11 +207,5 @@ int main(int argc, char** argv)
                     switchMs < 16 ? "met" : "over");
         std::printf("figure report_scans_100000 %.2f\n", scans);
         std::printf("figure report_switch_ms_20000 %.1f\n", switchMs);
-    } catch (const std::exception& e) {
-        platform::setBoxHandler({});
-        std::fprintf(stderr, "bench_report: %s\n", e.what());
-        return 1;
-    }
-    platform::setBoxHandler({});
-    return 0;
+    });
 }

@@ -9,7 +9,6 @@
 #include "Unit1.h"
 #include "windowset.h"
 
-#include "platform/dialogs.h"
 #include "platform/programfolder.h"
 
 #include <QApplication>
@@ -74,19 +73,14 @@ private:
 int runChild(int argc, char** argv, const QString& folder)
 {
     int qtArgc = 1;
-    QApplication app(qtArgc, argv);
+    const bench::Application app(qtArgc, argv);
     (void)argc;
-    QApplication::setApplicationName(QStringLiteral("Kestrilan"));
     platform::setProgramFolder(folder);
-    QStringList boxes;
-    platform::setBoxHandler([&boxes](const platform::BoxRequest& request) {
-        boxes.append(request.text);
-        return platform::BoxAnswer::Ok;
-    });
+    const bench::BoxWatch boxes;
 
     const WindowSet windows;
-    if (windows.terminateRequested() || !boxes.isEmpty()) {
-        std::fprintf(stderr, "start-up failed: %s\n", qPrintable(boxes.join(u' ')));
+    if (windows.terminateRequested() || !boxes.texts().isEmpty()) {
+        std::fprintf(stderr, "start-up failed: %s\n", qPrintable(boxes.texts()));
         return 1;
     }
     FirstPaint firstPaint;
@@ -121,28 +115,14 @@ Start startOnce(const QString& folder)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::preferOffscreen();
     if (argc == 3 && QByteArray(argv[1]) == "--child")
         return runChild(argc, argv, QString::fromLocal8Bit(argv[2]));
 
     QCoreApplication app(argc, argv);
-    int repetitions = 5;
-    int rows = 100000;
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    for (int i = 0; i < arguments.size(); ++i) {
-        bool ok = false;
-        if (arguments.at(i) == QStringLiteral("--reps") && i + 1 < arguments.size())
-            repetitions = arguments.at(++i).toInt(&ok);
-        else
-            rows = arguments.at(i).toInt(&ok);
-        if (!ok || repetitions < 1 || rows < 1) {
-            std::fprintf(stderr, "usage: bench_startup [--reps N] [ROWS]\n");
-            return 2;
-        }
-    }
-
-    try {
+    return bench::runBenchmark("bench_startup [--reps N] [ROWS]", {5, {100000}}, 1, 1, [](const bench::RunSize& size) {
+        const int repetitions = size.repetitions;
+        const int rows = size.rows.front();
         const bench::LedgerFolder empty(0);
         const bench::LedgerFolder full(rows);
         bench::PlainScan scan(full.ledgerPath());
@@ -180,9 +160,5 @@ int main(int argc, char** argv)
         std::printf("figure startup_ms_%d %.1f\n", rows, loaded.median);
         std::printf("figure startup_excess_scans_%d %.3f\n", rows, excessScans);
         std::printf("figure peak_rss_excess_ratio_%d %.3f\n", rows, excessRatio);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_startup: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    });
 }

@@ -4,36 +4,30 @@
 // with one plain SQLite scan of the same table as the floor, in the same run.
 //
 // Usage: bench_transfer [--reps N] [ROWS]   (default: 3 repetitions of 100000 rows; the median counts)
+#include "benchsupport.h"
+
 #include "importpreview.h"
-#include "ledgerfile.h"
 #include "ledgertransfer.h"
 
 #include "platform/dataset.h"
 #include "platform/filewrite.h"
 #include "platform/sqlite.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 double secondsSince(Clock::time_point start)
 {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return bench::millisecondsSince(start) / 1000.0;
 }
 
 // A file as a spreadsheet or an earlier export would give it: every tenth remark has a comma,
@@ -63,16 +57,14 @@ QByteArray generatedCsv(int rows)
 double timeImport(const QString& csvPath, const QString& ledgerPath, int rows)
 {
     QFile::remove(ledgerPath);
-    QString error;
-    if (!ledgerfile::createIfMissing(ledgerPath, &error))
-        qFatal("%s", qPrintable(error));
+    bench::createLedger(ledgerPath);
     platform::Database ledger;
     ledger.openExisting(ledgerPath);
 
     const Clock::time_point start = Clock::now();
     QFile file(csvPath);
     if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(csvPath));
+        throw std::runtime_error("cannot read " + csvPath.toStdString());
     importrows::Source source = ledgertransfer::readImport(file.readAll());
     ledgertransfer::checkRows(source.rows, ledgertransfer::ledgerNames(ledger));
     {
@@ -82,7 +74,7 @@ double timeImport(const QString& csvPath, const QString& ledgerPath, int rows)
     const int written = ledgertransfer::writeRows(ledger, source.rows);
     const double seconds = secondsSince(start);
     if (written != rows)
-        qFatal("imported %d of %d rows", written, rows);
+        throw std::runtime_error("imported " + std::to_string(written) + " of " + std::to_string(rows) + " rows");
     return seconds;
 }
 
@@ -93,69 +85,53 @@ double timeExport(const platform::Dataset& shown, const QString& path)
     return secondsSince(start);
 }
 
-double timeScan(const platform::Database& ledger)
-{
-    const Clock::time_point start = Clock::now();
-    platform::Statement scan(ledger, QStringLiteral("SELECT * FROM data"));
-    std::size_t bytes = 0;
-    while (scan.step()) {
-        for (int c = 0; c < scan.columnCount(); ++c)
-            bytes += scan.columnUtf8(c).size();
-    }
-    const double seconds = secondsSince(start);
-    if (bytes == 0)
-        qFatal("empty scan");
-    return seconds;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    int reps = 3;
-    int rows = 100000;
-    const QStringList args = app.arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--reps") && i + 1 < args.size())
-            reps = std::max(1, args.at(++i).toInt());
-        else
-            rows = std::max(1, args.at(i).toInt());
-    }
+    const bench::Application app(argc, argv);
+    return bench::runBenchmark("bench_transfer [--reps N] [ROWS]", {3, {100000}}, 1, 1,
+                               [](const bench::RunSize& size) {
+        const int reps = size.repetitions;
+        const int rows = size.rows.front();
+        const QTemporaryDir dir;
+        if (!dir.isValid())
+            throw std::runtime_error("no temporary folder");
+        const QString csvPath = dir.filePath(QStringLiteral("in.csv"));
+        const QString ledgerPath = dir.filePath(QStringLiteral("data.mdb"));
+        {
+            QFile file(csvPath);
+            if (!file.open(QIODevice::WriteOnly) || file.write(generatedCsv(rows)) < 0)
+                throw std::runtime_error("cannot write " + csvPath.toStdString());
+        }
 
-    QTemporaryDir dir;
-    const QString csvPath = dir.filePath(QStringLiteral("in.csv"));
-    const QString ledgerPath = dir.filePath(QStringLiteral("data.mdb"));
-    {
-        QFile file(csvPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(generatedCsv(rows)) < 0)
-            qFatal("cannot write %s", qPrintable(csvPath));
-    }
+        std::vector<double> imports;
+        for (int r = 0; r < reps; ++r)
+            imports.push_back(timeImport(csvPath, ledgerPath, rows));
 
-    std::vector<double> imports;
-    for (int r = 0; r < reps; ++r)
-        imports.push_back(timeImport(csvPath, ledgerPath, rows));
+        // The ledger of the last import, read as the grid holds it.
+        platform::Database ledger;
+        ledger.openExisting(ledgerPath);
+        platform::Dataset shown(QStringLiteral("ADOQuery1"));
+        shown.setDatabase(&ledger);
+        shown.setSelect(QStringLiteral("data"));
+        shown.open();
+        bench::PlainScan plainScan(ledgerPath);
+        std::vector<double> exports;
+        std::vector<double> scans;
+        for (int r = 0; r < reps; ++r) {
+            scans.push_back(plainScan.timed(rows) / 1000.0);
+            exports.push_back(timeExport(shown, dir.filePath(QStringLiteral("out.csv"))));
+        }
 
-    // The ledger of the last import, read as the grid holds it.
-    platform::Database ledger;
-    ledger.openExisting(ledgerPath);
-    platform::Dataset shown(QStringLiteral("ADOQuery1"));
-    shown.setDatabase(&ledger);
-    shown.setSelect(QStringLiteral("data"));
-    shown.open();
-    std::vector<double> exports;
-    std::vector<double> scans;
-    for (int r = 0; r < reps; ++r) {
-        scans.push_back(timeScan(ledger));
-        exports.push_back(timeExport(shown, dir.filePath(QStringLiteral("out.csv"))));
-    }
-
-    const double scan = median(scans);
-    std::printf("rows %d, %d repetitions (median)\n", rows, reps);
-    std::printf("  plain scan     %8.3f s\n", scan);
-    std::printf("  import         %8.3f s  (%.1f scans)\n", median(imports), median(imports) / scan);
-    std::printf("  export         %8.3f s  (%.1f scans)\n", median(exports), median(exports) / scan);
-    std::printf("figure import_s_%d %.3f\n", rows, median(imports));
-    std::printf("figure export_s_%d %.3f\n", rows, median(exports));
-    return 0;
+        const double scan = bench::summarise(scans).median;
+        const double import = bench::summarise(imports).median;
+        const double exported = bench::summarise(exports).median;
+        std::printf("rows %d, %d repetitions (median)\n", rows, reps);
+        std::printf("  plain scan     %8.3f s\n", scan);
+        std::printf("  import         %8.3f s  (%.1f scans)\n", import, import / scan);
+        std::printf("  export         %8.3f s  (%.1f scans)\n", exported, exported / scan);
+        std::printf("figure import_s_%d %.3f\n", rows, import);
+        std::printf("figure export_s_%d %.3f\n", rows, exported);
+    });
 }

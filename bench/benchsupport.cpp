@@ -8,30 +8,96 @@
 #include "platform/programfolder.h"
 
 #include <QCoreApplication>
+#include <QtGlobal>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
 
 namespace bench {
 
+void preferOffscreen()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 namespace {
 
-struct DatabaseCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using DatabaseHandle = std::unique_ptr<sqlite3, DatabaseCloser>;
-using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+std::optional<RunSize> readRunSize(const QStringList& arguments, RunSize defaults, int maxRowCounts, int minRows,
+                                   const char* usage)
+{
+    RunSize size{defaults.repetitions, {}};
+    bool ok = true;
+    for (int i = 0; ok && i < arguments.size(); ++i) {
+        if (arguments.at(i) == QStringLiteral("--reps") && i + 1 < arguments.size()) {
+            size.repetitions = arguments.at(++i).toInt(&ok);
+            ok = ok && size.repetitions >= 1;
+        } else {
+            size.rows.push_back(arguments.at(i).toInt(&ok));
+            ok = ok && size.rows.back() >= minRows && int(size.rows.size()) <= maxRowCounts;
+        }
+    }
+    if (!ok) {
+        std::fprintf(stderr, "usage: %s\n", usage);
+        return std::nullopt;
+    }
+    if (size.rows.empty())
+        size.rows = std::move(defaults.rows);
+    return size;
+}
 
-void check(sqlite3* db, int rc, const char* what)
+// Runs before the application is made, which reads the platform.
+int& offscreenFirst(int& argc)
+{
+    preferOffscreen();
+    return argc;
+}
+
+} // namespace
+
+Application::Application(int& argc, char** argv)
+    : m_app(offscreenFirst(argc), argv)
+{
+    QApplication::setApplicationName(QStringLiteral("Kestrilan"));
+}
+
+int runBenchmark(const char* usage, RunSize defaults, int maxRowCounts, int minRows,
+                 const std::function<void(const RunSize&)>& measure)
+{
+    const std::optional<RunSize> size =
+        readRunSize(QCoreApplication::arguments().mid(1), std::move(defaults), maxRowCounts, minRows, usage);
+    if (!size)
+        return 2;
+    try {
+        measure(*size);
+    } catch (const std::exception& e) {
+        const std::string program(usage, std::strcspn(usage, " "));
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), e.what());
+        return 1;
+    }
+    return 0;
+}
+
+void DatabaseCloser::operator()(sqlite3* db) const
+{
+    sqlite3_close_v2(db);
+}
+
+void StatementFinalizer::operator()(sqlite3_stmt* statement) const
+{
+    sqlite3_finalize(statement);
+}
+
+void checkSqlite(sqlite3* db, int rc, const char* what)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
         throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
@@ -42,24 +108,68 @@ DatabaseHandle openDatabase(const QString& path, int flags)
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
     DatabaseHandle db(raw);
-    check(db.get(), rc, "open");
+    checkSqlite(db.get(), rc, "open");
     return db;
 }
 
 StatementHandle prepare(sqlite3* db, const char* sql)
 {
     sqlite3_stmt* raw = nullptr;
-    check(db, sqlite3_prepare_v2(db, sql, -1, &raw, nullptr), "prepare");
+    checkSqlite(db, sqlite3_prepare_v2(db, sql, -1, &raw, nullptr), "prepare");
     return StatementHandle(raw);
 }
 
 void bindText(sqlite3_stmt* statement, int index, const std::string& text)
 {
-    check(sqlite3_db_handle(statement),
-          sqlite3_bind_text(statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT), "bind");
+    checkSqlite(sqlite3_db_handle(statement),
+                sqlite3_bind_text(statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT), "bind");
 }
 
-} // namespace
+void createLedger(const QString& path)
+{
+    QString error;
+    if (!ledgerfile::createIfMissing(path, &error))
+        throw std::runtime_error(error.toStdString());
+}
+
+LedgerRows::LedgerRows(const QString& path)
+    : m_db(openDatabase(path, SQLITE_OPEN_READWRITE))
+{
+    checkSqlite(m_db.get(), sqlite3_exec(m_db.get(), "BEGIN", nullptr, nullptr, nullptr), "begin");
+    m_insert = prepare(m_db.get(),
+        "INSERT INTO data (项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注) VALUES (?, ?, ?, ?, ?, ?)");
+}
+
+void LedgerRows::add(const std::string& name, const std::string& category, const std::string& date, const char* kind,
+                     int amount, const QString& remark)
+{
+    sqlite3_stmt* const s = m_insert.get();
+    bindText(s, 1, name);
+    bindText(s, 2, category);
+    bindText(s, 3, date);
+    bindText(s, 4, kind);
+    bindText(s, 5, std::to_string(amount));
+    bindText(s, 6, remark.toStdString());
+    checkSqlite(m_db.get(), sqlite3_step(s), "insert");
+    sqlite3_reset(s);
+}
+
+void LedgerRows::commit()
+{
+    checkSqlite(m_db.get(), sqlite3_exec(m_db.get(), "COMMIT", nullptr, nullptr, nullptr), "commit");
+}
+
+QString generatedRemark(std::mt19937& random, const QString& characters)
+{
+    const auto uniform = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    QString remark;
+    if (uniform(0, 9) < 3) {
+        const int length = uniform(10, 40);
+        for (int c = 0; c < length; ++c)
+            remark.append(characters.at(uniform(0, int(characters.size()) - 1)));
+    }
+    return remark;
+}
 
 double millisecondsSince(Clock::time_point start)
 {
@@ -96,11 +206,7 @@ ExpectedTotals fillLedger(const QString& path, int rows)
     const auto uniform = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     const auto pick = [&uniform](const auto& list) { return std::string(list[uniform(0, int(std::size(list)) - 1)]); };
 
-    const DatabaseHandle db = openDatabase(path, SQLITE_OPEN_READWRITE);
-    check(db.get(), sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr), "begin");
-    const StatementHandle insert = prepare(db.get(),
-        "INSERT INTO data (项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注) VALUES (?, ?, ?, ?, ?, ?)");
-
+    LedgerRows ledger(path);
     ExpectedTotals totals;
     for (int i = 0; i < rows; ++i) {
         const int kind = kindOf(random);
@@ -111,26 +217,15 @@ ExpectedTotals fillLedger(const QString& path, int rows)
         else if (kind == 1)
             totals.income += amount;
 
-        QString remark;
-        if (uniform(0, 9) < 3) {
-            const int length = uniform(10, 40);
-            for (int c = 0; c < length; ++c)
-                remark.append(remarkCharacters.at(uniform(0, int(remarkCharacters.size()) - 1)));
-        }
+        const QString remark = generatedRemark(random, remarkCharacters);
         const std::string date = std::to_string(uniform(2024, 2026)) + '/' + std::to_string(uniform(1, 12)) + '/'
             + std::to_string(uniform(1, 28));
-
-        sqlite3_stmt* const s = insert.get();
-        bindText(s, 1, pick(names));
-        bindText(s, 2, pick(categories));
-        bindText(s, 3, date);
-        bindText(s, 4, kinds[kind]);
-        bindText(s, 5, std::to_string(amount));
-        bindText(s, 6, remark.toStdString());
-        check(db.get(), sqlite3_step(s), "insert");
-        sqlite3_reset(s);
+        // One after the other: the order of the draws fixes the generated ledger.
+        const std::string name = pick(names);
+        const std::string category = pick(categories);
+        ledger.add(name, category, date, kinds[kind], amount, remark);
     }
-    check(db.get(), sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr), "commit");
+    ledger.commit();
 
     // The program sums in 32 bits: a generator past that range would measure an error path.
     constexpr qint64 intMax = std::numeric_limits<int>::max();
@@ -140,23 +235,14 @@ ExpectedTotals fillLedger(const QString& path, int rows)
 }
 
 PlainScan::PlainScan(const QString& path)
+    : m_db(openDatabase(path, SQLITE_OPEN_READONLY))
 {
-    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        const std::string message = sqlite3_errmsg(m_db);
-        sqlite3_close_v2(m_db);
-        throw std::runtime_error("open: " + message);
-    }
-}
-
-PlainScan::~PlainScan()
-{
-    sqlite3_close_v2(m_db);
 }
 
 double PlainScan::timed(int rows)
 {
     const Clock::time_point start = Clock::now();
-    const StatementHandle statement = prepare(m_db, "SELECT * FROM data");
+    const StatementHandle statement = prepare(m_db.get(), "SELECT * FROM data");
     sqlite3_stmt* const s = statement.get();
     const int columns = sqlite3_column_count(s);
     std::size_t bytes = 0;
@@ -169,7 +255,7 @@ double PlainScan::timed(int rows)
                 bytes += std::size_t(sqlite3_column_bytes(s, c));
         }
     }
-    check(m_db, rc, "scan");
+    checkSqlite(m_db.get(), rc, "scan");
     const double ms = millisecondsSince(start);
     if (scanned != rows)
         throw std::runtime_error("the plain scan read a different table");
@@ -178,26 +264,16 @@ double PlainScan::timed(int rows)
 }
 
 CommitFloor::CommitFloor(const QString& folder)
+    : m_db(openDatabase(folder + QStringLiteral("/commit-floor.db"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
 {
-    const QString path = folder + QStringLiteral("/commit-floor.db");
-    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-        != SQLITE_OK) {
-        const std::string message = sqlite3_errmsg(m_db);
-        sqlite3_close_v2(m_db);
-        throw std::runtime_error("open: " + message);
-    }
-    check(m_db, sqlite3_exec(m_db, "CREATE TABLE IF NOT EXISTS t (x TEXT)", nullptr, nullptr, nullptr), "create");
-}
-
-CommitFloor::~CommitFloor()
-{
-    sqlite3_close_v2(m_db);
+    checkSqlite(m_db.get(), sqlite3_exec(m_db.get(), "CREATE TABLE IF NOT EXISTS t (x TEXT)", nullptr, nullptr, nullptr),
+                "create");
 }
 
 double CommitFloor::timed()
 {
     const Clock::time_point start = Clock::now();
-    check(m_db, sqlite3_exec(m_db, "INSERT INTO t VALUES ('x')", nullptr, nullptr, nullptr), "insert");
+    checkSqlite(m_db.get(), sqlite3_exec(m_db.get(), "INSERT INTO t VALUES ('x')", nullptr, nullptr, nullptr), "insert");
     return millisecondsSince(start);
 }
 
@@ -205,25 +281,37 @@ LedgerFolder::LedgerFolder(int rows)
 {
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary folder");
-    QString error;
-    if (!ledgerfile::createIfMissing(ledgerPath(), &error))
-        throw std::runtime_error(error.toStdString());
+    createLedger(ledgerPath());
     m_totals = fillLedger(ledgerPath(), rows);
 }
 
-RunningProgram::RunningProgram(const LedgerFolder& folder)
-    : m_boxes(std::make_shared<QStringList>())
+BoxWatch::BoxWatch()
 {
-    platform::setProgramFolder(folder.path());
     // Any box during the run is a failure of the run, never a wait for a person.
-    platform::setBoxHandler([boxes = m_boxes](const platform::BoxRequest& request) {
-        boxes->append(request.text);
+    platform::setBoxHandler([this](const platform::BoxRequest& request) {
+        m_boxes.append(request.text);
         return request.buttons == platform::BoxRequest::Buttons::Ok ? platform::BoxAnswer::Ok
                                                                     : platform::BoxAnswer::Yes;
     });
+}
+
+BoxWatch::~BoxWatch()
+{
+    platform::setBoxHandler({});
+}
+
+void BoxWatch::checkNoBoxes(const char* when) const
+{
+    if (!m_boxes.isEmpty())
+        throw std::runtime_error(std::string(when) + ": " + texts().toStdString());
+}
+
+RunningProgram::RunningProgram(const LedgerFolder& folder)
+{
+    platform::setProgramFolder(folder.path());
     m_windows = std::make_unique<WindowSet>();
     if (m_windows->terminateRequested())
-        throw std::runtime_error("start-up failed: " + m_boxes->join(u' ').toStdString());
+        throw std::runtime_error("start-up failed: " + m_boxes.texts().toStdString());
     checkNoBoxes("start-up");
     m_windows->mainWindow().show();
     QCoreApplication::processEvents();
@@ -234,14 +322,7 @@ RunningProgram::~RunningProgram()
     // A grid still shown when the windows go would ask the query it outlives for its titles.
     m_windows->mainWindow().hide();
     m_windows.reset();
-    platform::setBoxHandler({});
     platform::setProgramFolder({});
-}
-
-void RunningProgram::checkNoBoxes(const char* when) const
-{
-    if (!m_boxes->isEmpty())
-        throw std::runtime_error(std::string(when) + ": " + m_boxes->join(u' ').toStdString());
 }
 
 void expectTotals(const QString& countText, const ExpectedTotals& totals)

@@ -1,22 +1,89 @@
-// What the benchmarks share: a generated ledger, the plain scan they are measured against, the
-// program's windows pointed at a temporary folder, and medians.
+// What the benchmarks share: the application and the command line every main() reads, SQLite
+// handles, a generated ledger, the plain scan they are measured against, the program's windows
+// pointed at a temporary folder, and medians.
 #pragma once
 
+#include <QApplication>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class WindowSet;
 
 namespace bench {
 
+// Offscreen unless QT_QPA_PLATFORM already names a platform; before any application is made, so
+// that child processes inherit it too.
+void preferOffscreen();
+
+// The application of a benchmark's main(): offscreen unless told otherwise, under the program's name.
+class Application {
+public:
+    Application(int& argc, char** argv);
+
+private:
+    QApplication m_app;
+};
+
+struct RunSize {
+    int repetitions = 1;
+    std::vector<int> rows;
+};
+
+// A benchmark's main() after its application is made. Reads the command line `[--reps N] [ROWS...]`:
+// up to `maxRowCounts` row counts of at least `minRows` each, which replace the default rows when
+// given; on anything else prints "usage: <usage>" and gives 2. Then runs `measure`; what that
+// throws is printed as "<program>: <message>" and gives 1. Else gives 0.
+int runBenchmark(const char* usage, RunSize defaults, int maxRowCounts, int minRows,
+                 const std::function<void(const RunSize&)>& measure);
+
 using Clock = std::chrono::steady_clock;
+
+struct DatabaseCloser {
+    void operator()(sqlite3* db) const;
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const;
+};
+using DatabaseHandle = std::unique_ptr<sqlite3, DatabaseCloser>;
+using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// Throws with SQLite's message unless `rc` is SQLITE_OK, SQLITE_ROW or SQLITE_DONE.
+void checkSqlite(sqlite3* db, int rc, const char* what);
+DatabaseHandle openDatabase(const QString& path, int flags);
+StatementHandle prepare(sqlite3* db, const char* sql);
+void bindText(sqlite3_stmt* statement, int index, const std::string& text);
+
+// Makes the program's empty ledger at `path`; throws when it cannot.
+void createLedger(const QString& path);
+
+// Rows added to table `data` of the ledger at `path`, all in one transaction that commit() ends;
+// rolled back when it is not reached.
+class LedgerRows {
+public:
+    explicit LedgerRows(const QString& path);
+
+    void add(const std::string& name, const std::string& category, const std::string& date, const char* kind,
+             int amount, const QString& remark);
+    void commit();
+
+private:
+    DatabaseHandle m_db;
+    StatementHandle m_insert;
+};
+
+// A generated remark: empty for seven rows in ten, else 10 to 40 characters from `characters`.
+QString generatedRemark(std::mt19937& random, const QString& characters);
 
 double millisecondsSince(Clock::time_point start);
 
@@ -40,9 +107,6 @@ ExpectedTotals fillLedger(const QString& path, int rows);
 class PlainScan {
 public:
     explicit PlainScan(const QString& path);
-    ~PlainScan();
-    PlainScan(const PlainScan&) = delete;
-    PlainScan& operator=(const PlainScan&) = delete;
 
     // Times one scan; throws when it reads another number of rows than `rows`.
     double timed(int rows);
@@ -50,7 +114,7 @@ public:
     std::size_t textBytes() const { return m_bytes; }
 
 private:
-    sqlite3* m_db = nullptr;
+    DatabaseHandle m_db;
     std::size_t m_bytes = 0;
 };
 
@@ -59,14 +123,11 @@ private:
 class CommitFloor {
 public:
     explicit CommitFloor(const QString& folder);
-    ~CommitFloor();
-    CommitFloor(const CommitFloor&) = delete;
-    CommitFloor& operator=(const CommitFloor&) = delete;
 
     double timed();
 
 private:
-    sqlite3* m_db = nullptr;
+    DatabaseHandle m_db;
 };
 
 // A temporary program folder with a ledger of `rows` generated entries.
@@ -82,8 +143,23 @@ private:
     ExpectedTotals m_totals;
 };
 
-// The program's windows on a ledger folder, the main window shown; every message box during the
-// run is an error of the run, answered at once and kept.
+// While it lives, every message box is an error of the run, answered at once and kept.
+class BoxWatch {
+public:
+    BoxWatch();
+    ~BoxWatch();
+    BoxWatch(const BoxWatch&) = delete;
+    BoxWatch& operator=(const BoxWatch&) = delete;
+
+    // Throws when any message box was shown.
+    void checkNoBoxes(const char* when) const;
+    QString texts() const { return m_boxes.join(u' '); }
+
+private:
+    QStringList m_boxes;
+};
+
+// The program's windows on a ledger folder, the main window shown, under a BoxWatch.
 class RunningProgram {
 public:
     explicit RunningProgram(const LedgerFolder& folder);
@@ -91,11 +167,10 @@ public:
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
 
-    // Throws when any message box was shown.
-    void checkNoBoxes(const char* when) const;
+    void checkNoBoxes(const char* when) const { m_boxes.checkNoBoxes(when); }
 
 private:
-    std::shared_ptr<QStringList> m_boxes;
+    BoxWatch m_boxes;
     std::unique_ptr<WindowSet> m_windows;
 };
 
