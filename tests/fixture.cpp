@@ -5,12 +5,14 @@
 #include "platform/sqlite.h"
 #include "ui_Unit1.h"
 #include "Unit1.h"
+#include "importpreview.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QTest>
+#include <QTimer>
 
 namespace fixture {
 
@@ -196,6 +198,39 @@ void clickGridRow(int row)
 void doubleClickGridRow(int row)
 {
     QTest::mouseDClick(Form1->ui->DBGrid1->viewport(), Qt::LeftButton, {}, gridRowCentre(row));
+}
+
+Files::Files(QString answer)
+    : answer(std::move(answer))
+{
+    platform::setFileHandler([this](const platform::FileRequest& request) {
+        requests.append(request);
+        return this->answer;
+    });
+}
+
+Files::~Files()
+{
+    platform::setFileHandler({});
+}
+
+PreviewWatch::PreviewWatch(std::function<void(ImportPreview&)> look)
+{
+    QTimer::singleShot(0, [this, look = std::move(look)] {
+        auto* preview = qobject_cast<ImportPreview*>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        shown = true;
+        look(*preview);
+        // A failed check must not leave the test waiting on an open window.
+        if (preview->isVisible())
+            preview->reject();
+    });
+}
+
+PreviewWatch::~PreviewWatch()
+{
+    QCoreApplication::processEvents();
 }
 
 } // namespace fixture

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dialogs.h"
+#include "platform/filedialogs.h"
 #include "windowset.h"
 
 #include <QList>
@@ -9,8 +10,10 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
+class ImportPreview;
 class QWidget;
 
 namespace fixture {
@@ -73,6 +76,30 @@ public:
 private:
     QList<platform::BoxRequest> m_shown;
     std::deque<platform::BoxAnswer> m_answers;
+};
+
+// Answers every file dialog in place of a person with `answer`, and keeps what each asked.
+class Files {
+public:
+    explicit Files(QString answer = {});
+    ~Files();
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
+
+    QString answer;
+    QList<platform::FileRequest> requests;
+};
+
+// Runs `look` on the import preview once it is open and waiting for the user; `shown` tells
+// whether it ever opened.
+class PreviewWatch {
+public:
+    explicit PreviewWatch(std::function<void(ImportPreview&)> look);
+    ~PreviewWatch();
+    PreviewWatch(const PreviewWatch&) = delete;
+    PreviewWatch& operator=(const PreviewWatch&) = delete;
+
+    bool shown = false;
 };
 
 // Types text into a widget key by key, as a user does; unlike QTest::keyClicks it takes any

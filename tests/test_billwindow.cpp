@@ -24,44 +24,12 @@
 #include <functional>
 
 using fixture::Entry;
+using fixture::Files;
+using fixture::PreviewWatch;
 
 Q_DECLARE_METATYPE(QList<fixture::Entry>)
 
 namespace {
-
-// Answers the file dialog with the bill's path.
-class Files {
-public:
-    explicit Files(const QString& answer)
-    {
-        platform::setFileHandler([answer](const platform::FileRequest&) { return answer; });
-    }
-    ~Files() { platform::setFileHandler({}); }
-    Files(const Files&) = delete;
-    Files& operator=(const Files&) = delete;
-};
-
-// Runs `look` on the preview once it is open and waiting for the user; `shown` tells whether it
-// ever opened.
-class PreviewWatch {
-public:
-    explicit PreviewWatch(std::function<void(ImportPreview&)> look)
-    {
-        QTimer::singleShot(0, [this, look] {
-            auto* preview = qobject_cast<ImportPreview*>(QApplication::activeModalWidget());
-            if (!preview)
-                return;
-            shown = true;
-            look(*preview);
-            // A failed check must not leave the test waiting on an open window.
-            if (preview->isVisible())
-                preview->reject();
-        });
-    }
-    ~PreviewWatch() { QCoreApplication::processEvents(); }
-
-    bool shown = false;
-};
 
 QStringList previewColumn(const ImportPreview& preview, const QString& name)
 {

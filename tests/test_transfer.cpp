@@ -23,50 +23,12 @@
 #include <functional>
 
 using fixture::Entry;
+using fixture::Files;
+using fixture::PreviewWatch;
 
 namespace {
 
 const QString kHeader = QStringLiteral("项目名称,项目类别,时间日期,支出或收入,金额,项目备注");
-
-// Answers the file dialogs in place of a person and keeps what each asked.
-class Files {
-public:
-    Files()
-    {
-        platform::setFileHandler([this](const platform::FileRequest& request) {
-            requests.append(request);
-            return answer;
-        });
-    }
-    ~Files() { platform::setFileHandler({}); }
-    Files(const Files&) = delete;
-    Files& operator=(const Files&) = delete;
-
-    QString answer;
-    QList<platform::FileRequest> requests;
-};
-
-// Runs `look` on the preview once it is open and waiting for the user; `shown` tells whether it
-// ever opened.
-class PreviewWatch {
-public:
-    explicit PreviewWatch(std::function<void(ImportPreview&)> look)
-    {
-        QTimer::singleShot(0, [this, look] {
-            auto* preview = qobject_cast<ImportPreview*>(QApplication::activeModalWidget());
-            if (!preview)
-                return;
-            shown = true;
-            look(*preview);
-            // A failed check must not leave the test waiting on an open window.
-            if (preview->isVisible())
-                preview->reject();
-        });
-    }
-    ~PreviewWatch() { QCoreApplication::processEvents(); }
-
-    bool shown = false;
-};
 
 QPushButton* groupButton(const char* name)
 {
