@@ -29,7 +29,7 @@ QString systemText(int err)
 
 } // namespace
 
-void writeFileSafely(const QString& path, const QByteArray& bytes)
+void checkReplaceable(const QString& path)
 {
     const QFileInfo target(path);
     if (target.isDir())
@@ -39,6 +39,12 @@ void writeFileSafely(const QString& path, const QByteArray& bytes)
     const QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (target.exists() && (!target.isWritable() || !(target.permissions() & writeBits)))
         throw cannotCreate(path, systemText(EACCES));
+}
+
+void writeFileSafely(const QString& path, const QByteArray& bytes)
+{
+    checkReplaceable(path);
+    const QFileInfo target(path);
 
     QTemporaryFile temp(target.absolutePath() + u'/' + target.fileName() + QStringLiteral(".XXXXXX"));
     if (!temp.open())

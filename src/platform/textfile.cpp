@@ -1,6 +1,7 @@
 #include "textfile.h"
 
 #include "errors.h"
+#include "filewrite.h"
 
 #include <QByteArrayView>
 #include <QFile>
@@ -241,14 +242,7 @@ void writeTextLines(const QString& path, const QStringList& lines, TextEncoding 
 {
     const QByteArray bytes = encodeTextLines(lines, encoding);
 
-    const QFileInfo target(path);
-    if (target.isDir())
-        throw cannotCreate(path, systemText(EISDIR));
-    // The rename below would put a new file over a read-only one, so a file the user may not
-    // write is refused first. Root passes every access check, hence also the test for write bits.
-    const QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    if (target.exists() && (!target.isWritable() || !(target.permissions() & writeBits)))
-        throw cannotCreate(path, systemText(EACCES));
+    checkReplaceable(path);
 
     // The content goes to a temporary file beside the target and replaces it only when all of
     // it is written; on failure QSaveFile removes the temporary file and the old one stays.
