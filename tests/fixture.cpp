@@ -233,4 +233,13 @@ PreviewWatch::~PreviewWatch()
     QCoreApplication::processEvents();
 }
 
+void dateView(const QString& text)
+{
+    QLineEdit* edit = Form1->ui->EditDate;
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    typeText(edit, text);
+    QTest::mouseClick(Form1->ui->Button2, Qt::LeftButton);
+}
+
 } // namespace fixture

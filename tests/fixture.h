@@ -129,4 +129,7 @@ QList<QStringList> rowsOf(const QList<Entry>& entries);
 void clickGridRow(int row);
 void doubleClickGridRow(int row);
 
+// Types a date text into the date view's box and presses "查看", as a user does.
+void dateView(const QString& text);
+
 } // namespace fixture

@@ -24,6 +24,7 @@
 #include <functional>
 
 using fixture::Entry;
+using fixture::dateView;
 using fixture::Files;
 using fixture::PreviewWatch;
 
@@ -281,15 +282,6 @@ QStringList gridRows()
 QString panels()
 {
     return fixture::panelTexts().mid(1).join(u'|');
-}
-
-void dateView(const QString& text)
-{
-    QLineEdit* edit = Form1->ui->EditDate;
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    fixture::typeText(edit, text);
-    QTest::mouseClick(Form1->ui->Button2, Qt::LeftButton);
 }
 
 QStringList reportTable(const QString& view, const QString& year)

@@ -29,6 +29,7 @@
 #include <QTest>
 
 using fixture::Entry;
+using fixture::dateView;
 using fixture::Program;
 
 namespace {
@@ -136,16 +137,6 @@ QPieSeries* donut()
             return pie;
     }
     return nullptr;
-}
-
-// Types a date text into the date view's box and presses "查看".
-void dateView(const QString& text)
-{
-    QLineEdit* edit = Form1->ui->EditDate;
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    fixture::typeText(edit, text);
-    QTest::mouseClick(Form1->ui->Button2, Qt::LeftButton);
 }
 
 // The number in a totals panel such as "支出金额共:415元" or "收入-支出=-5元".
