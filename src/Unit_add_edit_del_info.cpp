@@ -5,6 +5,7 @@
 #include "Unit_del_trueorfalse.h"
 #include "Unit_mokuai.h"
 #include "UnitaddeditdelXMLB.h"
+#include "budgetline.h"
 #include "formwindow.h"
 
 #include "platform/accessiblerole.h"
@@ -21,6 +22,18 @@ namespace {
 const QString kKindPrompt = QStringLiteral("请选择该选项");
 const QString kTrue = QStringLiteral("true");
 const QString kFalse = QStringLiteral("false");
+
+// The 编号 of the list's row that the edit tab shows; none for a row not yet stored.
+std::optional<qint64> editedRow()
+{
+    const platform::Dataset& list = Form1->ADOQuery1;
+    const int column = list.fieldIndex(QStringLiteral("编号"));
+    if (!list.isActive() || column < 0)
+        return std::nullopt;
+    bool stored = false;
+    const qint64 id = list.currentText(column).toLongLong(&stored);
+    return stored ? std::optional<qint64>(id) : std::nullopt;
+}
 
 } // namespace
 
@@ -48,6 +61,13 @@ TForm2::TForm2(QWidget* parent)
     ui->DBComboBoxjine->setDataSource(source);
     ui->DBComboBoxeditdate->setDataSource(source);
     ui->DBMemoxiangmubeizhuedit->setDataSource(source);
+
+    // Under each tab's amount: the month's spending of the category against its budget.
+    auto* budgetLines = new BudgetLines(Form1->ledger, this);
+    budgetLines->add(ui->addBudgetLine, {ui->ComboBoxxiangmuleibie, ui->ComboBoxzhichushouru, ui->DateTimePickeredit,
+                                         ui->ComboBoxjine, {}});
+    budgetLines->add(ui->editBudgetLine, {ui->DBComboBoxclass, ui->DBComboBoxshouruzhichu, ui->DBComboBoxeditdate,
+                                          ui->DBComboBoxjine, [] { return editedRow(); }});
 
     Timershuaxinliebiao.setSingleShot(true);
     Timershuaxinliebiao.setInterval(0);

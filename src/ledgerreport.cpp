@@ -61,6 +61,8 @@ QString reportViewName(ReportView view)
         return QStringLiteral("支出构成");
     case ReportView::Years:
         return QStringLiteral("历年对比");
+    case ReportView::Budget:
+        return QStringLiteral("预算执行");
     }
     return {};
 }
@@ -86,21 +88,12 @@ QString shareText(qint64 part, qint64 whole)
     return QString::number(percent, 'f', 1) + u'%';
 }
 
-LedgerReport::LedgerReport(const QLocale& locale)
+RowCounter::RowCounter(const QLocale& locale)
     : m_dates(locale)
 {
 }
 
-LedgerReport LedgerReport::read(const platform::Database& database, const QLocale& locale)
-{
-    LedgerReport report(locale);
-    platform::Statement rows(database, QStringLiteral("SELECT 项目类别, 时间日期, 支出或收入, 金额 FROM data"));
-    while (rows.step())
-        report.addRow(rows.columnUtf8(0), rows.columnUtf8(1), rows.columnUtf8(2), rows.columnUtf8(3));
-    return report;
-}
-
-LedgerReport::YearMonth LedgerReport::yearMonthOf(std::string_view date)
+YearMonth RowCounter::yearMonthOf(std::string_view date)
 {
     const std::string_view trimmed = ledgerrules::trimmedUtf8(date);
     const auto cached = m_dateCache.constFind(rawBytes(trimmed));
@@ -113,6 +106,41 @@ LedgerReport::YearMonth LedgerReport::yearMonthOf(std::string_view date)
     }
     m_dateCache.insert(QByteArray(trimmed.data(), qsizetype(trimmed.size())), when);
     return when;
+}
+
+RowCounter::Row RowCounter::count(std::string_view date, std::string_view kind, std::string_view amount)
+{
+    Row row;
+    row.when = yearMonthOf(date);
+    row.kind = ledgerrules::kindOf(kind);
+    if (row.kind == ledgerrules::Kind::Neither)
+        return row;
+    std::optional<int> value;
+    try {
+        value = ledgerrules::amountOf(amount);
+    } catch (const platform::Error&) {
+        row.outcome = Outcome::UnreadableAmount;
+        return row;
+    }
+    if (!value)
+        return row;
+    row.amount = *value;
+    row.outcome = row.when.month ? Outcome::Counted : Outcome::UnreadableDate;
+    return row;
+}
+
+LedgerReport::LedgerReport(const QLocale& locale)
+    : m_rows(locale)
+{
+}
+
+LedgerReport LedgerReport::read(const platform::Database& database, const QLocale& locale)
+{
+    LedgerReport report(locale);
+    platform::Statement rows(database, QStringLiteral("SELECT 项目类别, 时间日期, 支出或收入, 金额 FROM data"));
+    while (rows.step())
+        report.addRow(rows.columnUtf8(0), rows.columnUtf8(1), rows.columnUtf8(2), rows.columnUtf8(3));
+    return report;
 }
 
 int LedgerReport::categoryIndex(std::string_view category)
@@ -139,45 +167,47 @@ const LedgerReport::YearFigures* LedgerReport::findYear(int year) const
     return found == m_years.end() ? nullptr : &found->second;
 }
 
+void LedgerReport::CategoryFigures::add(std::size_t index, qint64 value)
+{
+    if (expense.size() <= index) {
+        expense.resize(index + 1, 0);
+        seen.resize(index + 1, false);
+    }
+    expense[index] += value;
+    seen[index] = true;
+}
+
 void LedgerReport::addRow(std::string_view category, std::string_view date, std::string_view kind,
                           std::string_view amount)
 {
+    const RowCounter::Row row = m_rows.count(date, kind, amount);
     // Every readable date puts its year in the year box, whether the row counts or not.
-    const YearMonth when = yearMonthOf(date);
-    YearFigures* const figures = when.month ? &figuresOf(when.year) : nullptr;
-
-    const ledgerrules::Kind counted = ledgerrules::kindOf(kind);
-    if (counted == ledgerrules::Kind::Neither)
+    YearFigures* const figures = row.when.month ? &figuresOf(row.when.year) : nullptr;
+    switch (row.outcome) {
+    case RowCounter::Outcome::NotCounted:
         return;
-    std::optional<int> value;
-    try {
-        value = ledgerrules::amountOf(amount);
-    } catch (const platform::Error&) {
+    case RowCounter::Outcome::UnreadableAmount:
         ++m_unreadableAmounts;
         return;
-    }
-    if (!value)
-        return;
-    if (!figures) {
+    case RowCounter::Outcome::UnreadableDate:
         ++m_unreadableDates;
         return;
+    case RowCounter::Outcome::Counted:
+        break;
     }
 
-    IncomeExpense& month = figures->months[std::size_t(when.month - 1)];
-    if (counted == ledgerrules::Kind::Income) {
-        month.income += *value;
-        m_total.income += *value;
+    const std::size_t monthIndex = std::size_t(row.when.month - 1);
+    IncomeExpense& month = figures->months[monthIndex];
+    if (row.kind == ledgerrules::Kind::Income) {
+        month.income += row.amount;
+        m_total.income += row.amount;
         return;
     }
-    month.expense += *value;
-    m_total.expense += *value;
+    month.expense += row.amount;
+    m_total.expense += row.amount;
     const std::size_t index = std::size_t(categoryIndex(category));
-    if (figures->categoryExpense.size() <= index) {
-        figures->categoryExpense.resize(index + 1, 0);
-        figures->categorySeen.resize(index + 1, false);
-    }
-    figures->categoryExpense[index] += *value;
-    figures->categorySeen[index] = true;
+    figures->categories.add(index, row.amount);
+    figures->monthCategories[monthIndex].add(index, row.amount);
 }
 
 QList<int> LedgerReport::years() const
@@ -210,20 +240,31 @@ IncomeExpense LedgerReport::yearTotal(int year) const
     return total;
 }
 
-QList<CategoryExpense> LedgerReport::expenseByCategory(int year) const
+QList<CategoryExpense> LedgerReport::largestFirst(const CategoryFigures& figures) const
 {
     QList<CategoryExpense> categories;
-    const YearFigures* figures = findYear(year);
-    if (!figures)
-        return categories;
-    for (std::size_t i = 0; i < figures->categorySeen.size(); ++i) {
-        if (figures->categorySeen[i])
-            categories.append({m_categoryNames.at(qsizetype(i)), figures->categoryExpense[i]});
+    for (std::size_t i = 0; i < figures.seen.size(); ++i) {
+        if (figures.seen[i])
+            categories.append({m_categoryNames.at(qsizetype(i)), figures.expense[i]});
     }
     std::sort(categories.begin(), categories.end(), [](const CategoryExpense& a, const CategoryExpense& b) {
         return a.expense != b.expense ? a.expense > b.expense : a.category < b.category;
     });
     return categories;
+}
+
+QList<CategoryExpense> LedgerReport::expenseByCategory(int year) const
+{
+    const YearFigures* figures = findYear(year);
+    return figures ? largestFirst(figures->categories) : QList<CategoryExpense>{};
+}
+
+QList<CategoryExpense> LedgerReport::expenseByCategory(int year, int month) const
+{
+    const YearFigures* figures = findYear(year);
+    if (!figures || month < 1 || month > 12)
+        return {};
+    return largestFirst(figures->monthCategories[std::size_t(month - 1)]);
 }
 
 QList<CategoryExpense> LedgerReport::expenseSlices(int year) const
@@ -293,6 +334,9 @@ ReportTable LedgerReport::table(ReportView view, int year) const
         table.rows.append(moneyRow(kTotal, m_total));
         break;
     }
+    case ReportView::Budget:
+        // Counted against the budgets of one month: budget::budgetTable.
+        break;
     }
     return table;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ledgerrules.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
@@ -31,10 +33,10 @@ struct CategoryExpense {
     qint64 expense = 0;
 };
 
-// The three views of the reports page, in the order of its view box.
-enum class ReportView { Monthly, Categories, Years };
+// The four views of the reports page, in the order of its view box.
+enum class ReportView { Monthly, Categories, Years, Budget };
 
-// The view's caption: "月度收支", "支出构成", "历年对比".
+// The view's caption: "月度收支", "支出构成", "历年对比", "预算执行".
 QString reportViewName(ReportView view);
 
 // A table of figures as the page shows it: column titles and rows of texts.
@@ -53,6 +55,36 @@ public:
 private:
     QLocale m_locale;
     QString m_shortFormat;
+};
+
+// Year and month of a ledger date; month 0 when the date cannot be read.
+struct YearMonth {
+    int year = 0;
+    int month = 0;
+    bool operator==(const YearMonth& other) const { return year == other.year && month == other.month; }
+};
+
+// How the reports count one row: its kind and amount by the one rule (ledgerrules), its month
+// from the date text. Dates repeat, so each distinct text is read once.
+class RowCounter {
+public:
+    enum class Outcome { NotCounted, UnreadableAmount, UnreadableDate, Counted };
+    struct Row {
+        Outcome outcome = Outcome::NotCounted;
+        ledgerrules::Kind kind = ledgerrules::Kind::Neither;
+        int amount = 0;
+        // Also read for a row that does not count.
+        YearMonth when;
+    };
+
+    explicit RowCounter(const QLocale& locale = QLocale());
+
+    Row count(std::string_view date, std::string_view kind, std::string_view amount);
+    YearMonth yearMonthOf(std::string_view date);
+
+private:
+    LedgerDateReader m_dates;
+    QHash<QByteArray, YearMonth> m_dateCache;
 };
 
 // "12.5%": the part's share of the whole with one decimal; "0.0%" when the whole is zero.
@@ -84,6 +116,8 @@ public:
     IncomeExpense total() const { return m_total; }
     // Every category with an expense row in the year, largest expense first.
     QList<CategoryExpense> expenseByCategory(int year) const;
+    // Every category with an expense row in the month (1 to 12) of the year, largest expense first.
+    QList<CategoryExpense> expenseByCategory(int year, int month) const;
     // The donut's slices: the categories with a positive expense of at least the small share,
     // largest first, then "其他" with the rest (and any category of that name) when above zero.
     QList<CategoryExpense> expenseSlices(int year) const;
@@ -97,24 +131,25 @@ public:
     ReportTable table(ReportView view, int year) const;
 
 private:
-    struct YearMonth {
-        int year = 0;
-        int month = 0; // 0: the date cannot be read
+    // The expense of each category, by category index.
+    struct CategoryFigures {
+        std::vector<qint64> expense;
+        std::vector<bool> seen; // an expense row of the category occurs
+        void add(std::size_t index, qint64 value);
     };
     struct YearFigures {
         std::array<IncomeExpense, 12> months{};
-        std::vector<qint64> categoryExpense; // by category index
-        std::vector<bool> categorySeen;      // an expense row of the category occurs in the year
+        CategoryFigures categories;
+        std::array<CategoryFigures, 12> monthCategories;
     };
 
-    YearMonth yearMonthOf(std::string_view date);
     int categoryIndex(std::string_view category);
     YearFigures& figuresOf(int year);
     const YearFigures* findYear(int year) const;
+    QList<CategoryExpense> largestFirst(const CategoryFigures& figures) const;
 
-    LedgerDateReader m_dates;
-    // Dates and categories repeat: each distinct text is read once per report.
-    QHash<QByteArray, YearMonth> m_dateCache;
+    RowCounter m_rows;
+    // Categories repeat: each distinct text is read once per report.
     QHash<QByteArray, int> m_categoryIndex;
     QStringList m_categoryNames;
 

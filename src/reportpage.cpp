@@ -1,6 +1,8 @@
 #include "reportpage.h"
 #include "ui_reportpage.h"
 
+#include "budgetview.h"
+#include "ledgerservice.h"
 
 #include "platform/errors.h"
 #include "platform/filedialogs.h"
@@ -29,13 +31,14 @@
 #include <algorithm>
 #include <array>
 
-ReportPage::ReportPage(const platform::Database* database, QWidget* parent)
+ReportPage::ReportPage(const platform::Database* database, LedgerService& ledger, QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::ReportPage>())
     , m_database(database)
 {
     ui->setupUi(this);
     ui->yearBox->setAccessibleName(ui->yearLabel->text());
+    ui->monthBox->setAccessibleName(ui->monthLabel->text());
     ui->viewBox->setAccessibleName(ui->viewLabel->text());
     ui->figuresTable->setAccessibleName(QStringLiteral("统计表"));
     ui->figuresTable->verticalHeader()->hide();
@@ -57,6 +60,16 @@ ReportPage::ReportPage(const platform::Database* database, QWidget* parent)
     bindHandler(&m_recomputeSoon, &QTimer::timeout, this, &ReportPage::recomputeIfStale);
     bindHandler(ui->yearBox, &QComboBox::currentIndexChanged, this, &ReportPage::redraw);
     bindHandler(ui->viewBox, &QComboBox::currentIndexChanged, this, &ReportPage::redraw);
+    bindHandler(ui->monthBox, &QComboBox::currentIndexChanged, this, &ReportPage::redraw);
+
+    m_budgets = new BudgetView(ledger, ui->figuresTable, this);
+    connect(m_budgets, &BudgetView::statusMessage, this, &ReportPage::statusMessage);
+    bindHandler(m_budgets, &BudgetView::changed, this, &ReportPage::redrawBudgetsIfShown);
+    connect(&ledger, &LedgerService::changed, this, [this](const LedgerChange& change) {
+        if (change.everything || change.tables.contains(QStringLiteral("data")))
+            markStale();
+    });
+    connect(&ledger, &LedgerService::replaced, this, &ReportPage::markStale);
     bindHandler(ui->exportButton, &QPushButton::clicked, this, &ReportPage::exportImageClick);
 }
 
@@ -64,7 +77,7 @@ ReportPage::~ReportPage() = default;
 
 ReportView ReportPage::currentView() const
 {
-    return ReportView(std::clamp(ui->viewBox->currentIndex(), 0, 2));
+    return ReportView(std::clamp(ui->viewBox->currentIndex(), 0, 3));
 }
 
 int ReportPage::currentYear() const
@@ -72,9 +85,15 @@ int ReportPage::currentYear() const
     return ui->yearBox->currentData().toInt();
 }
 
+int ReportPage::currentMonth() const
+{
+    return ui->monthBox->currentIndex() + 1;
+}
+
 void ReportPage::markStale()
 {
     m_stale = true;
+    m_budgets->markStale();
     if (isVisible())
         m_recomputeSoon.start();
 }
@@ -122,9 +141,34 @@ void ReportPage::redraw()
 {
     const ReportView view = currentView();
     const int year = currentYear();
+    const bool budgets = view == ReportView::Budget;
+    ui->monthLabel->setVisible(budgets);
+    ui->monthBox->setVisible(budgets);
+    m_budgets->setShown(budgets);
+    ui->figuresTable->setEditTriggers(budgets ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                              : QAbstractItemView::NoEditTriggers);
+    if (budgets && year != m_monthYear) {
+        // A year opens on this month when it is the current year, else on its last month.
+        const QDate today = QDate::currentDate();
+        const QSignalBlocker quiet(ui->monthBox);
+        ui->monthBox->setCurrentIndex(year == today.year() ? today.month() - 1 : 11);
+        m_monthYear = year;
+    }
+    if (budgets) {
+        // The table first: it counts the rows that the chart draws.
+        fillTable(m_budgets->table(m_report, year, currentMonth()));
+        m_budgets->markTable();
+    } else {
+        fillTable(m_report.table(view, year));
+    }
     drawChart(view, year);
-    fillTable(m_report.table(view, year));
     ui->noteLabel->setText(m_report.noteText());
+}
+
+void ReportPage::redrawBudgetsIfShown()
+{
+    if (isVisible() && !m_stale && currentView() == ReportView::Budget)
+        redraw();
 }
 
 QChart* ReportPage::freshChart()
@@ -172,6 +216,10 @@ void ReportPage::drawChart(ReportView view, int year)
         drawBars(reportViewName(view), years, figures);
         break;
     }
+    case ReportView::Budget:
+        chart->setTitle(yearTitle + QString::number(currentMonth()) + u'月' + reportViewName(view));
+        m_budgets->drawChart(chart, font());
+        break;
     }
     m_chartView->setAccessibleDescription(chart->title());
 }
@@ -255,6 +303,8 @@ void ReportPage::drawDonut(const QString& title, const QList<CategoryExpense>& s
 void ReportPage::fillTable(const ReportTable& table)
 {
     QTableWidget* grid = ui->figuresTable;
+    // Filling is no edit of a cell.
+    const QSignalBlocker quiet(grid);
     grid->clearContents();
     grid->setColumnCount(int(table.headers.size()));
     grid->setRowCount(int(table.rows.size()));
@@ -263,6 +313,7 @@ void ReportPage::fillTable(const ReportTable& table)
         const QStringList& cells = table.rows.at(row);
         for (int column = 0; column < int(cells.size()); ++column) {
             auto* item = new QTableWidgetItem(cells.at(column));
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             // Figures line up on the right, names on the left.
             item->setTextAlignment(Qt::AlignVCenter | (column == 0 ? Qt::AlignLeft : Qt::AlignRight));
             grid->setItem(row, column, item);
@@ -307,8 +358,11 @@ void ReportPage::copySelection() const
 
 void ReportPage::exportImageClick()
 {
-    const QString suggested = platform::programFolder() + reportViewName(currentView()) + u'_'
-        + QString::number(currentYear()) + QStringLiteral(".png");
+    QString period = QString::number(currentYear());
+    if (currentView() == ReportView::Budget)
+        period += u'_' + QString::number(currentMonth());
+    const QString suggested =
+        platform::programFolder() + reportViewName(currentView()) + u'_' + period + QStringLiteral(".png");
     QString path = platform::askFile(this, {platform::FileRequest::Mode::Save, QStringLiteral("导出图片"), suggested,
                                             QStringLiteral("PNG 图片 (*.png)")});
     if (path.isEmpty())

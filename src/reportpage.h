@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class BudgetView;
+class LedgerService;
 class QChart;
 class QChartView;
 
@@ -20,11 +22,11 @@ class ReportPage;
 
 // The reports page "统计报表": a chart of the chosen view beside its table of figures. It reads
 // the ledger through its own statement on the connection it is given, and only while it is shown:
-// a change of the ledger marks it stale until then.
+// a change of the ledger marks it stale until then. It follows the ledger service's changes.
 class ReportPage : public QWidget {
     Q_OBJECT
 public:
-    explicit ReportPage(const platform::Database* database, QWidget* parent = nullptr);
+    ReportPage(const platform::Database* database, LedgerService& ledger, QWidget* parent = nullptr);
     ~ReportPage() override;
 
     const std::unique_ptr<Ui::ReportPage> ui;
@@ -35,6 +37,8 @@ public:
     QChartView* chartView() const { return m_chartView; }
     ReportView currentView() const;
     int currentYear() const;
+    // The month (1 to 12) of the budget view.
+    int currentMonth() const;
     // The figures the page shows, as last computed.
     const LedgerReport& report() const { return m_report; }
 
@@ -56,6 +60,7 @@ private:
     void recompute();
     void fillYears();
     void redraw();
+    void redrawBudgetsIfShown();
     QChart* freshChart();
     void drawChart(ReportView view, int year);
     void drawBars(const QString& title, const QStringList& categories, const QList<IncomeExpense>& figures);
@@ -68,6 +73,9 @@ private:
     LedgerReport m_report;
     bool m_stale = true;
     bool m_yearChosen = false;
+    BudgetView* m_budgets = nullptr;
+    // The year whose month the month box shows: a newly shown year opens on its default month.
+    int m_monthYear = 0;
     // Coalesces the several changes of one refresh into one recompute after it.
     QTimer m_recomputeSoon;
 };

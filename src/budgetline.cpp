@@ -1,0 +1,139 @@
+#include "budgetline.h"
+
+#include "ledgerservice.h"
+
+#include "platform/errors.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+// Beyond this many changed rows one count of the ledger is quicker than reading each row.
+constexpr std::size_t kFollowLimit = 2000;
+
+QString textOf(const QWidget* widget)
+{
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+        return edit->text();
+    if (const auto* box = qobject_cast<const QComboBox*>(widget))
+        return box->currentText();
+    return {};
+}
+
+// Only another connection's commit, or a new connection, moves these.
+bool sameOutsideWrites(const platform::Database::ChangeStamp& a, const platform::Database::ChangeStamp& b)
+{
+    return a.openId == b.openId && a.dataVersion == b.dataVersion;
+}
+
+} // namespace
+
+BudgetLines::BudgetLines(LedgerService& ledger, QObject* parent)
+    : QObject(parent)
+    , m_ledger(ledger)
+{
+    connect(&m_ledger, &LedgerService::changed, this, [this](const LedgerChange& change) {
+        const platform::Database* database = m_ledger.database();
+        const std::optional<platform::Database::ChangeStamp> now =
+            database ? database->changeStamp() : std::nullopt;
+        if (change.everything || !database || !now || !m_seen || !sameOutsideWrites(*now, *m_seen)) {
+            m_spendingStale = true;
+            m_budgetsStale = true;
+        }
+        if (change.tables.contains(QStringLiteral("budget")))
+            m_budgetsStale = true;
+        if (!m_spendingStale) {
+            if (change.inserted.size() + change.updated.size() + change.deleted.size() > kFollowLimit) {
+                m_spendingStale = true;
+            } else {
+                platform::runGuarded([&] { m_spending.follow(*database, change); });
+                m_seen = now;
+            }
+        }
+        showVisibleLines();
+    });
+    connect(&m_ledger, &LedgerService::replaced, this, [this] {
+        m_spendingStale = true;
+        m_budgetsStale = true;
+        showVisibleLines();
+    });
+}
+
+void BudgetLines::add(QLabel* label, Fields fields)
+{
+    m_lines.push_back({label, std::move(fields)});
+    const std::size_t index = m_lines.size() - 1;
+    const auto show = [this, index] { showLine(m_lines[index]); };
+    const Fields& added = m_lines.back().fields;
+    for (QComboBox* box : {added.category, added.kind, added.amount})
+        connect(box, &QComboBox::editTextChanged, this, show);
+    if (auto* edit = qobject_cast<QLineEdit*>(added.date))
+        connect(edit, &QLineEdit::textChanged, this, show);
+    else if (auto* box = qobject_cast<QComboBox*>(added.date))
+        connect(box, &QComboBox::editTextChanged, this, show);
+    label->installEventFilter(this);
+}
+
+bool BudgetLines::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show) {
+        for (const Line& line : m_lines) {
+            if (line.label == watched)
+                showLine(line);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void BudgetLines::showVisibleLines()
+{
+    for (const Line& line : m_lines)
+        showLine(line);
+}
+
+void BudgetLines::bringUpToDate(const platform::Database& database)
+{
+    // A write the service did not announce (another program's) is counted afresh.
+    const std::optional<platform::Database::ChangeStamp> now = database.changeStamp();
+    if (now && m_seen && *now != *m_seen) {
+        m_spendingStale = true;
+        m_budgetsStale = true;
+    }
+    if (m_spendingStale) {
+        m_spending.recount(database);
+        m_spendingStale = false;
+    }
+    if (m_budgetsStale) {
+        m_budgets = budget::read(database);
+        m_budgetsStale = false;
+    }
+    if (now)
+        m_seen = now;
+}
+
+void BudgetLines::showLine(const Line& line)
+{
+    // Hidden lines wait: the editor's bound boxes follow the grid's row while the editor is closed.
+    if (!line.label->isVisible())
+        return;
+    platform::runGuarded([&] {
+        budget::MonthSpending::Line shown;
+        if (const platform::Database* database = m_ledger.database()) {
+            bringUpToDate(*database);
+            const Fields& fields = line.fields;
+            shown = m_spending.line({fields.category->currentText(), textOf(fields.date), fields.kind->currentText(),
+                                     fields.amount->currentText()},
+                                    fields.storedRow ? fields.storedRow() : std::nullopt, m_budgets,
+                                    QDate::currentDate());
+        }
+        if (line.label->text() != shown.text)
+            line.label->setText(shown.text);
+        const QString colour = shown.over ? QStringLiteral("color: %1;").arg(budget::overColour().name()) : QString();
+        if (line.label->styleSheet() != colour)
+            line.label->setStyleSheet(colour);
+    });
+}

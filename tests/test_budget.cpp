@@ -1,0 +1,238 @@
+// Budgets without a window: the rows of the budget view counted by the reports' rules, what a
+// budget cell takes, the editor's line, the month's sums kept through the ledger service's
+// changes, and table `budget` in the ledger file.
+#include "fixture.h"
+
+#include "budget.h"
+#include "ledgerreport.h"
+#include "ledgerschema.h"
+#include "ledgerservice.h"
+
+#include "platform/errors.h"
+#include "platform/sqlite.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+// One row as stored: category, date, kind, amount.
+using Row = QStringList;
+
+LedgerReport reportOf(const QList<Row>& rows)
+{
+    LedgerReport report;
+    for (const Row& row : rows) {
+        const QByteArray category = row.at(0).toUtf8();
+        const QByteArray date = row.at(1).toUtf8();
+        const QByteArray kind = row.at(2).toUtf8();
+        const QByteArray amount = row.at(3).toUtf8();
+        report.addRow(category.toStdString(), date.toStdString(), kind.toStdString(), amount.toStdString());
+    }
+    return report;
+}
+
+Row expense(const QString& category, const QString& date, const QString& amount)
+{
+    return {category, date, QStringLiteral("支出"), amount};
+}
+
+// The category names of the rows over their budget.
+QStringList overRows(const QList<budget::Row>& rows)
+{
+    QStringList over;
+    for (const budget::Row& row : rows) {
+        if (row.over())
+            over.append(row.category);
+    }
+    return over;
+}
+
+const QStringList kFamilyList{QStringLiteral("家庭支出"), QStringLiteral("交通"), QStringLiteral("店铺收入")};
+
+} // namespace
+
+using Budgets = budget::Budgets;
+using Table = QList<QStringList>;
+
+class TestBudget : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { fixture::initApplication(); }
+
+    void monthRowsCountAsTheReportsDo_data()
+    {
+        QTest::addColumn<QList<Row>>("rows");
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<Budgets>("budgets");
+        QTest::addColumn<Table>("table");
+        QTest::addColumn<QStringList>("over");
+
+        QTest::newRow("no budget")
+            << QList<Row>{expense("家庭支出", "2026/3/2", "120")} << kFamilyList << Budgets{}
+            << Table{{"家庭支出", "", "120", "", ""}, {"(全部支出)", "", "120", "", ""}, {"合计", "", "120", "", ""}}
+            << QStringList{};
+        QTest::newRow("exactly at budget")
+            << QList<Row>{expense("家庭支出", "2026/3/2", "300"), expense("家庭支出", "2026/3/31", "200")} << kFamilyList
+            << Budgets{{"家庭支出", 500}}
+            << Table{{"家庭支出", "500", "500", "0", "100.0%"},
+                     {"(全部支出)", "", "500", "", ""},
+                     {"合计", "500", "500", "0", "100.0%"}}
+            << QStringList{};
+        QTest::newRow("over")
+            << QList<Row>{expense("家庭支出", "2026/3/2", "508")} << kFamilyList << Budgets{{"家庭支出", 400}}
+            << Table{{"家庭支出", "400", "508", "-108", "127.0%"},
+                     {"(全部支出)", "", "508", "", ""},
+                     {"合计", "400", "508", "-108", "127.0%"}}
+            << QStringList{"家庭支出", "合计"};
+        QTest::newRow("a budget but no spending")
+            << QList<Row>{expense("家庭支出", "2026/3/2", "127")} << kFamilyList << Budgets{{"交通", 200}}
+            << Table{{"家庭支出", "", "127", "", ""},
+                     {"交通", "200", "0", "200", "0.0%"},
+                     {"(全部支出)", "", "127", "", ""},
+                     {"合计", "200", "127", "73", "63.5%"}}
+            << QStringList{};
+        QTest::newRow("whole expense, with a category off the list")
+            << QList<Row>{expense("家庭支出", "2026/3/2", "600"), expense("餐饮美食", "2026/3/3", "500")} << kFamilyList
+            << Budgets{{"(全部支出)", 1000}}
+            << Table{{"家庭支出", "", "600", "", ""},
+                     {"(全部支出)", "1000", "1100", "-100", "110.0%"},
+                     {"合计", "", "600", "", ""}}
+            << QStringList{"(全部支出)"};
+        QTest::newRow("income and other kinds ignored")
+            << QList<Row>{expense("家庭支出", "2026/3/2", "80"), {"家庭支出", "2026/3/3", "收入", "500"},
+                          {"店铺收入", "2026/3/3", "收入", "900"}, {"家庭支出", "2026/3/4", "支出一次", "70"},
+                          {"交通", "2026/3/4", "[*]", "70"}, {"家庭支出", "2026/3/5", " 支出\t", "20"}}
+            << kFamilyList << Budgets{{"家庭支出", 90}}
+            << Table{{"家庭支出", "90", "100", "-10", "111.1%"},
+                     {"(全部支出)", "", "100", "", ""},
+                     {"合计", "90", "100", "-10", "111.1%"}}
+            << QStringList{"家庭支出", "合计"};
+        QTest::newRow("unreadable dates and amounts left out")
+            << QList<Row>{expense("家庭支出", "2026/3/2", "80"), expense("家庭支出", "上周", "50"),
+                          expense("家庭支出", "2026/3/32", "50"), expense("家庭支出", "2026/3/9", "五十"),
+                          expense("家庭支出", "2026/3/9", "12.5"), expense("家庭支出", "2026/3/9", "  ")}
+            << kFamilyList << Budgets{{"家庭支出", 100}}
+            << Table{{"家庭支出", "100", "80", "20", "80.0%"},
+                     {"(全部支出)", "", "80", "", ""},
+                     {"合计", "100", "80", "20", "80.0%"}}
+            << QStringList{};
+        QTest::newRow("other months and years")
+            << QList<Row>{expense("家庭支出", "2026/2/28", "1"), expense("家庭支出", "2026/4/1", "2"),
+                          expense("家庭支出", "2025/3/9", "4"), expense("交通", "2026-03-09", "8"),
+                          expense("交通", "2026年3月10日", "16")}
+            << kFamilyList << Budgets{}
+            << Table{{"交通", "", "24", "", ""}, {"(全部支出)", "", "24", "", ""}, {"合计", "", "24", "", ""}}
+            << QStringList{};
+        QTest::newRow("largest spending first, list trimmed, budgets off the list kept in sight")
+            << QList<Row>{expense("交通", "2026/3/1", "30"), expense(" 家庭支出 ", "2026/3/1", "70"),
+                          expense("医疗", "2026/3/1", "-5"), expense("旅游", "2026/3/1", "400")}
+            << QStringList{"交通", " 家庭支出", "交通", "", "医疗", "(全部支出)"}
+            << Budgets{{"人情往来", 300}, {"医疗", 50}}
+            << Table{{"家庭支出", "", "70", "", ""},
+                     {"交通", "", "30", "", ""},
+                     {"人情往来", "300", "0", "300", "0.0%"},
+                     {"医疗", "50", "-5", "55", "-10.0%"},
+                     {"(全部支出)", "", "495", "", ""},
+                     {"合计", "350", "95", "255", "27.1%"}}
+            << QStringList{};
+        QTest::newRow("empty month")
+            << QList<Row>{} << kFamilyList << Budgets{}
+            << Table{{"(全部支出)", "", "0", "", ""}, {"合计", "", "0", "", ""}} << QStringList{};
+    }
+    void monthRowsCountAsTheReportsDo()
+    {
+        QFETCH(QList<Row>, rows);
+        QFETCH(QStringList, list);
+        QFETCH(Budgets, budgets);
+        QFETCH(Table, table);
+        QFETCH(QStringList, over);
+        const LedgerReport report = reportOf(rows);
+        const QList<budget::Row> counted = budget::rows(report, 2026, 3, list, budgets);
+        const ReportTable shown = budget::table(counted);
+        QCOMPARE(shown.headers, (QStringList{"项目类别", "每月预算", "已支出", "剩余", "已用"}));
+        QCOMPARE(shown.rows, table);
+        QCOMPARE(overRows(counted), over);
+        // Every row but 合计 takes a budget.
+        for (const budget::Row& row : counted)
+            QCOMPARE(row.editable(), row.category != QStringLiteral("合计"));
+        // The whole expense is the month's expense of the monthly report.
+        QCOMPARE(counted.at(counted.size() - 2).spent, report.months(2026)[2].expense);
+    }
+
+    void unreadableRowsAreNamedInTheNote()
+    {
+        const LedgerReport report = reportOf({expense("家庭支出", "上周", "50"), expense("家庭支出", "2026/3/9", "五十"),
+                                              {"家庭支出", "昨天", "支出一次", "x"}});
+        QCOMPARE(report.noteText(), QStringLiteral("2 条记录未计入: 1 条日期无法识别, 1 条金额无法识别"));
+    }
+
+    void budgetCellTakesPositiveWholeYuan_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<qint64>("monthly"); // 0: the budget is removed
+        QTest::newRow("whole yuan") << "1500" << true << qint64(1500);
+        QTest::newRow("blanks around") << " 1500\t" << true << qint64(1500);
+        QTest::newRow("leading zeros") << "0080" << true << qint64(80);
+        QTest::newRow("largest amount") << "2147483647" << true << qint64(2147483647);
+        QTest::newRow("empty removes") << "" << true << qint64(0);
+        QTest::newRow("blanks remove") << "  " << true << qint64(0);
+        QTest::newRow("letters") << "abc" << false << qint64(0);
+        QTest::newRow("zero") << "0" << false << qint64(0);
+        QTest::newRow("negative") << "-5" << false << qint64(0);
+        QTest::newRow("plus sign") << "+5" << false << qint64(0);
+        QTest::newRow("fraction") << "12.5" << false << qint64(0);
+        QTest::newRow("grouped") << "1,500" << false << qint64(0);
+        QTest::newRow("hexadecimal") << "$1F" << false << qint64(0);
+        QTest::newRow("beyond an amount") << "2147483648" << false << qint64(0);
+        QTest::newRow("far beyond") << "99999999999999999999" << false << qint64(0);
+        QTest::newRow("full-width digits") << "１５００" << false << qint64(0);
+    }
+    void budgetCellTakesPositiveWholeYuan()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(qint64, monthly);
+        const budget::Input input = budget::readInput(typed);
+        QCOMPARE(input.accepted, accepted);
+        QCOMPARE(input.monthly.value_or(0), monthly);
+    }
+
+    void editorLineTexts_data()
+    {
+        QTest::addColumn<QDate>("month");
+        QTest::addColumn<qint64>("spent");
+        QTest::addColumn<qint64>("monthly"); // 0: no budget
+        QTest::addColumn<QString>("text");
+        const QDate today(2026, 3, 15);
+        QTest::newRow("under") << today << qint64(1200) << qint64(1500)
+                               << "本月家庭支出: 已用 1,200 元 / 预算 1,500 元, 剩余 300 元";
+        QTest::newRow("exactly at") << today << qint64(1500) << qint64(1500)
+                                    << "本月家庭支出: 已用 1,500 元 / 预算 1,500 元, 剩余 0 元";
+        QTest::newRow("over") << today << qint64(1620) << qint64(1500)
+                              << "本月家庭支出: 已用 1,620 元 / 预算 1,500 元, 超出 120 元";
+        QTest::newRow("nothing spent yet") << today << qint64(0) << qint64(1500)
+                                           << "本月家庭支出: 已用 0 元 / 预算 1,500 元, 剩余 1,500 元";
+        QTest::newRow("no budget") << today << qint64(1234567) << qint64(0) << "本月家庭支出: 已用 1,234,567 元";
+        QTest::newRow("refunds outweigh") << today << qint64(-1000) << qint64(0) << "本月家庭支出: 已用 -1,000 元";
+        QTest::newRow("neither") << today << qint64(0) << qint64(0) << "";
+        QTest::newRow("another month") << QDate(2026, 2, 1) << qint64(999) << qint64(99)
+                                       << "2026年2月家庭支出: 已用 999 元 / 预算 99 元, 超出 900 元";
+        QTest::newRow("same month last year") << QDate(2025, 3, 1) << qint64(10) << qint64(0)
+                                              << "2025年3月家庭支出: 已用 10 元";
+    }
+    void editorLineTexts()
+    {
+        QFETCH(QDate, month);
+        QFETCH(qint64, spent);
+        QFETCH(qint64, monthly);
+        QFETCH(QString, text);
+        QCOMPARE(budget::lineText({month.year(), month.month()}, QDate(2026, 3, 15), QStringLiteral("家庭支出"), spent,
+                                  monthly ? std::optional<qint64>(monthly) : std::nullopt),
+                 text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBudget)
+#include "test_budget.moc"
