@@ -136,7 +136,7 @@ void TForm1::setupStatusBar()
 
 void TForm1::attachReportPage()
 {
-    reportPage = new ReportPage(ADOConnection1.get());
+    reportPage = new ReportPage(ADOConnection1.get(), ledger);
     reportPage->setObjectName(QStringLiteral("reportPage"));
     ui->PageControl1->insertTab(1, reportPage, QStringLiteral("统计报表"));
     // Every reload, search and date view replaces the list query's result: the page counts again

@@ -47,7 +47,7 @@ Budgets read(const platform::Database& database)
     Budgets budgets;
     if (!ledgerschema::hasTable(database, ledgerschema::Table::Budget))
         return budgets;
-    platform::Statement rows(database, QStringLiteral("SELECT 项目类别, 每月预算 FROM budget"));
+    platform::Statement rows(database, ledgerschema::selectSql(ledgerschema::Table::Budget, ledgerschema::budgetColumns()));
     while (rows.step())
         budgets.insert(textOf(rows.columnUtf8(0)), rows.columnInt64(1));
     return budgets;
@@ -60,11 +60,13 @@ void write(const platform::Database& database, const QString& category, std::opt
     } else if (!ledgerschema::hasTable(database, ledgerschema::Table::Budget)) {
         return;
     }
-    database.exec(QStringLiteral("DELETE FROM budget WHERE 项目类别 = ?"), {category});
+    const QStringList& columns = ledgerschema::budgetColumns();
+    database.exec(QStringLiteral("DELETE FROM budget WHERE ") + platform::quoteIdentifier(columns.at(0))
+                      + QStringLiteral(" = ?"),
+                  {category});
     if (!monthly)
         return;
-    platform::Statement insert(database, ledgerschema::insertSql(ledgerschema::Table::Budget,
-                                                                 {QStringLiteral("项目类别"), QStringLiteral("每月预算")}));
+    platform::Statement insert(database, ledgerschema::insertSql(ledgerschema::Table::Budget, columns));
     insert.bind(1, category);
     insert.bind(2, std::int64_t(*monthly));
     insert.step();
@@ -92,7 +94,7 @@ std::optional<qint64> Row::remaining() const
 {
     if (!monthly)
         return std::nullopt;
-    return *monthly - spent;
+    return *monthly - budgetedSpent;
 }
 
 QList<Row> rows(const LedgerReport& report, int year, int month, const QStringList& categoryList,
@@ -127,6 +129,7 @@ QList<Row> rows(const LedgerReport& report, int year, int month, const QStringLi
             row.spent = *spent;
         if (monthly != budgets.constEnd())
             row.monthly = *monthly;
+        row.budgetedSpent = row.spent;
         categories.append(row);
     }
     std::stable_sort(categories.begin(), categories.end(),
@@ -137,14 +140,17 @@ QList<Row> rows(const LedgerReport& report, int year, int month, const QStringLi
     total.category = kTotal;
     for (const Row& row : categories) {
         total.spent += row.spent;
-        if (row.monthly)
+        if (row.monthly) {
             total.monthly = total.monthly.value_or(0) + *row.monthly;
+            total.budgetedSpent += row.spent;
+        }
     }
 
     Row whole;
     whole.kind = Row::Kind::WholeExpense;
     whole.category = wholeExpense();
     whole.spent = report.months(year)[std::size_t(std::clamp(month, 1, 12) - 1)].expense;
+    whole.budgetedSpent = whole.spent;
     const auto wholeBudget = budgets.constFind(wholeExpense());
     if (wholeBudget != budgets.constEnd())
         whole.monthly = *wholeBudget;
@@ -163,7 +169,7 @@ ReportTable table(const QList<Row>& rows)
     for (const Row& row : rows) {
         table.rows.append({row.category, optionalText(row.monthly), platform::intText(row.spent),
                            optionalText(row.remaining()),
-                           row.monthly ? shareText(row.spent, *row.monthly) : QString()});
+                           row.monthly ? shareText(row.budgetedSpent, *row.monthly) : QString()});
     }
     return table;
 }
@@ -246,7 +252,9 @@ void MonthSpending::recount(const platform::Database& database)
 {
     m_sums.clear();
     m_rows.clear();
-    platform::Statement rows(database, QStringLiteral("SELECT 编号, 项目类别, 时间日期, 支出或收入, 金额 FROM data"));
+    const QStringList& columns = ledgerschema::dataColumns();
+    // 编号, 项目类别, 时间日期, 支出或收入, 金额.
+    platform::Statement rows(database, ledgerschema::selectSql(ledgerschema::Table::Data, columns.mid(0, 1) + columns.mid(2, 4)));
     while (rows.step())
         add(rows.columnInt64(0), rows.columnUtf8(1), rows.columnUtf8(2), rows.columnUtf8(3), rows.columnUtf8(4));
 }

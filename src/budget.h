@@ -56,17 +56,21 @@ struct Row {
     QString category;
     std::optional<qint64> monthly;
     qint64 spent = 0;
+    // What is spent against the budget: the spending itself, and in 合计 the spending of the
+    // categories that have a budget.
+    qint64 budgetedSpent = 0;
 
-    // The budget less the spending, negative when over; none without a budget.
+    // The budget less what is spent against it, negative when over; none without a budget.
     std::optional<qint64> remaining() const;
-    bool over() const { return monthly && spent > *monthly; }
+    bool over() const { return monthly && budgetedSpent > *monthly; }
     // Only a budget of a category or of the whole expense can be set.
     bool editable() const { return kind != Kind::Total; }
 };
 
 // The rows of the month (1 to 12): every category of the family's list, and every category with
 // a budget, that has a budget or an expense in the month, largest spending first; then the whole
-// expense (always, so that its budget can be set); then "合计" with the sums of the category rows.
+// expense (always, so that its budget can be set); then "合计" with the sums of the category rows:
+// their budgets, their spending and what their budgets have left.
 QList<Row> rows(const LedgerReport& report, int year, int month, const QStringList& categoryList,
                 const Budgets& budgets);
 

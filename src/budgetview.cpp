@@ -142,10 +142,8 @@ void BudgetView::cellEdited(QTableWidgetItem* item)
 void BudgetView::save(const QString& category, const QString& typed)
 {
     const budget::Input input = budget::readInput(typed);
-    const auto current = m_budgets.constFind(category);
-    const std::optional<qint64> before =
-        current == m_budgets.constEnd() ? std::nullopt : std::optional<qint64>(*current);
-    if (!input.accepted || input.monthly == before) {
+    // No budget reads as 0, which no budget can be.
+    if (!input.accepted || input.monthly.value_or(0) == m_budgets.value(category, 0)) {
         // The cell shows the budget as it is again.
         emit changed();
         if (!input.accepted)

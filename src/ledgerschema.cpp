@@ -44,6 +44,12 @@ const QStringList& dataColumns()
     return columns;
 }
 
+const QStringList& budgetColumns()
+{
+    static const QStringList columns{QStringLiteral("项目类别"), QStringLiteral("每月预算")};
+    return columns;
+}
+
 QString createSql(Table table)
 {
     switch (table) {

@@ -23,6 +23,8 @@ QString tableName(Table table);
 const QStringList& entryColumns();
 // Table `data`'s seven columns: 编号 first, then the entry's six.
 const QStringList& dataColumns();
+// Table `budget`'s columns: the category (the whole expense is "(全部支出)") and its monthly budget.
+const QStringList& budgetColumns();
 
 // The statement that makes the table when it is missing.
 QString createSql(Table table);

@@ -90,7 +90,7 @@ private slots:
             << Table{{"家庭支出", "", "127", "", ""},
                      {"交通", "200", "0", "200", "0.0%"},
                      {"(全部支出)", "", "127", "", ""},
-                     {"合计", "200", "127", "73", "63.5%"}}
+                     {"合计", "200", "127", "200", "0.0%"}}
             << QStringList{};
         QTest::newRow("whole expense, with a category off the list")
             << QList<Row>{expense("家庭支出", "2026/3/2", "600"), expense("餐饮美食", "2026/3/3", "500")} << kFamilyList
@@ -134,7 +134,7 @@ private slots:
                      {"人情往来", "300", "0", "300", "0.0%"},
                      {"医疗", "50", "-5", "55", "-10.0%"},
                      {"(全部支出)", "", "495", "", ""},
-                     {"合计", "350", "95", "255", "27.1%"}}
+                     {"合计", "350", "95", "355", "-1.4%"}}
             << QStringList{};
         QTest::newRow("empty month")
             << QList<Row>{} << kFamilyList << Budgets{}
@@ -231,6 +231,171 @@ private slots:
         QCOMPARE(budget::lineText({month.year(), month.month()}, QDate(2026, 3, 15), QStringLiteral("家庭支出"), spent,
                                   monthly ? std::optional<qint64>(monthly) : std::nullopt),
                  text);
+    }
+
+    void budgetTableIsMadeWhenFirstWritten()
+    {
+        fixture::ProgramFolder folder;
+        folder.createLedger(fixture::householdEntries());
+        platform::Database db;
+        db.openExisting(folder.ledgerPath());
+        LedgerService ledger;
+        ledger.setDatabase(&db);
+        const auto write = [&](const QString& category, std::optional<qint64> monthly) {
+            ledger.run([&](const platform::Database& database, LedgerChange& change) {
+                budget::write(database, category, monthly);
+                change.tables.insert(QStringLiteral("budget"));
+            });
+        };
+
+        // A ledger from before budgets has none, and removing one makes no table.
+        QVERIFY(budget::read(db).isEmpty());
+        write(QStringLiteral("家庭支出"), std::nullopt);
+        QVERIFY(!ledgerschema::hasTable(db, ledgerschema::Table::Budget));
+
+        write(QStringLiteral("家庭支出"), 1500);
+        write(QStringLiteral("(全部支出)"), 3000);
+        write(QStringLiteral("家庭支出"), 1200);
+        QCOMPARE(budget::read(db), (Budgets{{"家庭支出", 1200}, {"(全部支出)", 3000}}));
+        QCOMPARE(folder.query(QStringLiteral("SELECT name, type, pk, \"notnull\" FROM pragma_table_info('budget')")),
+                 (QList<QStringList>{{"项目类别", "TEXT", "1", "0"}, {"每月预算", "INTEGER", "0", "1"}}));
+        QCOMPARE(folder.query(QStringLiteral("SELECT typeof(每月预算) FROM budget")),
+                 (QList<QStringList>{{"integer"}, {"integer"}}));
+        write(QStringLiteral("家庭支出"), std::nullopt);
+        QCOMPARE(budget::read(db), (Budgets{{"(全部支出)", 3000}}));
+        // The entries are untouched.
+        QCOMPARE(folder.entries(), fixture::rowsOf(fixture::householdEntries()));
+
+        // The table's own check refuses what the view refuses, and the write is then undone whole.
+        QVERIFY_THROWS_EXCEPTION(platform::Error, write(QStringLiteral("交通"), 0));
+        QCOMPARE(budget::read(db), (Budgets{{"(全部支出)", 3000}}));
+    }
+
+    // The month's sums kept through every kind of write equal a fresh count by the reports.
+    void keptSumsFollowEveryWrite()
+    {
+        fixture::ProgramFolder folder;
+        folder.createLedger(fixture::householdEntries());
+        platform::Database db;
+        db.openExisting(folder.ledgerPath());
+        LedgerService ledger;
+        ledger.setDatabase(&db);
+        budget::MonthSpending kept;
+        kept.recount(db);
+        connect(&ledger, &LedgerService::changed, &ledger, [&](const LedgerChange& change) { kept.follow(db, change); });
+
+        const QStringList categories{"家庭支出", " 家庭支出", "交通", "", "其他"};
+        const QStringList dates{"2026/12/1", "2026/12/31", "2026/11/3", "2026-12-05", "上周", "2026/2/30"};
+        const QStringList kinds{"支出", " 支出\t", "收入", "支出一次", "[*]"};
+        const QStringList amounts{"10", " 25 ", "-7", "abc", "", "2147483647", "12.5"};
+        QRandomGenerator random(18);
+        const auto pick = [&random](const QStringList& list) { return list.at(random.bounded(int(list.size()))); };
+        const auto entry = [&] {
+            return Entry{QStringLiteral("项目%1").arg(random.generate()), pick(categories), pick(dates), pick(kinds),
+                         pick(amounts), QString()};
+        };
+        std::vector<qint64> ids;
+        platform::Statement existing(db, QStringLiteral("SELECT 编号 FROM data"));
+        while (existing.step())
+            ids.push_back(existing.columnInt64(0));
+
+        for (int round = 0; round < 60; ++round) {
+            switch (random.bounded(4)) {
+            case 0:
+                ids.push_back(ledger.addEntry(entry()));
+                break;
+            case 1:
+                if (!ids.empty())
+                    ledger.updateEntry(ids.at(random.bounded(int(ids.size()))), entry());
+                break;
+            case 2:
+                if (!ids.empty()) {
+                    const std::size_t at = random.bounded(int(ids.size()));
+                    ledger.deleteEntry(ids.at(at));
+                    ids.erase(ids.begin() + qsizetype(at));
+                }
+                break;
+            case 3: {
+                const std::vector<qint64> added = ledger.addEntries({entry(), entry(), entry()});
+                ids.insert(ids.end(), added.begin(), added.end());
+                break;
+            }
+            }
+            const LedgerReport report = LedgerReport::read(db);
+            for (const int month : {2, 11, 12}) {
+                for (const QString& category : QStringList{"家庭支出", "交通", "其他"}) {
+                    qint64 counted = 0;
+                    for (const CategoryExpense& each : report.expenseByCategory(2026, month)) {
+                        if (each.category == category)
+                            counted = each.expense;
+                    }
+                    QCOMPARE(kept.spent({2026, month}, category), counted);
+                }
+            }
+            if (QTest::currentTestFailed())
+                return;
+        }
+        budget::MonthSpending fresh;
+        fresh.recount(db);
+        QCOMPARE(kept.countedRows(), fresh.countedRows());
+    }
+
+    void editorLineCountsTheTypedEntry_data()
+    {
+        QTest::addColumn<QStringList>("typed"); // category, date, kind, amount
+        QTest::addColumn<bool>("editing");      // on the edit tab, of the row 电费 (215, 2026/12/6)
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("over");
+        // 家庭支出 in 2026/12: 120 + 215 + 50 - 5 = 380, budget 500.
+        QTest::newRow("nothing typed yet") << QStringList{"家庭支出", "2026/12/9", "请选择该选项", "0"} << false
+                                           << "本月家庭支出: 已用 380 元 / 预算 500 元, 剩余 120 元" << false;
+        QTest::newRow("an expense being typed") << QStringList{"家庭支出", "2026/12/9", "支出", "12"} << false
+                                                << "本月家庭支出: 已用 392 元 / 预算 500 元, 剩余 108 元" << false;
+        QTest::newRow("up to the budget") << QStringList{" 家庭支出 ", "2026/12/9", "支出", "120"} << false
+                                          << "本月家庭支出: 已用 500 元 / 预算 500 元, 剩余 0 元" << false;
+        QTest::newRow("an amount not read yet") << QStringList{"家庭支出", "2026/12/9", "支出", "1,000"} << false
+                                         << "本月家庭支出: 已用 380 元 / 预算 500 元, 剩余 120 元" << false;
+        QTest::newRow("over by one") << QStringList{"家庭支出", "2026/12/9", "支出", "121"} << false
+                                     << "本月家庭支出: 已用 501 元 / 预算 500 元, 超出 1 元" << true;
+        QTest::newRow("an income counts nothing") << QStringList{"家庭支出", "2026/12/9", "收入", "900"} << false
+                                                  << "本月家庭支出: 已用 380 元 / 预算 500 元, 剩余 120 元" << false;
+        QTest::newRow("another month") << QStringList{"家庭支出", "2026/11/1", "支出", "1"} << false
+                                       << "2026年11月家庭支出: 已用 36 元 / 预算 500 元, 剩余 464 元" << false;
+        QTest::newRow("no budget") << QStringList{"其他", "2026/12/9", "支出", "8"} << false << "本月其他: 已用 8 元"
+                                   << false;
+        QTest::newRow("no budget, no spending") << QStringList{"其他", "2026/12/9", "支出", "0"} << false << "" << false;
+        QTest::newRow("date not readable yet") << QStringList{"家庭支出", "2026/12/", "支出", "8"} << false << ""
+                                               << false;
+        QTest::newRow("no category yet") << QStringList{"", "2026/12/9", "支出", "8"} << false << "" << false;
+        QTest::newRow("edit replaces the stored amount") << QStringList{"家庭支出", "2026/12/6", "支出", "215"} << true
+                                                         << "本月家庭支出: 已用 380 元 / 预算 500 元, 剩余 120 元" << false;
+        QTest::newRow("edit raises it") << QStringList{"家庭支出", "2026/12/6", "支出", "400"} << true
+                                        << "本月家庭支出: 已用 565 元 / 预算 500 元, 超出 65 元" << true;
+        QTest::newRow("edit to an income") << QStringList{"家庭支出", "2026/12/6", "收入", "215"} << true
+                                           << "本月家庭支出: 已用 165 元 / 预算 500 元, 剩余 335 元" << false;
+        QTest::newRow("edit moves it to another category") << QStringList{"其他", "2026/12/6", "支出", "215"} << true
+                                                           << "本月其他: 已用 215 元" << false;
+        QTest::newRow("edit moves it to another month") << QStringList{"家庭支出", "2026/11/6", "支出", "215"} << true
+                                                        << "2026年11月家庭支出: 已用 250 元 / 预算 500 元, 剩余 250 元"
+                                                        << false;
+    }
+    void editorLineCountsTheTypedEntry()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(bool, editing);
+        QFETCH(QString, line);
+        QFETCH(bool, over);
+        fixture::ProgramFolder folder;
+        folder.createLedger(fixture::householdEntries());
+        platform::Database db;
+        db.openExisting(folder.ledgerPath());
+        budget::MonthSpending kept;
+        kept.recount(db);
+        const std::optional<qint64> stored = editing ? std::optional<qint64>(3) : std::nullopt;
+        const budget::MonthSpending::Line shown = kept.line({typed.at(0), typed.at(1), typed.at(2), typed.at(3)}, stored,
+                                                            Budgets{{"家庭支出", 500}}, QDate(2026, 12, 20));
+        QCOMPARE(shown.text, line);
+        QCOMPARE(shown.over, over);
     }
 };
 

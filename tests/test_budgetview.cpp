@@ -7,13 +7,17 @@
 #include "ui_reportpage.h"
 
 #include "Unit1.h"
+#include "Unit_add_edit_del_info.h"
 #include "ui_Unit1.h"
+#include "ui_Unit_add_edit_del_info.h"
 
 #include "budget.h"
 #include "ledgerfile.h"
 #include "ledgerschema.h"
 
+#include "platform/convert.h"
 #include "platform/sqlite.h"
+#include "platform/textfile.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -22,6 +26,7 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QHorizontalBarSeries>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -97,13 +102,21 @@ QStringList warnedRows()
     return warned;
 }
 
+// A double click as a user makes it: the first press picks the cell, the second one opens it.
+void doubleClickCell(int row, int column)
+{
+    const QPoint centre = grid()->visualItemRect(grid()->item(row, column)).center();
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, centre);
+}
+
 // Double-clicks the category's 每月预算 cell and returns the editor that opened, if any.
 QLineEdit* openBudgetCell(const QString& category)
 {
     const int row = rowOf(category);
     if (row < 0)
         return nullptr;
-    QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualItemRect(grid()->item(row, 1)).center());
+    doubleClickCell(row, 1);
     const QList<QLineEdit*> editors = grid()->viewport()->findChildren<QLineEdit*>();
     for (QLineEdit* editor : editors) {
         if (editor->isVisible())
@@ -121,7 +134,9 @@ void typeBudget(const QString& category, const QString& text)
     QTest::keyClick(editor, Qt::Key_Delete);
     fixture::typeText(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
-    // The edit is handled once the cell's editor has closed.
+    // Enter commits the cell on the next turn of the event loop, and the view handles the edit on
+    // the turn after, once the cell's editor has closed.
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
 
@@ -168,16 +183,19 @@ QList<Entry> marchEntries()
 
 void writeCategoryList(const fixture::ProgramFolder& folder)
 {
-    folder.writeFile(QStringLiteral("XMLB.txt"), QByteArray("家庭支出\r\n交通\r\n旅游\r\n工资收入\r\n"));
+    folder.writeFile(QStringLiteral("XMLB.txt"),
+                     platform::encodeTextLines({"家庭支出", "交通", "旅游", "工资收入"}, platform::TextEncoding::Ansi));
 }
 
-// The program on the March ledger, with its category list and budgets.
+// The program on the March ledger with that category list. Its unreadable amount makes the status
+// bar's totals fail at the start, as the design has it: that box is cleared.
 struct MarchProgram : Program {
-    explicit MarchProgram(const QList<QPair<QString, int>>& budgets)
-        : Program(seeded(budgets))
+    MarchProgram()
+        : Program(marchEntries())
     {
+        writeCategoryList(folder);
+        boxes.clear();
     }
-    static QList<Entry> seeded(const QList<QPair<QString, int>>&) { return marchEntries(); }
 };
 
 } // namespace
@@ -221,6 +239,245 @@ private slots:
         QVERIFY(!page()->ui->monthBox->isVisible());
         QCOMPARE(grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(program.boxes.shown().size(), 0);
+    }
+
+    void tableAndChartOfTheMonth()
+    {
+        MarchProgram program;
+        storeBudgets(program.folder, {{"家庭支出", 300}, {"旅游", 2000}, {"(全部支出)", 1980}});
+        showBudgets(2026, 3);
+        QCOMPARE(grid()->horizontalHeaderItem(0)->text(), QStringLiteral("项目类别"));
+        QStringList headers;
+        for (int c = 0; c < grid()->columnCount(); ++c)
+            headers.append(grid()->horizontalHeaderItem(c)->text());
+        QCOMPARE(headers, (QStringList{"项目类别", "每月预算", "已支出", "剩余", "已用"}));
+        // 餐饮美食 is not on the list: it counts in the whole expense only; 工资收入 has neither a
+        // budget nor an expense; 红包 is no expense; 旧账 and 乱填 cannot be read.
+        QCOMPARE(tableRows(), (QList<QStringList>{{"旅游", "2000", "1800", "200", "90.0%"},
+                                                   {"家庭支出", "300", "335", "-35", "111.7%"},
+                                                   {"交通", "", "60", "", ""},
+                                                   {"(全部支出)", "1980", "2240", "-260", "113.1%"},
+                                                   {"合计", "2300", "2195", "165", "92.8%"}}));
+        QCOMPARE(warnedRows(), (QStringList{"家庭支出", "(全部支出)"}));
+        QCOMPARE(page()->ui->noteLabel->text(), QStringLiteral("2 条记录未计入: 1 条日期无法识别, 1 条金额无法识别"));
+
+        // The chart: spending against budget per category, the largest on top, over in the warning colour.
+        QChart* chart = page()->chartView()->chart();
+        QCOMPARE(chart->title(), QStringLiteral("2026年3月预算执行"));
+        QHorizontalBarSeries* bars = nullptr;
+        for (QAbstractSeries* series : chart->series())
+            bars = bars ? bars : qobject_cast<QHorizontalBarSeries*>(series);
+        QVERIFY(bars);
+        QCOMPARE(bars->count(), 2);
+        QBarSet* monthly = bars->barSets().at(0);
+        QBarSet* spent = bars->barSets().at(1);
+        QCOMPARE(monthly->label(), QStringLiteral("每月预算"));
+        QCOMPARE(spent->label(), QStringLiteral("已支出"));
+        const auto values = [](const QBarSet* set) {
+            QList<qreal> list;
+            for (int i = 0; i < set->count(); ++i)
+                list.append(set->at(i));
+            return list;
+        };
+        QCOMPARE(values(spent), (QList<qreal>{60, 335, 1800}));
+        QCOMPARE(values(monthly), (QList<qreal>{0, 300, 2000}));
+        auto* names = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Vertical).value(0));
+        QVERIFY(names);
+        QCOMPARE(names->categories(), (QStringList{"交通", "家庭支出", "旅游"}));
+        QCOMPARE(spent->selectedBars(), QList<int>{1});
+        QCOMPARE(spent->selectedColor(), budget::overColour());
+
+        // Another month of the same year, from the reports' same count.
+        chooseIn(page()->ui->monthBox, QStringLiteral("2月"));
+        QCOMPARE(tableRows(), (QList<QStringList>{{"家庭支出", "300", "99", "201", "33.0%"},
+                                                   {"旅游", "2000", "0", "2000", "0.0%"},
+                                                   {"(全部支出)", "1980", "99", "1881", "5.0%"},
+                                                   {"合计", "2300", "99", "2201", "4.3%"}}));
+        QVERIFY(warnedRows().isEmpty());
+        QCOMPARE(page()->chartView()->chart()->title(), QStringLiteral("2026年2月预算执行"));
+        QCOMPARE(program.boxes.shown().size(), 0);
+    }
+
+    void copiesAndExportsLikeTheOtherViews()
+    {
+        MarchProgram program;
+        storeBudgets(program.folder, {{"家庭支出", 300}});
+        showBudgets(2026, 3);
+        grid()->setFocus();
+        grid()->setRangeSelected(QTableWidgetSelectionRange(1, 0, 1, 4), true);
+        QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("家庭支出\t300\t335\t-35\t111.7%\n"));
+
+        fixture::Files files(program.folder.path(QStringLiteral("三月预算")));
+        QTest::mouseClick(page()->ui->exportButton, Qt::LeftButton);
+        QCOMPARE(files.requests.size(), 1);
+        QCOMPARE(files.requests.first().path, program.folder.path(QStringLiteral("预算执行_2026_3.png")));
+        const QImage image(program.folder.path(QStringLiteral("三月预算.png")));
+        QCOMPARE(image.size(), page()->chartView()->size());
+        QCOMPARE(Form1->panelText(4), QStringLiteral("导出图片成功: 三月预算.png"));
+        QCOMPARE(program.boxes.shown().size(), 0);
+    }
+
+    void budgetsAreEditedInPlace()
+    {
+        MarchProgram program;
+        showBudgets(2026, 3);
+        // Looking at budgets writes nothing.
+        QVERIFY(!hasBudgetTable(program.folder));
+        QCOMPARE(tableRows().at(1), (QStringList{"家庭支出", "", "335", "", ""}));
+
+        typeBudget(QStringLiteral("家庭支出"), QStringLiteral("300"));
+        QCOMPARE(storedBudgets(program.folder), (QList<QStringList>{{"家庭支出", "300"}}));
+        QCOMPARE(tableRows().at(1), (QStringList{"家庭支出", "300", "335", "-35", "111.7%"}));
+        QCOMPARE(warnedRows(), (QStringList{"家庭支出", "合计"}));
+        QCOMPARE(Form1->panelText(4), QStringLiteral("已设置预算: 家庭支出 300 元"));
+
+        typeBudget(QStringLiteral("(全部支出)"), QStringLiteral(" 5000 "));
+        typeBudget(QStringLiteral("家庭支出"), QStringLiteral("400"));
+        QCOMPARE(storedBudgets(program.folder), (QList<QStringList>{{"(全部支出)", "5000"}, {"家庭支出", "400"}}));
+        QCOMPARE(tableRows().at(1), (QStringList{"家庭支出", "400", "335", "65", "83.8%"}));
+        QCOMPARE(tableRows().at(3), (QStringList{"(全部支出)", "5000", "2240", "2760", "44.8%"}));
+        QVERIFY(warnedRows().isEmpty());
+
+        // Empty removes the budget.
+        typeBudget(QStringLiteral("家庭支出"), QString());
+        QCOMPARE(storedBudgets(program.folder), (QList<QStringList>{{"(全部支出)", "5000"}}));
+        QCOMPARE(tableRows().at(1), (QStringList{"家庭支出", "", "335", "", ""}));
+        QCOMPARE(Form1->panelText(4), QStringLiteral("已删除预算: 家庭支出"));
+
+        // Only a budget cell opens, and 合计's is the sum of the others.
+        QVERIFY(!openBudgetCell(QStringLiteral("合计")));
+        const int travel = rowOf(QStringLiteral("旅游"));
+        doubleClickCell(travel, 2);
+        QVERIFY(grid()->viewport()->findChildren<QLineEdit*>().isEmpty()
+                || !grid()->viewport()->findChild<QLineEdit*>()->isVisible());
+        QCOMPARE(program.boxes.shown().size(), 0);
+    }
+
+    void refusesWhatIsNoPositiveWholeNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("letters") << "abc";
+        QTest::newRow("zero") << "0";
+        QTest::newRow("negative") << "-5";
+        QTest::newRow("fraction") << "12.5";
+    }
+    void refusesWhatIsNoPositiveWholeNumber()
+    {
+        QFETCH(QString, typed);
+        MarchProgram program;
+        storeBudgets(program.folder, {{"家庭支出", 300}});
+        showBudgets(2026, 3);
+        const QList<QStringList> shown = tableRows();
+        const QString panel = Form1->panelText(4);
+        for (const QString& category : {QStringLiteral("家庭支出"), QStringLiteral("交通")}) {
+            program.boxes.clear();
+            typeBudget(category, typed);
+            QCOMPARE(program.boxes.shown().size(), 1);
+            const platform::BoxRequest& box = program.boxes.shown().first();
+            QCOMPARE(box.text, QStringLiteral("每月预算必须是正整数!"));
+            QCOMPARE(box.caption, QStringLiteral("Kestrilan"));
+            QCOMPARE(box.icon, QMessageBox::NoIcon);
+            QCOMPARE(box.buttons, platform::BoxRequest::Buttons::Ok);
+            QCOMPARE(tableRows(), shown);
+            QCOMPARE(storedBudgets(program.folder), (QList<QStringList>{{"家庭支出", "300"}}));
+            QCOMPARE(Form1->panelText(4), panel);
+        }
+    }
+
+    void followsTheLedger()
+    {
+        MarchProgram program;
+        storeBudgets(program.folder, {{"家庭支出", 300}});
+        showBudgets(2026, 3);
+        QCOMPARE(tableRows().at(1), (QStringList{"家庭支出", "300", "335", "-35", "111.7%"}));
+
+        // Another program raises the budget and adds an expense; "刷新" brings both.
+        program.folder.exec(QStringLiteral("UPDATE budget SET 每月预算 = 500"));
+        program.folder.exec(ledgerschema::insertSql(ledgerschema::Table::Data, ledgerschema::entryColumns()),
+                            spending("牛奶", "家庭支出", "2026/3/15", "65").values());
+        showPage(Form1->ui->TabSheet1);
+        QTest::mouseClick(Form1->ui->Buttonre, Qt::LeftButton);
+        showPage(page());
+        QCOMPARE(tableRows().at(1), (QStringList{"家庭支出", "500", "400", "100", "80.0%"}));
+
+        // A row changed through the program while the view is shown.
+        showPage(Form1->ui->TabSheet1);
+        fixture::doubleClickGridRow(0); // 大米 120
+        showPage(page());
+        QComboBox* amount = Form2->ui->DBComboBoxjine;
+        amount->lineEdit()->selectAll();
+        fixture::typeText(amount->lineEdit(), QStringLiteral("320"));
+        QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
+        QTRY_COMPARE(tableRows().at(1), (QStringList{"家庭支出", "500", "600", "-100", "120.0%"}));
+        // Only the status bar's totals speak up, on the ledger's unreadable amount.
+        for (const QString& text : program.boxes.texts())
+            QCOMPARE(text, QStringLiteral("''五十'' is not a valid integer value."));
+    }
+
+    void backupAndRestoreCarryTheBudgets()
+    {
+        MarchProgram program;
+        showBudgets(2026, 3);
+        typeBudget(QStringLiteral("家庭支出"), QStringLiteral("300"));
+
+        Form1->Timer.stop();
+        Form1->ui->EditDATABAKNAME->setText(QStringLiteral("2026-3-31_BAK_"));
+        QTest::mouseClick(Form1->ui->Buttonbakdatabasa, Qt::LeftButton);
+        QCOMPARE(program.boxes.texts(), QStringList{"备份数据库,成功!"});
+        typeBudget(QStringLiteral("家庭支出"), QStringLiteral("800"));
+        typeBudget(QStringLiteral("旅游"), QStringLiteral("2000"));
+
+        // A backup from before budgets, and the restore of each.
+        const QString old = QStringLiteral("2025-1-1_BAK_.mdb");
+        QString error;
+        QVERIFY2(ledgerfile::createIfMissing(program.folder.path(old), &error), qPrintable(error));
+        const auto restore = [&](const QString& name) {
+            QTabWidget* pages = Form1->ui->PageControl1;
+            showPage(Form1->ui->TabSheet3);
+            QTableWidget* backups = Form1->findChild<QTableWidget*>(QStringLiteral("backupTable"));
+            int row = 0;
+            while (row < backups->rowCount() && backups->item(row, 0)->text() != name)
+                ++row;
+            QVERIFY2(row < backups->rowCount(), qPrintable(name));
+            QTest::mouseClick(backups->viewport(), Qt::LeftButton, {},
+                              backups->visualItemRect(backups->item(row, 0)).center());
+            program.boxes.answerNext(platform::BoxAnswer::Yes);
+            QTest::mouseClick(Form1->findChild<QPushButton*>(QStringLiteral("restoreButton")), Qt::LeftButton);
+            QCOMPARE(Form1->panelText(4), QStringLiteral("已恢复: ") + name);
+            pages->setCurrentWidget(page());
+        };
+
+        restore(QStringLiteral("2026-3-31_BAK_.mdb"));
+        QCOMPARE(storedBudgets(program.folder), (QList<QStringList>{{"家庭支出", "300"}}));
+        QCOMPARE(tableRows().at(0), (QStringList{"旅游", "", "1800", "", ""}));
+        QCOMPARE(tableRows().at(1), (QStringList{"家庭支出", "300", "335", "-35", "111.7%"}));
+
+        restore(old);
+        QVERIFY(!hasBudgetTable(program.folder));
+        QCOMPARE(page()->currentView(), ReportView::Budget);
+        for (const QStringList& row : tableRows())
+            QCOMPARE(row.at(1), QString());
+    }
+
+    void ledgerFromBeforeBudgets()
+    {
+        MarchProgram program;
+        showBudgets(2026, 3);
+        QCOMPARE(tableRows(), (QList<QStringList>{{"旅游", "", "1800", "", ""},
+                                                   {"家庭支出", "", "335", "", ""},
+                                                   {"交通", "", "60", "", ""},
+                                                   {"(全部支出)", "", "2240", "", ""},
+                                                   {"合计", "", "2195", "", ""}}));
+        QVERIFY(!hasBudgetTable(program.folder));
+        QCOMPARE(program.boxes.shown().size(), 0);
+        // The first budget makes the table, with exactly its two columns.
+        typeBudget(QStringLiteral("(全部支出)"), QStringLiteral("3000"));
+        QCOMPARE(program.folder.query(QStringLiteral("SELECT name FROM pragma_table_info('budget')")),
+                 (QList<QStringList>{{"项目类别"}, {"每月预算"}}));
+        QCOMPARE(storedBudgets(program.folder), (QList<QStringList>{{"(全部支出)", "3000"}}));
+        // The entries are untouched.
+        QCOMPARE(program.folder.entries(), fixture::rowsOf(marchEntries()));
     }
 };
 
