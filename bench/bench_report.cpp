@@ -6,6 +6,7 @@
 #include "benchsupport.h"
 
 #include "ledgerreport.h"
+#include "ledgerservice.h"
 #include "reportpage.h"
 #include "ui_reportpage.h"
 
@@ -157,7 +158,9 @@ double timeSwitches(int rows)
     platform::Database database;
     database.openExisting(ledger);
 
-    ReportPage page(&database);
+    LedgerService service;
+    service.setDatabase(&database);
+    ReportPage page(&database, service);
     page.resize(761, 482);
     page.show();
     QCoreApplication::processEvents();

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace {
 
 // Beyond this many changed rows one count of the ledger is quicker than reading each row.
@@ -22,6 +24,24 @@ QString textOf(const QWidget* widget)
     if (const auto* box = qobject_cast<const QComboBox*>(widget))
         return box->currentText();
     return {};
+}
+
+// The smallest font a long line shrinks to, in pixels.
+constexpr int kSmallestFont = 9;
+
+// Shows the line in the warning colour when over, in the largest font up to its window's that
+// shows the whole text within the line's place.
+void styleLine(QLabel* label, bool over)
+{
+    const QString colour = over ? QStringLiteral("color: %1; ").arg(budget::overColour().name()) : QString();
+    const int windowFont = label->parentWidget()->font().pixelSize();
+    for (int pixels = std::max(windowFont, kSmallestFont);; --pixels) {
+        const QString style = colour + QStringLiteral("font-size: %1px;").arg(pixels);
+        if (label->styleSheet() != style)
+            label->setStyleSheet(style);
+        if (pixels == kSmallestFont || label->heightForWidth(label->width()) <= label->height())
+            return;
+    }
 }
 
 // Only another connection's commit, or a new connection, moves these.
@@ -132,8 +152,6 @@ void BudgetLines::showLine(const Line& line)
         }
         if (line.label->text() != shown.text)
             line.label->setText(shown.text);
-        const QString colour = shown.over ? QStringLiteral("color: %1;").arg(budget::overColour().name()) : QString();
-        if (line.label->styleSheet() != colour)
-            line.label->setStyleSheet(colour);
+        styleLine(line.label, shown.over);
     });
 }
