@@ -39,6 +39,9 @@ ReportPage::ReportPage(const platform::Database* database, LedgerService& ledger
     ui->setupUi(this);
     ui->yearBox->setAccessibleName(ui->yearLabel->text());
     ui->monthBox->setAccessibleName(ui->monthLabel->text());
+    // The month belongs to the budget view alone.
+    ui->monthLabel->hide();
+    ui->monthBox->hide();
     ui->viewBox->setAccessibleName(ui->viewLabel->text());
     ui->figuresTable->setAccessibleName(QStringLiteral("统计表"));
     ui->figuresTable->verticalHeader()->hide();

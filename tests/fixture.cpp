@@ -9,6 +9,7 @@
 #include "importpreview.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLocale>
@@ -240,6 +241,31 @@ void dateView(const QString& text)
     QTest::keyClick(edit, Qt::Key_Delete);
     typeText(edit, text);
     QTest::mouseClick(Form1->ui->Button2, Qt::LeftButton);
+}
+
+void retype(QLineEdit* edit, const QString& text)
+{
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    typeText(edit, text);
+}
+
+void retype(QComboBox* box, const QString& text)
+{
+    retype(box->lineEdit(), text);
+}
+
+LedgerReport reportOf(const QList<QStringList>& rows)
+{
+    LedgerReport report;
+    for (const QStringList& row : rows) {
+        const QByteArray category = row.at(0).toUtf8();
+        const QByteArray date = row.at(1).toUtf8();
+        const QByteArray kind = row.at(2).toUtf8();
+        const QByteArray amount = row.at(3).toUtf8();
+        report.addRow(category.toStdString(), date.toStdString(), kind.toStdString(), amount.toStdString());
+    }
+    return report;
 }
 
 } // namespace fixture

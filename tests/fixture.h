@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entry.h"
+#include "ledgerreport.h"
 
 #include "platform/dialogs.h"
 #include "platform/filedialogs.h"
@@ -16,6 +17,8 @@
 #include <memory>
 
 class ImportPreview;
+class QComboBox;
+class QLineEdit;
 class QWidget;
 
 namespace fixture {
@@ -126,5 +129,12 @@ void doubleClickGridRow(int row);
 
 // Types a date text into the date view's box and presses "查看", as a user does.
 void dateView(const QString& text);
+
+// Selects the whole text of a box and types over it, as a user does.
+void retype(QLineEdit* edit, const QString& text);
+void retype(QComboBox* box, const QString& text);
+
+// The reports' figures of these rows, each its stored category, date, kind and amount.
+LedgerReport reportOf(const QList<QStringList>& rows);
 
 } // namespace fixture

@@ -14,23 +14,26 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+using fixture::reportOf;
+
 namespace {
 
 // One row as stored: category, date, kind, amount.
 using Row = QStringList;
 
-LedgerReport reportOf(const QList<Row>& rows)
-{
-    LedgerReport report;
-    for (const Row& row : rows) {
-        const QByteArray category = row.at(0).toUtf8();
-        const QByteArray date = row.at(1).toUtf8();
-        const QByteArray kind = row.at(2).toUtf8();
-        const QByteArray amount = row.at(3).toUtf8();
-        report.addRow(category.toStdString(), date.toStdString(), kind.toStdString(), amount.toStdString());
+// The household ledger, open for writing through a ledger service of its own.
+struct OpenLedger {
+    fixture::ProgramFolder folder;
+    platform::Database db;
+    LedgerService ledger;
+
+    OpenLedger()
+    {
+        folder.createLedger(fixture::householdEntries());
+        db.openExisting(folder.ledgerPath());
+        ledger.setDatabase(&db);
     }
-    return report;
-}
+};
 
 Row expense(const QString& category, const QString& date, const QString& amount)
 {
@@ -235,14 +238,10 @@ private slots:
 
     void budgetTableIsMadeWhenFirstWritten()
     {
-        fixture::ProgramFolder folder;
-        folder.createLedger(fixture::householdEntries());
-        platform::Database db;
-        db.openExisting(folder.ledgerPath());
-        LedgerService ledger;
-        ledger.setDatabase(&db);
+        OpenLedger open;
+        platform::Database& db = open.db;
         const auto write = [&](const QString& category, std::optional<qint64> monthly) {
-            ledger.run([&](const platform::Database& database, LedgerChange& change) {
+            open.ledger.run([&](const platform::Database& database, LedgerChange& change) {
                 budget::write(database, category, monthly);
                 change.tables.insert(QStringLiteral("budget"));
             });
@@ -257,14 +256,14 @@ private slots:
         write(QStringLiteral("(全部支出)"), 3000);
         write(QStringLiteral("家庭支出"), 1200);
         QCOMPARE(budget::read(db), (Budgets{{"家庭支出", 1200}, {"(全部支出)", 3000}}));
-        QCOMPARE(folder.query(QStringLiteral("SELECT name, type, pk, \"notnull\" FROM pragma_table_info('budget')")),
+        QCOMPARE(open.folder.query(QStringLiteral("SELECT name, type, pk, \"notnull\" FROM pragma_table_info('budget')")),
                  (QList<QStringList>{{"项目类别", "TEXT", "1", "0"}, {"每月预算", "INTEGER", "0", "1"}}));
-        QCOMPARE(folder.query(QStringLiteral("SELECT typeof(每月预算) FROM budget")),
+        QCOMPARE(open.folder.query(QStringLiteral("SELECT typeof(每月预算) FROM budget")),
                  (QList<QStringList>{{"integer"}, {"integer"}}));
         write(QStringLiteral("家庭支出"), std::nullopt);
         QCOMPARE(budget::read(db), (Budgets{{"(全部支出)", 3000}}));
         // The entries are untouched.
-        QCOMPARE(folder.entries(), fixture::rowsOf(fixture::householdEntries()));
+        QCOMPARE(open.folder.entries(), fixture::rowsOf(fixture::householdEntries()));
 
         // The table's own check refuses what the view refuses, and the write is then undone whole.
         QVERIFY_THROWS_EXCEPTION(platform::Error, write(QStringLiteral("交通"), 0));
@@ -274,12 +273,9 @@ private slots:
     // The month's sums kept through every kind of write equal a fresh count by the reports.
     void keptSumsFollowEveryWrite()
     {
-        fixture::ProgramFolder folder;
-        folder.createLedger(fixture::householdEntries());
-        platform::Database db;
-        db.openExisting(folder.ledgerPath());
-        LedgerService ledger;
-        ledger.setDatabase(&db);
+        OpenLedger open;
+        platform::Database& db = open.db;
+        LedgerService& ledger = open.ledger;
         budget::MonthSpending kept;
         kept.recount(db);
         connect(&ledger, &LedgerService::changed, &ledger, [&](const LedgerChange& change) { kept.follow(db, change); });
@@ -385,12 +381,9 @@ private slots:
         QFETCH(bool, editing);
         QFETCH(QString, line);
         QFETCH(bool, over);
-        fixture::ProgramFolder folder;
-        folder.createLedger(fixture::householdEntries());
-        platform::Database db;
-        db.openExisting(folder.ledgerPath());
+        OpenLedger open;
         budget::MonthSpending kept;
-        kept.recount(db);
+        kept.recount(open.db);
         const std::optional<qint64> stored = editing ? std::optional<qint64>(3) : std::nullopt;
         const budget::MonthSpending::Line shown = kept.line({typed.at(0), typed.at(1), typed.at(2), typed.at(3)}, stored,
                                                             Budgets{{"家庭支出", 500}}, QDate(2026, 12, 20));

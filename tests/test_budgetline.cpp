@@ -10,6 +10,7 @@
 
 #include "budget.h"
 #include "ledgerschema.h"
+#include "ledgerservice.h"
 #include "reportpage.h"
 #include "ui_reportpage.h"
 
@@ -18,11 +19,13 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
 using fixture::Entry;
 using fixture::Program;
+using fixture::retype;
 
 namespace {
 
@@ -63,18 +66,6 @@ QLabel* addLine()
 QLabel* editLine()
 {
     return Form2->ui->editBudgetLine;
-}
-
-void retype(QLineEdit* edit, const QString& text)
-{
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    fixture::typeText(edit, text);
-}
-
-void retype(QComboBox* box, const QString& text)
-{
-    retype(box->lineEdit(), text);
 }
 
 QString spoken(QLabel* label)
@@ -230,6 +221,34 @@ private slots:
         retype(ui.ComboBoxjine, QStringLiteral("0"));
         QCOMPARE(lineOf(addLine()), QStringLiteral("本月家庭支出: 已用 1,350 元 / 预算 1,200 元, 超出 150 元 !"));
         QCOMPARE(program.boxes.shown().size(), 0);
+    }
+
+    void restoredBackupBringsItsBudgetsToTheLine()
+    {
+        BudgetProgram program;
+        Form1->Timer.stop();
+        Form1->ui->EditDATABAKNAME->setText(QStringLiteral("2026-1-1_BAK_"));
+        QTest::mouseClick(Form1->ui->Buttonbakdatabasa, Qt::LeftButton);
+        Form1->ledger.run([](const platform::Database& database, LedgerChange& change) {
+            budget::write(database, QStringLiteral("家庭支出"), 900);
+            change.tables.insert(QStringLiteral("budget"));
+        });
+        openAddTab();
+        retype(Form2->ui->ComboBoxxiangmuleibie, QStringLiteral("家庭支出"));
+        QCOMPARE(lineOf(addLine()), QStringLiteral("本月家庭支出: 已用 1,200 元 / 预算 900 元, 超出 300 元 !"));
+        Form2->close();
+
+        QTabWidget* pages = Form1->ui->PageControl1;
+        pages->setCurrentWidget(Form1->ui->TabSheet3);
+        auto* backups = Form1->findChild<QTableWidget*>(QStringLiteral("backupTable"));
+        QCOMPARE(backups->item(0, 0)->text(), QStringLiteral("2026-1-1_BAK_.mdb"));
+        QTest::mouseClick(backups->viewport(), Qt::LeftButton, {}, backups->visualItemRect(backups->item(0, 0)).center());
+        program.boxes.answerNext(platform::BoxAnswer::Yes);
+        QTest::mouseClick(Form1->findChild<QPushButton*>(QStringLiteral("restoreButton")), Qt::LeftButton);
+        QCOMPARE(Form1->panelText(4), QStringLiteral("已恢复: 2026-1-1_BAK_.mdb"));
+
+        openAddTab();
+        QCOMPARE(lineOf(addLine()), QStringLiteral("本月家庭支出: 已用 1,200 元 / 预算 1,500 元, 剩余 300 元"));
     }
 
     void ledgerWithoutBudgetsShowsTheSpendingAlone()

@@ -130,9 +130,7 @@ void typeBudget(const QString& category, const QString& text)
 {
     QLineEdit* editor = openBudgetCell(category);
     QVERIFY2(editor, qPrintable(category));
-    editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_Delete);
-    fixture::typeText(editor, text);
+    fixture::retype(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
     // Enter commits the cell on the next turn of the event loop, and the view handles the edit on
     // the turn after, once the cell's editor has closed.
@@ -204,11 +202,6 @@ class TestBudgetView : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { fixture::initApplication(); }
-    void cleanup()
-    {
-        QGuiApplication::clipboard()->clear();
-        platform::setFileHandler({});
-    }
 
     void monthBoxBesideTheYearInTheBudgetViewOnly()
     {
@@ -405,9 +398,7 @@ private slots:
         showPage(Form1->ui->TabSheet1);
         fixture::doubleClickGridRow(0); // 大米 120
         showPage(page());
-        QComboBox* amount = Form2->ui->DBComboBoxjine;
-        amount->lineEdit()->selectAll();
-        fixture::typeText(amount->lineEdit(), QStringLiteral("320"));
+        fixture::retype(Form2->ui->DBComboBoxjine, QStringLiteral("320"));
         QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
         QTRY_COMPARE(tableRows().at(1), (QStringList{"家庭支出", "500", "600", "-100", "120.0%"}));
         // Only the status bar's totals speak up, on the ledger's unreadable amount.

@@ -10,23 +10,12 @@
 
 #include <algorithm>
 
+using fixture::reportOf;
+
 namespace {
 
 // One row as stored: category, date, kind, amount.
 using Row = QStringList;
-
-LedgerReport reportOf(const QList<Row>& rows)
-{
-    LedgerReport report;
-    for (const Row& row : rows) {
-        const QByteArray category = row.at(0).toUtf8();
-        const QByteArray date = row.at(1).toUtf8();
-        const QByteArray kind = row.at(2).toUtf8();
-        const QByteArray amount = row.at(3).toUtf8();
-        report.addRow(category.toStdString(), date.toStdString(), kind.toStdString(), amount.toStdString());
-    }
-    return report;
-}
 
 // Every month with figures, as "year/month income expense", oldest first.
 QStringList monthsWithFigures(const LedgerReport& report)
