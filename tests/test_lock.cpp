@@ -10,12 +10,12 @@
 #include "ui_Unit_del_trueorfalse.h"
 #include "windowset.h"
 
+#include "platform/errors.h"
 #include "platform/sqlite.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 
-#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -59,10 +59,15 @@ public:
     bool release()
     {
         if (!m_released.exchange(true)) {
-            m_rollback = sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            try {
+                m_db.exec(QStringLiteral("ROLLBACK"));
+                m_rolledBack = true;
+            } catch (const platform::Error&) {
+                m_rolledBack = false;
+            }
             m_releasedAt = Clock::now().time_since_epoch().count();
         }
-        return m_rollback == SQLITE_OK;
+        return m_rolledBack;
     }
 
     // When the lock went.
@@ -78,7 +83,7 @@ private:
     platform::Database m_db;
     std::thread m_releaser;
     std::atomic<bool> m_released{false};
-    std::atomic<int> m_rollback{SQLITE_ERROR};
+    std::atomic<bool> m_rolledBack{false};
     std::atomic<Clock::rep> m_releasedAt{0};
 };
 

@@ -43,21 +43,22 @@ void showReports()
 {
     QTest::mouseClick(Form1->ui->PageControl1->tabBar(), Qt::LeftButton, {},
                       Form1->ui->PageControl1->tabBar()->tabRect(1).center());
-    QCOMPARE(Form1->ui->PageControl1->currentWidget(), page());
+    fixture::require(Form1->ui->PageControl1->currentWidget() == page(), QStringLiteral("the reports did not open"));
 }
 
 void showLedgerPage()
 {
     QTest::mouseClick(Form1->ui->PageControl1->tabBar(), Qt::LeftButton, {},
                       Form1->ui->PageControl1->tabBar()->tabRect(0).center());
-    QCOMPARE(Form1->ui->PageControl1->currentWidget(), Form1->ui->TabSheet1);
+    fixture::require(Form1->ui->PageControl1->currentWidget() == Form1->ui->TabSheet1,
+                     QStringLiteral("the ledger page did not open"));
 }
 
 void chooseYear(int year)
 {
     QComboBox* box = page()->ui->yearBox;
     const int index = box->findText(QString::number(year));
-    QVERIFY2(index >= 0, qPrintable(QStringLiteral("no year %1").arg(year)));
+    fixture::require(index >= 0, QStringLiteral("no year %1").arg(year));
     box->setCurrentIndex(index);
 }
 
@@ -65,7 +66,7 @@ void chooseView(const QString& name)
 {
     QComboBox* box = page()->ui->viewBox;
     const int index = box->findText(name);
-    QVERIFY2(index >= 0, qPrintable(name));
+    fixture::require(index >= 0, QStringLiteral("no view ") + name);
     box->setCurrentIndex(index);
 }
 
