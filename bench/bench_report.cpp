@@ -6,6 +6,7 @@
 #include "benchsupport.h"
 
 #include "ledgerreport.h"
+#include "ledgerservice.h"
 #include "reportpage.h"
 #include "ui_reportpage.h"
 
@@ -158,7 +159,9 @@ double timeSwitches(int rows)
     platform::Database database;
     database.openExisting(ledger);
 
-    ReportPage page(&database);
+    LedgerService service;
+    service.setDatabase(&database);
+    ReportPage page(service);
     page.resize(761, 482);
     page.show();
     QCoreApplication::processEvents();

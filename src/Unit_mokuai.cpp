@@ -89,10 +89,10 @@ void sumAmounts(const platform::ListBox* list, QLineEdit* edit)
     // The list holds one kind's amounts: they are summed as that kind, here income.
     ledgerrules::Totals totals(ledgerrules::Totals::Policy::Checked32);
     const platform::Utf8List& items = list->utf8Items();
-    for (int i = 0; i < items.size() && totals.ok(); ++i)
+    for (int i = 0; i < items.size() && !totals.sumsFailed(); ++i)
         totals.add(ledgerrules::Kind::Income, items.at(i));
     edit->setText(platform::intText(totals.income()));
-    totals.check();
+    totals.checkSums();
 }
 
 void filterRows(const QString& column, const QString& text)
@@ -246,7 +246,7 @@ void DateViewTotals(const QString& dateText)
         ledgerrules::Totals totals(ledgerrules::Totals::Policy::Checked32);
         forEachAmountOfKind(kind, [&totals, kind](std::string_view amount) {
             totals.add(kind, amount);
-            totals.check();
+            totals.checkSums();
         });
         return int(kind == ledgerrules::Kind::Income ? totals.income() : totals.expense());
     };

@@ -105,6 +105,12 @@ QString Totals::problem() const
     return fitsIn32(net()) ? QString() : QStringLiteral("Integer overflow");
 }
 
+void Totals::checkSums() const
+{
+    if (sumsFailed())
+        throw platform::Error(m_failure);
+}
+
 void Totals::check() const
 {
     const QString reason = problem();

@@ -61,6 +61,10 @@ public:
     bool ok() const { return problem().isEmpty(); }
     // Throws platform::Error with problem() when there is one.
     void check() const;
+    // True once a row stopped the checked sums; their difference is not judged here.
+    bool sumsFailed() const { return !m_failure.isEmpty(); }
+    // Throws platform::Error with the row's failure when one stopped the checked sums.
+    void checkSums() const;
 
 private:
     Policy m_policy;
