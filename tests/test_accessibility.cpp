@@ -3,8 +3,6 @@
 // control without a caption is for, and the texts of the confirmation and of the message boxes.
 #include "fixture.h"
 
-#include "ledgerschema.h"
-
 #include "Unit1.h"
 #include "Unit_add_edit_del_info.h"
 #include "Unit_del_trueorfalse.h"
@@ -227,7 +225,7 @@ private slots:
                                               QStringLiteral("收入金额共:9507元"), QStringLiteral("收入-支出=9092元")}));
 
         if (action == QStringLiteral("refresh")) {
-            program.folder.exec(ledgerschema::insertSql(ledgerschema::Table::Data, {QStringLiteral("项目名称"), QStringLiteral("支出或收入"), QStringLiteral("金额")}), {"奖金", "收入", "100"});
+            program.folder.exec(fixture::insertSql({"项目名称", "支出或收入", "金额"}), {"奖金", "收入", "100"});
             QTest::mouseClick(Form1->ui->Buttonre, Qt::LeftButton);
         } else if (action == QStringLiteral("search")) {
             Form1->ui->ComboBoxsearch->setEditText(QString());

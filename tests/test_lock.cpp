@@ -2,8 +2,6 @@
 // lock held past the wait fails, leaving the ledger and the editor as they were.
 #include "fixture.h"
 
-#include "ledgerschema.h"
-
 #include "Unit1.h"
 #include "Unit_add_edit_del_info.h"
 #include "Unit_del_trueorfalse.h"
@@ -158,7 +156,7 @@ private slots:
             break;
         case Action::Refresh:
             // Written after the start, so only a refresh that reads the ledger can count it.
-            program.folder.exec(ledgerschema::insertSql(ledgerschema::Table::Data, {QStringLiteral("项目名称"), QStringLiteral("支出或收入"), QStringLiteral("金额")}), {"奖金", "收入", "100"});
+            program.folder.exec(fixture::insertSql({"项目名称", "支出或收入", "金额"}), {"奖金", "收入", "100"});
             expected.append({QStringLiteral("奖金"), QString(), QString(), QStringLiteral("收入"), QStringLiteral("100"),
                              QString()});
             button = Form1->ui->Buttonre;

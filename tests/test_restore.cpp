@@ -11,7 +11,6 @@
 #include "Unit_mokuai.h"
 
 #include "ledgerfile.h"
-#include "ledgerschema.h"
 #include "ledgerrestore.h"
 #include "platform/sqlite.h"
 
@@ -273,7 +272,7 @@ private slots:
 
         platform::Database db;
         db.openExisting(dir.filePath("2026-1-2_BAK_.mdb"));
-        db.exec(ledgerschema::insertSql(ledgerschema::Table::Data, {QStringLiteral("项目名称"), QStringLiteral("支出或收入"), QStringLiteral("金额")}), {"加", "支出", "1"});
+        db.exec(fixture::insertSql({"项目名称", "支出或收入", "金额"}), {"加", "支出", "1"});
         db.close();
         setModified(dir.filePath("2026-1-2_BAK_.mdb"), QDateTime(QDate(2026, 1, 3), QTime(9, 0)));
 

@@ -2,8 +2,6 @@
 // driven through the real main window.
 #include "fixture.h"
 
-#include "ledgerschema.h"
-
 #include "DataBaseUnit.h"
 #include "Unit1.h"
 #include "Unit_mokuai.h"
@@ -245,7 +243,7 @@ private slots:
         const WindowSet windows;
         QVERIFY(boxes.shown().isEmpty());
 
-        folder.exec(ledgerschema::insertSql(ledgerschema::Table::Data, {QStringLiteral("项目名称"), QStringLiteral("支出或收入"), QStringLiteral("金额")}), {QStringLiteral("bad"), kind, amount});
+        folder.exec(fixture::insertSql({"项目名称", "支出或收入", "金额"}), {QStringLiteral("bad"), kind, amount});
         QTest::mouseClick(Form1->ui->Buttonre, Qt::LeftButton);
         QCOMPARE(boxes.texts(), QStringList{message});
         QCOMPARE(fixture::panelTexts().mid(1), panelsAfter);

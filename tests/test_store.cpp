@@ -2,8 +2,6 @@
 // through the main window's list and check queries.
 #include "fixture.h"
 
-#include "ledgerschema.h"
-
 #include "Unit1.h"
 #include "Unit_mokuai.h"
 #include "ui_Unit1.h"
@@ -61,7 +59,7 @@ private slots:
         const WindowSet windows;
         QVERIFY(!ItemNameExists(QStringLiteral("大米")));
         for (const char* name : {"大米", "大米", "x%"})
-            folder.exec(ledgerschema::insertSql(ledgerschema::Table::Data, {QStringLiteral("项目名称")}), {QString::fromUtf8(name)});
+            folder.exec(fixture::insertSql({"项目名称"}), {QString::fromUtf8(name)});
         QVERIFY(ItemNameExists(QStringLiteral("大米")));
         QVERIFY(!ItemNameExists(QStringLiteral("大")));
         QVERIFY(!ItemNameExists(QStringLiteral("x_")));

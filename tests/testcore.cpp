@@ -30,6 +30,11 @@ void writeLedger(const QString& path, const QList<Entry>& entries)
     transaction.commit();
 }
 
+QString insertSql(const QStringList& columns)
+{
+    return ledgerschema::insertSql(ledgerschema::Table::Data, columns);
+}
+
 void initApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Kestrilan"));

@@ -30,6 +30,9 @@ void require(bool condition, const QString& what);
 // program would write it.
 void writeLedger(const QString& path, const QList<Entry>& entries);
 
+// The statement that inserts an entry of only these columns into table `data`: the others stay NULL.
+QString insertSql(const QStringList& columns);
+
 // The application title and the zh_CN locale (date text yyyy/M/d) that every test runs with.
 void initApplication();
 
