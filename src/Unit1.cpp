@@ -77,7 +77,7 @@ TForm1::TForm1(QWidget* parent)
     ui->Edit_SoftVer->setAccessibleName(QStringLiteral("Ver"));
     addDataFolderLine(ui->GroupBox2, ui->Label4, platform::programFolder());
 
-    new TransferGroup({&ADOQuery1, [this] { return ADOConnection1.get(); }, &RefreshListAndTotals,
+    new TransferGroup(ledger, {&ADOQuery1, &RefreshListAndTotals,
                        [this](const QString& text) { setPanelText(4, text); }},
                       ui->TabSheet3);
 
@@ -94,7 +94,15 @@ TForm1::TForm1(QWidget* parent)
     toolsTabs = new QTabWidget(ui->TabSheet3);
     toolsTabs->setObjectName(QStringLiteral("toolsTabs"));
     toolsTabs->setGeometry(0, 148, 753, 330);
-    m_restoreGroup = new RestoreGroup(*this, toolsTabs);
+    m_restoreGroup = new RestoreGroup(ledger,
+                                      {[] {
+                                           if (Form2)
+                                               Form2->close();
+                                           if (Form3)
+                                               Form3->close();
+                                       },
+                                       &RefreshListAndTotals, [this](const QString& text) { setPanelText(4, text); }},
+                                      toolsTabs);
     toolsTabs->addTab(m_restoreGroup, QStringLiteral("恢复数据库"));
 }
 
@@ -136,12 +144,9 @@ void TForm1::setupStatusBar()
 
 void TForm1::attachReportPage()
 {
-    reportPage = new ReportPage(ADOConnection1.get(), ledger);
+    reportPage = new ReportPage(ledger);
     reportPage->setObjectName(QStringLiteral("reportPage"));
     ui->PageControl1->insertTab(1, reportPage, QStringLiteral("统计报表"));
-    // Every reload, search and date view replaces the list query's result: the page counts again
-    // when it is next seen, never from a stale copy.
-    connect(&ADOQuery1, &platform::Dataset::layoutChanged, reportPage, &ReportPage::markStale);
     connect(reportPage, &ReportPage::statusMessage, this, [this](const QString& text) { setPanelText(4, text); });
 }
 
@@ -192,7 +197,6 @@ void TForm1::FormCreate()
         ADOQuery1.setDatabase(nullptr);
         ADOQuery2.setDatabase(nullptr);
         ledger.setDatabase(nullptr);
-        reportPage->setDatabase(nullptr);
         ADOConnection1.reset();
         platform::showBox({QStringLiteral("不能连接到数据库!"), QStringLiteral("提示信息"), QMessageBox::Information,
                            platform::BoxRequest::Buttons::Ok});
@@ -246,6 +250,8 @@ void TForm1::DBGrid1CellClick()
 
 void TForm1::ButtonreClick()
 {
+    // The service announces this program's writes; another program's the full refresh finds.
+    reportPage->fileMayHaveChanged();
     RefreshListAndTotals();
 }
 

@@ -1,6 +1,7 @@
 #include "ledgerreport.h"
 
 #include "ledgerrules.h"
+#include "ledgerschema.h"
 
 #include "platform/convert.h"
 #include "platform/errors.h"
@@ -115,16 +116,13 @@ RowCounter::Row RowCounter::count(std::string_view date, std::string_view kind, 
     row.kind = ledgerrules::kindOf(kind);
     if (row.kind == ledgerrules::Kind::Neither)
         return row;
-    std::optional<int> value;
-    try {
-        value = ledgerrules::amountOf(amount);
-    } catch (const platform::Error&) {
-        row.outcome = Outcome::UnreadableAmount;
+    const ledgerrules::Amount read = ledgerrules::amountOf(amount);
+    if (!read.hasValue()) {
+        if (!read.readable())
+            row.outcome = Outcome::UnreadableAmount;
         return row;
     }
-    if (!value)
-        return row;
-    row.amount = *value;
+    row.amount = read.value;
     row.outcome = row.when.month ? Outcome::Counted : Outcome::UnreadableDate;
     return row;
 }
@@ -137,7 +135,9 @@ LedgerReport::LedgerReport(const QLocale& locale)
 LedgerReport LedgerReport::read(const platform::Database& database, const QLocale& locale)
 {
     LedgerReport report(locale);
-    platform::Statement rows(database, QStringLiteral("SELECT 项目类别, 时间日期, 支出或收入, 金额 FROM data"));
+    // The category, the date, the kind and the amount, in that order.
+    platform::Statement rows(database, ledgerschema::selectSql(ledgerschema::Table::Data,
+                                                             ledgerschema::entryColumns().mid(1, 4)));
     while (rows.step())
         report.addRow(rows.columnUtf8(0), rows.columnUtf8(1), rows.columnUtf8(2), rows.columnUtf8(3));
     return report;
@@ -196,15 +196,14 @@ void LedgerReport::addRow(std::string_view category, std::string_view date, std:
         break;
     }
 
+    m_total.add(row.kind, row.amount);
     const std::size_t monthIndex = std::size_t(row.when.month - 1);
     IncomeExpense& month = figures->months[monthIndex];
     if (row.kind == ledgerrules::Kind::Income) {
         month.income += row.amount;
-        m_total.income += row.amount;
         return;
     }
     month.expense += row.amount;
-    m_total.expense += row.amount;
     const std::size_t index = std::size_t(categoryIndex(category));
     figures->categories.add(index, row.amount);
     figures->monthCategories[monthIndex].add(index, row.amount);
@@ -331,7 +330,7 @@ ReportTable LedgerReport::table(ReportView view, int year) const
         table.headers = {QStringLiteral("年份"), QStringLiteral("收入"), QStringLiteral("支出"), QStringLiteral("结余")};
         for (const auto& year : m_years)
             table.rows.append(moneyRow(QString::number(year.first), yearTotal(year.first)));
-        table.rows.append(moneyRow(kTotal, m_total));
+        table.rows.append(moneyRow(kTotal, total()));
         break;
     }
     case ReportView::Budget:

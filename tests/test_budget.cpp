@@ -1,7 +1,7 @@
 // Budgets without a window: the rows of the budget view counted by the reports' rules, what a
 // budget cell takes, the editor's line, the month's sums kept through the ledger service's
 // changes, and table `budget` in the ledger file.
-#include "fixture.h"
+#include "testcore.h"
 
 #include "budget.h"
 #include "ledgerreport.h"

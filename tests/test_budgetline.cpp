@@ -238,13 +238,7 @@ private slots:
         QCOMPARE(lineOf(addLine()), QStringLiteral("本月家庭支出: 已用 1,200 元 / 预算 900 元, 超出 300 元 !"));
         Form2->close();
 
-        QTabWidget* pages = Form1->ui->PageControl1;
-        pages->setCurrentWidget(Form1->ui->TabSheet3);
-        auto* backups = Form1->findChild<QTableWidget*>(QStringLiteral("backupTable"));
-        QCOMPARE(backups->item(0, 0)->text(), QStringLiteral("2026-1-1_BAK_.mdb"));
-        QTest::mouseClick(backups->viewport(), Qt::LeftButton, {}, backups->visualItemRect(backups->item(0, 0)).center());
-        program.boxes.answerNext(platform::BoxAnswer::Yes);
-        QTest::mouseClick(Form1->findChild<QPushButton*>(QStringLiteral("restoreButton")), Qt::LeftButton);
+        fixture::restoreBackup(QStringLiteral("2026-1-1_BAK_.mdb"), program.boxes);
         QCOMPARE(Form1->panelText(4), QStringLiteral("已恢复: 2026-1-1_BAK_.mdb"));
 
         openAddTab();

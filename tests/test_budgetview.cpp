@@ -424,19 +424,9 @@ private slots:
         QString error;
         QVERIFY2(ledgerfile::createIfMissing(program.folder.path(old), &error), qPrintable(error));
         const auto restore = [&](const QString& name) {
-            QTabWidget* pages = Form1->ui->PageControl1;
-            showPage(Form1->ui->TabSheet3);
-            QTableWidget* backups = Form1->findChild<QTableWidget*>(QStringLiteral("backupTable"));
-            int row = 0;
-            while (row < backups->rowCount() && backups->item(row, 0)->text() != name)
-                ++row;
-            QVERIFY2(row < backups->rowCount(), qPrintable(name));
-            QTest::mouseClick(backups->viewport(), Qt::LeftButton, {},
-                              backups->visualItemRect(backups->item(row, 0)).center());
-            program.boxes.answerNext(platform::BoxAnswer::Yes);
-            QTest::mouseClick(Form1->findChild<QPushButton*>(QStringLiteral("restoreButton")), Qt::LeftButton);
+            fixture::restoreBackup(name, program.boxes);
             QCOMPARE(Form1->panelText(4), QStringLiteral("已恢复: ") + name);
-            pages->setCurrentWidget(page());
+            Form1->ui->PageControl1->setCurrentWidget(page());
         };
 
         restore(QStringLiteral("2026-3-31_BAK_.mdb"));
