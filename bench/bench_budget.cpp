@@ -66,8 +66,7 @@ int main(int argc, char** argv)
         qint64 spent = countedSpending(reader, 2026, 6);
 
         Form1->ledger.run([](const platform::Database& database, LedgerChange& change) {
-            budget::write(database, kCategory, kBudget);
-            change.tables.insert(QStringLiteral("budget"));
+            budget::write(database, change, kCategory, kBudget);
         });
         Ui::TForm2& editor = *Form2->ui;
         editor.ComboBoxxiangmuleibie->setEditText(kCategory);

@@ -53,13 +53,15 @@ Budgets read(const platform::Database& database)
     return budgets;
 }
 
-void write(const platform::Database& database, const QString& category, std::optional<qint64> monthly)
+void write(const platform::Database& database, LedgerChange& change, const QString& category,
+           std::optional<qint64> monthly)
 {
     if (monthly) {
         ledgerschema::ensureTable(database, ledgerschema::Table::Budget);
     } else if (!ledgerschema::hasTable(database, ledgerschema::Table::Budget)) {
         return;
     }
+    change.tables.insert(ledgerschema::tableName(ledgerschema::Table::Budget));
     const QStringList& columns = ledgerschema::budgetColumns();
     database.exec(QStringLiteral("DELETE FROM budget WHERE ") + platform::quoteIdentifier(columns.at(0))
                       + QStringLiteral(" = ?"),

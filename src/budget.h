@@ -37,9 +37,10 @@ using Budgets = QMap<QString, qint64>;
 // Every budget of the ledger; none when the ledger has no table `budget`.
 Budgets read(const platform::Database& database);
 
-// Sets (or, without an amount, removes) one category's budget; runs inside a ledger service
-// command, which creates the table when a budget is first set.
-void write(const platform::Database& database, const QString& category, std::optional<qint64> monthly);
+// Sets (or, without an amount, removes) one category's budget inside a ledger service command,
+// and names the table in the command's change; the table is made when a budget is first set.
+void write(const platform::Database& database, LedgerChange& change, const QString& category,
+           std::optional<qint64> monthly);
 
 // What the user typed as a budget: empty removes it; otherwise it must be a positive whole number
 // of yuan (blanks around it aside).

@@ -1,5 +1,6 @@
 #include "budgetline.h"
 
+#include "ledgerschema.h"
 #include "ledgerservice.h"
 
 #include "platform/errors.h"
@@ -44,12 +45,6 @@ void styleLine(QLabel* label, bool over)
     }
 }
 
-// Only another connection's commit, or a new connection, moves these.
-bool sameOutsideWrites(const platform::Database::ChangeStamp& a, const platform::Database::ChangeStamp& b)
-{
-    return a.openId == b.openId && a.dataVersion == b.dataVersion;
-}
-
 } // namespace
 
 BudgetLines::BudgetLines(LedgerService& ledger, QObject* parent)
@@ -57,22 +52,18 @@ BudgetLines::BudgetLines(LedgerService& ledger, QObject* parent)
     , m_ledger(ledger)
 {
     connect(&m_ledger, &LedgerService::changed, this, [this](const LedgerChange& change) {
+        if (change.touches(ledgerschema::tableName(ledgerschema::Table::Budget)))
+            m_budgetsStale = true;
+        // The sums follow the write by its rows only when they were in step with the file just
+        // before it; anything else between (another program's write) makes them count afresh.
         const platform::Database* database = m_ledger.database();
-        const std::optional<platform::Database::ChangeStamp> now =
-            database ? database->changeStamp() : std::nullopt;
-        if (change.everything || !database || !now || !m_seen || !sameOutsideWrites(*now, *m_seen)) {
+        const bool inStep = database && m_seen && change.before && *change.before == *m_seen && change.after;
+        if (change.everything || !inStep
+            || change.inserted.size() + change.updated.size() + change.deleted.size() > kFollowLimit) {
             m_spendingStale = true;
-            m_budgetsStale = true;
-        }
-        if (change.tables.contains(QStringLiteral("budget")))
-            m_budgetsStale = true;
-        if (!m_spendingStale) {
-            if (change.inserted.size() + change.updated.size() + change.deleted.size() > kFollowLimit) {
-                m_spendingStale = true;
-            } else {
-                platform::runGuarded([&] { m_spending.follow(*database, change); });
-                m_seen = now;
-            }
+        } else if (!m_spendingStale) {
+            platform::runGuarded([&] { m_spending.follow(*database, change); });
+            m_seen = change.after;
         }
         showVisibleLines();
     });

@@ -1,5 +1,6 @@
 #include "budgetview.h"
 
+#include "ledgerschema.h"
 #include "ledgerservice.h"
 
 #include "platform/dialogs.h"
@@ -40,7 +41,7 @@ BudgetView::BudgetView(LedgerService& ledger, QTableWidget* table, QObject* pare
 {
     connect(m_table, &QTableWidget::itemChanged, this, &BudgetView::cellEdited);
     connect(&m_ledger, &LedgerService::changed, this, [this](const LedgerChange& change) {
-        if (change.everything || change.tables.contains(QStringLiteral("budget"))) {
+        if (change.touches(ledgerschema::tableName(ledgerschema::Table::Budget))) {
             m_budgetsStale = true;
             emit changed();
         }
@@ -151,8 +152,7 @@ void BudgetView::save(const QString& category, const QString& typed)
         return;
     }
     m_ledger.run([&](const platform::Database& database, LedgerChange& change) {
-        budget::write(database, category, input.monthly);
-        change.tables.insert(QStringLiteral("budget"));
+        budget::write(database, change, category, input.monthly);
     });
     emit statusMessage(input.monthly ? QStringLiteral("已设置预算: ") + category + u' '
                                            + QString::number(*input.monthly) + QStringLiteral(" 元")

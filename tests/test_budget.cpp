@@ -242,8 +242,7 @@ private slots:
         platform::Database& db = open.db;
         const auto write = [&](const QString& category, std::optional<qint64> monthly) {
             open.ledger.run([&](const platform::Database& database, LedgerChange& change) {
-                budget::write(database, category, monthly);
-                change.tables.insert(QStringLiteral("budget"));
+                budget::write(database, change, category, monthly);
             });
         };
 

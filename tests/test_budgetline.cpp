@@ -230,8 +230,7 @@ private slots:
         Form1->ui->EditDATABAKNAME->setText(QStringLiteral("2026-1-1_BAK_"));
         QTest::mouseClick(Form1->ui->Buttonbakdatabasa, Qt::LeftButton);
         Form1->ledger.run([](const platform::Database& database, LedgerChange& change) {
-            budget::write(database, QStringLiteral("家庭支出"), 900);
-            change.tables.insert(QStringLiteral("budget"));
+            budget::write(database, change, QStringLiteral("家庭支出"), 900);
         });
         openAddTab();
         retype(Form2->ui->ComboBoxxiangmuleibie, QStringLiteral("家庭支出"));
