@@ -67,7 +67,7 @@ TForm2::TForm2(QWidget* parent)
     budgetLines->add(ui->addBudgetLine, {ui->ComboBoxxiangmuleibie, ui->ComboBoxzhichushouru, ui->DateTimePickeredit,
                                          ui->ComboBoxjine, {}});
     budgetLines->add(ui->editBudgetLine, {ui->DBComboBoxclass, ui->DBComboBoxshouruzhichu, ui->DBComboBoxeditdate,
-                                          ui->DBComboBoxjine, [] { return editedRow(); }});
+                                          ui->DBComboBoxjine, &editedRow});
 
     Timershuaxinliebiao.setSingleShot(true);
     Timershuaxinliebiao.setInterval(0);

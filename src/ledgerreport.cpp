@@ -334,7 +334,7 @@ ReportTable LedgerReport::table(ReportView view, int year) const
         break;
     }
     case ReportView::Budget:
-        // Counted against the budgets of one month: budget::budgetTable.
+        // Counted against the budgets of one month: budget::rows and budget::table.
         break;
     }
     return table;
