@@ -52,7 +52,7 @@ RestoreGroup::RestoreGroup(TForm1& mainWindow, QWidget* parent)
 
     m_table->setObjectName(QStringLiteral("backupTable"));
     m_table->setAccessibleName(QStringLiteral("备份列表"));
-    m_table->setGeometry(8, 20, 737, 260);
+    m_table->setGeometry(8, 20, 729, 240);
     m_table->setHorizontalHeaderLabels({QStringLiteral("文件名"), QStringLiteral("修改时间"), QStringLiteral("记录数"),
                                         QStringLiteral("收入"), QStringLiteral("支出"), QStringLiteral("结余")});
     m_table->verticalHeader()->hide();
@@ -66,7 +66,7 @@ RestoreGroup::RestoreGroup(TForm1& mainWindow, QWidget* parent)
         m_table->setColumnWidth(column, widths[std::size_t(column)]);
 
     m_restoreButton->setObjectName(QStringLiteral("restoreButton"));
-    m_restoreButton->setGeometry(8, 288, 75, 25);
+    m_restoreButton->setGeometry(8, 266, 75, 25);
     m_restoreButton->setEnabled(false);
 
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &RestoreGroup::updateButton);

@@ -11,6 +11,7 @@
 #include "Unit_mokuai.h"
 
 #include "ledgerfile.h"
+#include "ledgerschema.h"
 #include "ledgerrestore.h"
 #include "platform/sqlite.h"
 
@@ -42,9 +43,8 @@ void writeLedger(const QString& path, const QList<Entry>& entries)
     db.openExisting(path);
     db.exec(QStringLiteral("BEGIN"));
     for (const Entry& e : entries) {
-        db.exec(QStringLiteral("INSERT INTO data (项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注) "
-                               "VALUES (?, ?, ?, ?, ?, ?)"),
-                {e.name, e.category, e.date, e.kind, e.amount, e.remark});
+        db.exec(ledgerschema::insertSql(ledgerschema::Table::Data, ledgerschema::entryColumns()),
+                e.values());
     }
     db.exec(QStringLiteral("COMMIT"));
 }
