@@ -1,9 +1,17 @@
 // Recurring entries without a window: the dates a rule falls due on, the next date, the period in
-// words, the checks of a rule, and the names of the entries it makes.
+// words, the checks of a rule, the names of the entries it makes, the rules in table `recurring`
+// and the one-transaction write of the due entries with their marks.
 #include "fixture.h"
 
+#include "ledgerschema.h"
+#include "ledgerservice.h"
 #include "recurring.h"
+#include "recurringstore.h"
 
+#include "platform/errors.h"
+#include "platform/sqlite.h"
+
+#include <QSignalSpy>
 #include <QTest>
 
 using recurring::Period;
@@ -46,6 +54,46 @@ QStringList isoDates(const QList<QDate>& dates)
 QStringList isoDates(const char* text)
 {
     return QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts);
+}
+
+// A program folder's ledger with its own connection and service, as one copy of the program has.
+struct Ledger {
+    fixture::ProgramFolder folder;
+    platform::Database db;
+    LedgerService service;
+
+    explicit Ledger(const QList<fixture::Entry>& entries = {})
+    {
+        folder.createLedger(entries);
+        db.openExisting(folder.ledgerPath());
+        service.setDatabase(&db);
+    }
+};
+
+// Another copy of the program on the same file.
+struct SecondCopy {
+    platform::Database db;
+    LedgerService service;
+
+    explicit SecondCopy(const QString& path)
+    {
+        db.openExisting(path);
+        service.setDatabase(&db);
+    }
+};
+
+// Each rule's 编号 and 已记到 as stored ("" for NULL).
+QList<QStringList> marks(const fixture::ProgramFolder& folder)
+{
+    return folder.query(QStringLiteral("SELECT 编号, ifnull(已记到, '') FROM recurring ORDER BY 编号"));
+}
+
+QStringList entryNames(const fixture::ProgramFolder& folder)
+{
+    QStringList names;
+    for (const QStringList& row : folder.entries())
+        names.append(row.first());
+    return names;
 }
 
 } // namespace
@@ -236,6 +284,197 @@ private slots:
         QCOMPARE(recurring::dateFromStored(QStringLiteral("2028-02-29")), QDate(2028, 2, 29));
         QVERIFY(!recurring::dateFromStored(QStringLiteral("2026-02-30")).isValid());
         QVERIFY(!recurring::dateFromStored(QString()).isValid());
+    }
+
+    void oldLedgerHasNoRulesUntilOneIsAdded()
+    {
+        Ledger ledger(fixture::householdEntries());
+        QVERIFY(recurring::readRules(ledger.db).empty());
+        QVERIFY(recurring::dueOccurrences(ledger.db, day("2026-12-31")).empty());
+        QVERIFY2(!ledgerschema::hasTable(ledger.db, ledgerschema::Table::Recurring), "reading made the table");
+
+        QSignalSpy changes(&ledger.service, &LedgerService::changed);
+        const qint64 id = recurring::addRule(ledger.service, rule(Period::Monthly, 1, 0, "2026-01-01"));
+        QVERIFY(id > 0);
+        QCOMPARE(changes.size(), 1);
+        const auto change = changes.first().first().value<LedgerChange>();
+        QCOMPARE(change.tables, QSet<QString>{QStringLiteral("recurring")});
+        QVERIFY(change.inserted.empty());
+        QCOMPARE(ledger.folder.entries(), fixture::rowsOf(fixture::householdEntries()));
+        QCOMPARE(recurring::readRules(ledger.db).size(), std::size_t(1));
+    }
+
+    void rulesAreStoredWithTheirNulls()
+    {
+        Ledger ledger;
+        Rule monthly = rule(Period::Monthly, 31, 0, "2026-01-15");
+        monthly.remark = QStringLiteral("押一付三\n转账");
+        Rule yearly = rule(Period::Yearly, 29, 2, "2024-01-01", "2030-12-31");
+        yearly.itemName = QStringLiteral("年费");
+        yearly.kind = QStringLiteral("收入");
+        monthly.id = recurring::addRule(ledger.service, monthly);
+        yearly.id = recurring::addRule(ledger.service, yearly);
+
+        QCOMPARE(ledger.folder.query(QStringLiteral(
+                     "SELECT 项目名称, 项目类别, 支出或收入, 金额, 项目备注, 周期, 日, ifnull(月, 'NULL'), 起始, "
+                     "ifnull(截止, 'NULL'), ifnull(已记到, 'NULL') FROM recurring ORDER BY 编号")),
+                 (QList<QStringList>{
+                     {"房租", "住房", "支出", "2500", "押一付三\n转账", "每月", "31", "NULL", "2026-01-15", "NULL", "NULL"},
+                     {"年费", "住房", "收入", "2500", "", "每年", "29", "2", "2024-01-01", "2030-12-31", "NULL"}}));
+
+        // An edit leaves 已记到 as it is: what was entered stays entered.
+        ledger.folder.exec(QStringLiteral("UPDATE recurring SET 已记到 = '2026-02-28' WHERE 编号 = ?"),
+                           {QString::number(monthly.id)});
+        Rule changed = monthly;
+        changed.period = Period::Weekly;
+        changed.day = 3;
+        changed.amount = QStringLiteral("2600");
+        changed.enteredTo = QDate();
+        recurring::updateRule(ledger.service, changed);
+        std::vector<Rule> stored = recurring::readRules(ledger.db);
+        QCOMPARE(stored.size(), std::size_t(2));
+        QCOMPARE(stored[0].id, monthly.id);
+        QCOMPARE(stored[0].period, Period::Weekly);
+        QCOMPARE(stored[0].day, 3);
+        QCOMPARE(stored[0].month, 0);
+        QCOMPARE(stored[0].amount, QStringLiteral("2600"));
+        QCOMPARE(stored[0].remark, monthly.remark);
+        QCOMPARE(stored[0].enteredTo, day("2026-02-28"));
+        QCOMPARE(stored[1].month, 2);
+        QCOMPARE(stored[1].end, day("2030-12-31"));
+        QVERIFY(!stored[1].enteredTo.isValid());
+
+        recurring::deleteRule(ledger.service, monthly.id);
+        stored = recurring::readRules(ledger.db);
+        QCOMPARE(stored.size(), std::size_t(1));
+        QCOMPARE(stored[0].itemName, QStringLiteral("年费"));
+
+        // A rule deleted meanwhile (by another copy) is not silently recreated by an edit.
+        try {
+            recurring::updateRule(ledger.service, changed);
+            QFAIL("an edit of a deleted rule was accepted");
+        } catch (const platform::Error& e) {
+            QCOMPARE(e.message(), QStringLiteral("这条定期收支已经不在了,没有保存"));
+        }
+    }
+
+    void enterWritesTheTickedEntriesAndEveryMark()
+    {
+        Ledger ledger;
+        Rule rent = rule(Period::Monthly, 31, 0, "2026-01-01");
+        rent.remark = QStringLiteral("房东");
+        rent.id = recurring::addRule(ledger.service, rent);
+        Rule pay = rule(Period::Weekly, 5, 0, "2026-02-01");
+        pay.itemName = QStringLiteral("零花钱");
+        pay.category = QStringLiteral("孩子");
+        pay.kind = QStringLiteral("支出");
+        pay.amount = QStringLiteral("50");
+        pay.id = recurring::addRule(ledger.service, pay);
+
+        std::vector<recurring::Occurrence> due = recurring::dueOccurrences(ledger.db, day("2026-02-28"));
+        QStringList listed;
+        for (const recurring::Occurrence& o : due)
+            listed.append(recurring::entryName(o.rule, o.date) + (o.skipReason.isEmpty() ? "" : " " + o.skipReason));
+        QCOMPARE(listed, (QStringList{"房租 2026/1/31", "房租 2026/2/28", "零花钱 2026/2/6", "零花钱 2026/2/13",
+                                      "零花钱 2026/2/20", "零花钱 2026/2/27"}));
+        // Unticked: the rent of February and the last allowance, so the marks go past them too.
+        due[1].enter = false;
+        due[5].enter = false;
+
+        QSignalSpy changes(&ledger.service, &LedgerService::changed);
+        QCOMPARE(recurring::enterOccurrences(ledger.service, due), 4);
+        QCOMPARE(ledger.folder.entries(),
+                 (QList<QStringList>{{"房租 2026/1/31", "住房", "2026/1/31", "支出", "2500", "房东"},
+                                     {"零花钱 2026/2/6", "孩子", "2026/2/6", "支出", "50", ""},
+                                     {"零花钱 2026/2/13", "孩子", "2026/2/13", "支出", "50", ""},
+                                     {"零花钱 2026/2/20", "孩子", "2026/2/20", "支出", "50", ""}}));
+        QCOMPARE(marks(ledger.folder), (QList<QStringList>{{QString::number(rent.id), "2026-02-28"},
+                                                           {QString::number(pay.id), "2026-02-27"}}));
+        QCOMPARE(changes.size(), 1);
+        const auto change = changes.first().first().value<LedgerChange>();
+        QCOMPARE(change.inserted.size(), std::size_t(4));
+        QCOMPARE(change.tables, (QSet<QString>{QStringLiteral("data"), QStringLiteral("recurring")}));
+
+        // Skipped for good: nothing is due again that day, and the next day only what is new.
+        QVERIFY(recurring::dueOccurrences(ledger.db, day("2026-02-28")).empty());
+        QCOMPARE(recurring::dueOccurrences(ledger.db, day("2026-03-06")).size(), std::size_t(1));
+    }
+
+    void existingNamesAreSkippedWithTheirReason()
+    {
+        Ledger ledger({{"房租 2026/2/1", "住房", "2026/2/1", "支出", "2500", "手工记的"}});
+        recurring::addRule(ledger.service, rule(Period::Monthly, 1, 0, "2026-01-01"));
+        // A second rule of the same name and day would make the same names.
+        recurring::addRule(ledger.service, rule(Period::Monthly, 1, 0, "2026-03-01"));
+
+        const std::vector<recurring::Occurrence> due = recurring::dueOccurrences(ledger.db, day("2026-03-01"));
+        QStringList listed;
+        for (const recurring::Occurrence& o : due)
+            listed.append(recurring::entryName(o.rule, o.date) + u'|' + o.skipReason);
+        QCOMPARE(listed, (QStringList{"房租 2026/1/1|", "房租 2026/2/1|已存在相同的项目名称", "房租 2026/3/1|",
+                                      "房租 2026/3/1|已存在相同的项目名称"}));
+
+        QCOMPARE(recurring::enterOccurrences(ledger.service, due), 2);
+        QCOMPARE(entryNames(ledger.folder), (QStringList{"房租 2026/2/1", "房租 2026/1/1", "房租 2026/3/1"}));
+        QCOMPARE(marks(ledger.folder), (QList<QStringList>{{"1", "2026-03-01"}, {"2", "2026-03-01"}}));
+    }
+
+    void marksAreReadAgainInsideTheWrite()
+    {
+        Ledger ledger;
+        recurring::addRule(ledger.service, rule(Period::Monthly, 1, 0, "2026-01-01"));
+        Rule gone = rule(Period::Weekly, 1, 0, "2026-03-01");
+        gone.itemName = QStringLiteral("报纸");
+        gone.id = recurring::addRule(ledger.service, gone);
+
+        // Both copies list the same occurrences. The second enters them up to February, then
+        // its user deletes January's entry, types March's by hand and deletes a rule.
+        const std::vector<recurring::Occurrence> due = recurring::dueOccurrences(ledger.db, day("2026-03-02"));
+        QCOMPARE(due.size(), std::size_t(4));
+        SecondCopy second(ledger.folder.ledgerPath());
+        const std::vector<recurring::Occurrence> upToFebruary(due.begin(), due.begin() + 2);
+        QCOMPARE(recurring::enterOccurrences(second.service, upToFebruary), 2);
+        second.service.deleteEntry(1);
+        second.service.addEntry({"房租 2026/3/1", "住房", "2026/3/1", "支出", "2400", "手工记的"});
+        recurring::deleteRule(second.service, gone.id);
+
+        // The first copy then writes its older list: January is not entered again, March's name
+        // is taken, and the deleted rule enters nothing.
+        QCOMPARE(recurring::enterOccurrences(ledger.service, due), 0);
+        QCOMPARE(entryNames(ledger.folder), (QStringList{"房租 2026/2/1", "房租 2026/3/1"}));
+        QCOMPARE(ledger.folder.entries().last().at(4), QStringLiteral("2400"));
+        QCOMPARE(marks(ledger.folder), (QList<QStringList>{{"1", "2026-03-01"}}));
+    }
+
+    void aFailureBetweenEntriesAndMarksLandsNothing()
+    {
+        Ledger ledger(fixture::householdEntries());
+        recurring::addRule(ledger.service, rule(Period::Monthly, 1, 0, "2026-01-01"));
+        const std::vector<recurring::Occurrence> due = recurring::dueOccurrences(ledger.db, day("2026-04-01"));
+        QCOMPARE(due.size(), std::size_t(4));
+
+        // The marks are written last: the update of the first one fails.
+        ledger.db.exec(QStringLiteral("CREATE TEMP TRIGGER fail_mark BEFORE UPDATE ON main.recurring "
+                                      "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+        const std::int64_t writtenBefore = ledger.db.totalChanges();
+        QSignalSpy changes(&ledger.service, &LedgerService::changed);
+        try {
+            recurring::enterOccurrences(ledger.service, due);
+            QFAIL("the write went through");
+        } catch (const platform::Error& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("injected")), qPrintable(e.message()));
+        }
+        // The four entries were written before the failure, and undone with it.
+        QCOMPARE(ledger.db.totalChanges() - writtenBefore, 4);
+        QVERIFY(!ledger.db.inTransaction());
+        QCOMPARE(changes.size(), 0);
+        QCOMPARE(ledger.folder.entries(), fixture::rowsOf(fixture::householdEntries()));
+        QCOMPARE(marks(ledger.folder), (QList<QStringList>{{"1", ""}}));
+
+        // Once the fault is gone the same list goes in whole.
+        ledger.db.exec(QStringLiteral("DROP TRIGGER fail_mark"));
+        QCOMPARE(recurring::enterOccurrences(ledger.service, due), 4);
+        QCOMPARE(marks(ledger.folder), (QList<QStringList>{{"1", "2026-04-01"}}));
     }
 };
 
