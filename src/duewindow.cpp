@@ -109,9 +109,9 @@ void DueWindow::fillRow(int row, const recurring::Occurrence& occurrence)
         tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         tick->setCheckState(occurrence.enter ? Qt::Checked : Qt::Unchecked);
     } else {
-        // Cannot be entered: the box stays empty and cannot be ticked.
-        tick->setFlags(Qt::ItemIsSelectable);
-        tick->setCheckState(Qt::Unchecked);
+        // Cannot be entered: no box to tick, and 说明 tells why.
+        tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        tick->setData(Qt::AccessibleTextRole, QStringLiteral("不能记入 ") + name);
     }
     const recurring::Rule& rule = occurrence.rule;
     m_table->setItem(row, Tick, tick);

@@ -244,15 +244,21 @@ void RecurringGroup::deleteClick()
 void RecurringGroup::checkDate()
 {
     const QDate today = m_today();
-    if (today == m_checkedDate || m_dueWindow)
+    if (today == m_checkedDate || proposalOpen())
         return;
     m_checkedDate = today;
     proposeDue();
 }
 
+bool RecurringGroup::proposalOpen() const
+{
+    // A closed window lingers until its deletion comes round: only a shown one counts.
+    return m_dueWindow && m_dueWindow->isVisible();
+}
+
 void RecurringGroup::proposeDue()
 {
-    if (m_dueWindow)
+    if (proposalOpen())
         return;
     const platform::Database* database = m_ledger.database();
     if (!database || !database->isOpen())

@@ -55,6 +55,7 @@ private:
     void openRuleWindow(const recurring::Rule& rule);
     void saveRule(const recurring::Rule& rule);
     void enter(const std::vector<recurring::Occurrence>& occurrences);
+    bool proposalOpen() const;
     const recurring::Rule* selectedRule() const;
     void selectRule(qint64 id);
     void updateButtons();

@@ -143,7 +143,13 @@ RuleWindow::RuleWindow(const recurring::Rule& rule, const QStringList& categorie
     m_cancel->setGeometry(320, 262, 75, 25);
 
     m_name->setAccessibleDescription(QStringLiteral("每次记入的项目名称, 后面会加上日期"));
-    m_period->setAccessibleDescription(QStringLiteral("每月、每周或每年"));
+    m_category->setAccessibleDescription(QStringLiteral("项目类别, 可从家庭的类别列表中选"));
+    m_kind->setAccessibleDescription(QStringLiteral("支出或收入"));
+    m_amount->setAccessibleDescription(QStringLiteral("每次记入的金额, 整数"));
+    m_period->setAccessibleDescription(QStringLiteral("周期: 每月、每周或每年"));
+    m_month->setAccessibleDescription(QStringLiteral("每年的哪个月"));
+    m_day->setAccessibleDescription(QStringLiteral("每月的哪一天, 1到31"));
+    m_weekday->setAccessibleDescription(QStringLiteral("每周的哪一天"));
     m_start->setAccessibleDescription(QStringLiteral("第一次可以记入的日期"));
     m_end->setAccessibleDescription(QStringLiteral("最后一次可以记入的日期, 留空表示一直有效"));
     m_ok->setAccessibleDescription(QStringLiteral("检查并保存这条定期收支"));
@@ -160,6 +166,10 @@ RuleWindow::RuleWindow(const recurring::Rule& rule, const QStringList& categorie
 QLabel* RuleWindow::addLabel(const QString& text, int x, int y, int width, QWidget* buddy)
 {
     auto* label = new QLabel(text, this);
+    // "ruleNameEdit" gets "ruleNameLabel", "ruleKindBox" "ruleKindLabel".
+    QString name = buddy->objectName();
+    name.chop(name.endsWith(QStringLiteral("Edit")) ? 4 : 3);
+    label->setObjectName(name + QStringLiteral("Label"));
     label->setGeometry(x, y, width, 14);
     label->setBuddy(buddy);
     buddy->setAccessibleName(text);
