@@ -1,30 +1,20 @@
 #include "duewindow.h"
 
 #include "formwindow.h"
+#include "listtable.h"
 
 #include "platform/convert.h"
 #include "platform/handler.h"
 
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 
-#include <array>
 #include <utility>
 
 namespace {
 
-enum Column { Tick, Date, Name, Category, Kind, Amount, Note, ColumnCount };
-
-QTableWidgetItem* textCell(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    // A long name is cut at the cell's edge: the tip shows it whole.
-    item->setToolTip(text);
-    return item;
-}
+enum Column { Tick, Date, Name, Category, Kind, Amount, Note };
 
 QString noteText(const recurring::Occurrence& occurrence)
 {
@@ -40,7 +30,7 @@ DueWindow::DueWindow(std::vector<recurring::Occurrence> occurrences, Enter enter
     , m_occurrences(std::move(occurrences))
     , m_enter(std::move(enter))
     , m_summary(new QLabel(this))
-    , m_table(new QTableWidget(0, ColumnCount, this))
+    , m_table(new QTableWidget(this))
     , m_enterButton(new QPushButton(QStringLiteral("记入"), this))
     , m_laterButton(new QPushButton(QStringLiteral("以后再说"), this))
 {
@@ -58,19 +48,10 @@ DueWindow::DueWindow(std::vector<recurring::Occurrence> occurrences, Enter enter
     m_table->setAccessibleName(QStringLiteral("待记入的定期收支"));
     m_table->setAccessibleDescription(QStringLiteral("每行一次到期的定期收支; 勾选的行记入账本"));
     m_table->setGeometry(12, 44, 696, 290);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("记入"), QStringLiteral("日期"), QStringLiteral("项目名称"),
-                                        QStringLiteral("项目类别"), QStringLiteral("支出或收入"), QStringLiteral("金额"),
-                                        QStringLiteral("说明")});
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(20);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setWordWrap(false);
-    static constexpr std::array<int, ColumnCount> widths{40, 84, 170, 90, 76, 70, 140};
-    for (int column = 0; column < ColumnCount; ++column)
-        m_table->setColumnWidth(column, widths[std::size_t(column)]);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    setUpListTable(m_table,
+                   {QStringLiteral("记入"), QStringLiteral("日期"), QStringLiteral("项目名称"), QStringLiteral("项目类别"),
+                    QStringLiteral("支出或收入"), QStringLiteral("金额"), QStringLiteral("说明")},
+                   {40, 84, 170, 90, 76, 70, 140});
 
     m_table->setRowCount(int(m_occurrences.size()));
     for (int row = 0; row < int(m_occurrences.size()); ++row)
@@ -115,14 +96,12 @@ void DueWindow::fillRow(int row, const recurring::Occurrence& occurrence)
     }
     const recurring::Rule& rule = occurrence.rule;
     m_table->setItem(row, Tick, tick);
-    m_table->setItem(row, Date, textCell(platform::dateText(occurrence.date)));
-    m_table->setItem(row, Name, textCell(name));
-    m_table->setItem(row, Category, textCell(rule.category));
-    m_table->setItem(row, Kind, textCell(rule.kind));
-    QTableWidgetItem* amount = textCell(rule.amount);
-    amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_table->setItem(row, Amount, amount);
-    m_table->setItem(row, Note, textCell(noteText(occurrence)));
+    m_table->setItem(row, Date, listCell(platform::dateText(occurrence.date)));
+    m_table->setItem(row, Name, listCell(name));
+    m_table->setItem(row, Category, listCell(rule.category));
+    m_table->setItem(row, Kind, listCell(rule.kind));
+    m_table->setItem(row, Amount, listCell(rule.amount, Qt::AlignRight | Qt::AlignVCenter));
+    m_table->setItem(row, Note, listCell(noteText(occurrence)));
 }
 
 void DueWindow::tickChanged(int row)
@@ -148,11 +127,6 @@ void DueWindow::updateSummary()
     const int skipped = int(m_occurrences.size()) - entered;
     m_summary->setText(QStringLiteral("将记入 ") + platform::intText(entered) + QStringLiteral(" 条, 跳过 ")
                        + platform::intText(skipped) + QStringLiteral(" 条"));
-}
-
-std::vector<recurring::Occurrence> DueWindow::occurrences() const
-{
-    return m_occurrences;
 }
 
 void DueWindow::enterClick()

@@ -21,9 +21,6 @@ public:
 
     DueWindow(std::vector<recurring::Occurrence> occurrences, Enter enter, QWidget* parent);
 
-    // The listed occurrences with the ticks as they are now.
-    std::vector<recurring::Occurrence> occurrences() const;
-
     void enterClick();
 
 private:

@@ -2,6 +2,7 @@
 
 #include "duewindow.h"
 #include "ledgerschema.h"
+#include "listtable.h"
 #include "ledgerservice.h"
 #include "recurringstore.h"
 #include "rulewindow.h"
@@ -15,32 +16,23 @@
 #include "platform/textfile.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <array>
 #include <utility>
 
 namespace {
 
-enum Column { Name, Amount, Period, Next, ColumnCount };
-
-QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(alignment);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setToolTip(text);
-    return item;
-}
+enum Column { Name, Amount, Period, Next };
 
 QString nextText(const recurring::Rule& rule)
 {
-    if (!recurring::ruleProblem(rule).isEmpty())
-        return QStringLiteral("规则有误: ") + recurring::ruleProblem(rule);
+    // Only a rule written by another program can fail the checks.
+    const QString problem = recurring::ruleProblem(rule);
+    if (!problem.isEmpty())
+        return QStringLiteral("规则有误: ") + problem;
     const QDate next = recurring::nextDate(rule);
     return next.isValid() ? platform::dateText(next) : QStringLiteral("已结束");
 }
@@ -70,7 +62,7 @@ RecurringGroup::RecurringGroup(LedgerService& ledger, Host host, Clock today, QW
     , m_ledger(ledger)
     , m_host(std::move(host))
     , m_today(std::move(today))
-    , m_table(new QTableWidget(0, ColumnCount, this))
+    , m_table(new QTableWidget(this))
     , m_addButton(new QPushButton(QStringLiteral("新增"), this))
     , m_editButton(new QPushButton(QStringLiteral("修改"), this))
     , m_deleteButton(new QPushButton(QStringLiteral("删除"), this))
@@ -80,18 +72,8 @@ RecurringGroup::RecurringGroup(LedgerService& ledger, Host host, Clock today, QW
     m_table->setObjectName(QStringLiteral("recurringTable"));
     m_table->setAccessibleName(QStringLiteral("定期收支列表"));
     m_table->setAccessibleDescription(QStringLiteral("每行一条定期收支: 项目名称、金额、周期和下次记入的日期"));
-    m_table->setHorizontalHeaderLabels(
-        {QStringLiteral("项目名称"), QStringLiteral("金额"), QStringLiteral("周期"), QStringLiteral("下次")});
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(20);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setWordWrap(false);
-    static constexpr std::array<int, ColumnCount> widths{240, 100, 140, 120};
-    for (int column = 0; column < ColumnCount; ++column)
-        m_table->setColumnWidth(column, widths[std::size_t(column)]);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    setUpListTable(m_table, {QStringLiteral("项目名称"), QStringLiteral("金额"), QStringLiteral("周期"), QStringLiteral("下次")},
+                   {240, 100, 140, 120});
 
     m_addButton->setObjectName(QStringLiteral("recurringAddButton"));
     m_addButton->setAccessibleDescription(QStringLiteral("新增一条定期收支"));
@@ -152,10 +134,10 @@ void RecurringGroup::refill()
     m_table->setRowCount(int(m_rules.size()));
     for (int row = 0; row < int(m_rules.size()); ++row) {
         const recurring::Rule& rule = m_rules[std::size_t(row)];
-        m_table->setItem(row, Name, cell(rule.itemName));
-        m_table->setItem(row, Amount, cell(rule.amount, Qt::AlignRight | Qt::AlignVCenter));
-        m_table->setItem(row, Period, cell(recurring::periodText(rule)));
-        m_table->setItem(row, Next, cell(nextText(rule)));
+        m_table->setItem(row, Name, listCell(rule.itemName));
+        m_table->setItem(row, Amount, listCell(rule.amount, Qt::AlignRight | Qt::AlignVCenter));
+        m_table->setItem(row, Period, listCell(recurring::periodText(rule)));
+        m_table->setItem(row, Next, listCell(nextText(rule)));
     }
     selectRule(selectedId);
     updateButtons();

@@ -183,7 +183,7 @@ void deleteRule(LedgerService& service, qint64 id)
 int enterOccurrences(LedgerService& service, const std::vector<Occurrence>& occurrences)
 {
     int written = 0;
-    service.run([&](const platform::Database& ledger, LedgerChange& change) {
+    const auto command = [&](const platform::Database& ledger, LedgerChange& change) {
         ledgerschema::ensureTable(ledger, Table::Recurring);
         // Each rule's mark as this transaction sees it: what another copy of the program entered
         // meanwhile is not entered again. A rule deleted meanwhile enters nothing.
@@ -218,7 +218,12 @@ int enterOccurrences(LedgerService& service, const std::vector<Occurrence>& occu
         if (written > 0)
             change.tables.insert(ledgerschema::tableName(Table::Data));
         change.tables.insert(kRecurring);
-    });
+    };
+    try {
+        service.run(command);
+    } catch (const platform::Error& e) {
+        throw platform::Error(QStringLiteral("记入定期收支失败,没有写入任何记录: ") + e.message());
+    }
     return written;
 }
 

@@ -235,26 +235,19 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const Rule good = rule(Period::Monthly, 1, 0, "2026-01-01", "2026-12-31");
+        const auto with = [&good](QString Rule::*field, const QString& text) {
+            Rule changed = good;
+            changed.*field = text;
+            return changed;
+        };
         QTest::newRow("a good rule") << good << QString();
-        Rule r = good;
-        r.itemName.clear();
-        QTest::newRow("no name") << r << QStringLiteral("项目名称不能为空!");
-        r = good;
-        r.category.clear();
-        QTest::newRow("no category") << r << QStringLiteral("项目类别不能为空!");
-        r = good;
-        r.kind = QStringLiteral("支出一次");
-        QTest::newRow("a kind the totals skip") << r << QStringLiteral("请选择支出或收入!");
-        r = good;
-        r.kind = QStringLiteral("收入");
-        r.amount = QStringLiteral(" -8 ");
-        QTest::newRow("income, an amount the totals read") << r << QString();
-        r = good;
-        r.amount = QStringLiteral("12.5");
-        QTest::newRow("a fraction") << r << QStringLiteral("金额必须是整数!");
-        r = good;
-        r.amount = QStringLiteral("  ");
-        QTest::newRow("no amount") << r << QStringLiteral("金额不能为空!");
+        QTest::newRow("no name") << with(&Rule::itemName, {}) << QStringLiteral("项目名称不能为空!");
+        QTest::newRow("no category") << with(&Rule::category, {}) << QStringLiteral("项目类别不能为空!");
+        QTest::newRow("a kind the totals skip") << with(&Rule::kind, QStringLiteral("支出一次"))
+                                                << QStringLiteral("请选择支出或收入!");
+        QTest::newRow("an amount the totals read") << with(&Rule::amount, QStringLiteral(" -8 ")) << QString();
+        QTest::newRow("a fraction") << with(&Rule::amount, QStringLiteral("12.5")) << QStringLiteral("金额必须是整数!");
+        QTest::newRow("no amount") << with(&Rule::amount, QStringLiteral("  ")) << QStringLiteral("金额不能为空!");
         QTest::newRow("day 0") << rule(Period::Monthly, 0, 0, "2026-01-01") << QStringLiteral("日必须在1到31之间!");
         QTest::newRow("day 32") << rule(Period::Yearly, 32, 1, "2026-01-01") << QStringLiteral("日必须在1到31之间!");
         QTest::newRow("weekday 8") << rule(Period::Weekly, 8, 0, "2026-01-01")
@@ -462,7 +455,7 @@ private slots:
             recurring::enterOccurrences(ledger.service, due);
             QFAIL("the write went through");
         } catch (const platform::Error& e) {
-            QVERIFY2(e.message().contains(QStringLiteral("injected")), qPrintable(e.message()));
+            QCOMPARE(e.message(), QStringLiteral("记入定期收支失败,没有写入任何记录: injected"));
         }
         // The four entries were written before the failure, and undone with it.
         QCOMPARE(ledger.db.totalChanges() - writtenBefore, 4);

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -280,33 +281,23 @@ private slots:
         QTest::addColumn<Form>("form");
         QTest::addColumn<QString>("message");
 
-        Form form;
-        form.name.clear();
-        QTest::newRow("no name") << form << QStringLiteral("项目名称不能为空!");
-        form = Form();
-        form.category.clear();
-        QTest::newRow("no category") << form << QStringLiteral("项目类别不能为空!");
-        form = Form();
-        form.kind.clear();
-        QTest::newRow("no kind chosen") << form << QStringLiteral("请选择支出或收入!");
-        form = Form();
-        form.amount = QStringLiteral("12.5");
-        QTest::newRow("a fraction") << form << QStringLiteral("金额必须是整数!");
-        form = Form();
-        form.amount.clear();
-        QTest::newRow("no amount") << form << QStringLiteral("金额不能为空!");
-        form = Form();
-        form.start.clear();
-        QTest::newRow("no start") << form << QStringLiteral("请填写起始日期!");
-        form = Form();
-        form.start = QStringLiteral("2026/13/1");
-        QTest::newRow("a start that is no date") << form << QStringLiteral("起始日期无法识别, 请写作 2026/3/15 的样式!");
-        form = Form();
-        form.end = QStringLiteral("下个月");
-        QTest::newRow("an end that is no date") << form << QStringLiteral("截止日期无法识别, 请写作 2026/3/15 的样式!");
-        form = Form();
-        form.end = QStringLiteral("2025/12/31");
-        QTest::newRow("an end before the start") << form << QStringLiteral("截止日期不能早于起始日期!");
+        const auto with = [](QString Form::*field, const QString& text) {
+            Form form;
+            form.*field = text;
+            return form;
+        };
+        QTest::newRow("no name") << with(&Form::name, {}) << QStringLiteral("项目名称不能为空!");
+        QTest::newRow("no category") << with(&Form::category, {}) << QStringLiteral("项目类别不能为空!");
+        QTest::newRow("no kind chosen") << with(&Form::kind, {}) << QStringLiteral("请选择支出或收入!");
+        QTest::newRow("a fraction") << with(&Form::amount, QStringLiteral("12.5")) << QStringLiteral("金额必须是整数!");
+        QTest::newRow("no amount") << with(&Form::amount, {}) << QStringLiteral("金额不能为空!");
+        QTest::newRow("no start") << with(&Form::start, {}) << QStringLiteral("请填写起始日期!");
+        QTest::newRow("a start that is no date")
+            << with(&Form::start, QStringLiteral("2026/13/1")) << QStringLiteral("起始日期无法识别, 请写作 2026/3/15 的样式!");
+        QTest::newRow("an end that is no date")
+            << with(&Form::end, QStringLiteral("下个月")) << QStringLiteral("截止日期无法识别, 请写作 2026/3/15 的样式!");
+        QTest::newRow("an end before the start")
+            << with(&Form::end, QStringLiteral("2025/12/31")) << QStringLiteral("截止日期不能早于起始日期!");
     }
 
     void ruleWindowChecks()
@@ -379,23 +370,9 @@ private slots:
     {
         Program program;
         openGroup();
-        Form salary;
-        salary.name = QStringLiteral("工资");
-        salary.category = QStringLiteral("工资收入");
-        salary.kind = QStringLiteral("收入");
-        salary.amount = QStringLiteral("8000");
-        salary.remark = QStringLiteral("单位发放");
-        salary.day = QStringLiteral("31");
-        salary.start = QStringLiteral("2026/2/1");
-        salary.end = QStringLiteral("2026/12/31");
-        addRuleThroughWindow(salary);
-        Form phone;
-        phone.name = QStringLiteral("话费");
-        phone.amount = QStringLiteral("59");
-        phone.period = QStringLiteral("每周");
-        phone.day = QStringLiteral("星期一");
-        phone.start = QStringLiteral("2026/3/4");
-        addRuleThroughWindow(phone);
+        // 名称, 类别, 支出或收入, 金额, 备注, 周期, 日, 起始, 截止.
+        addRuleThroughWindow({"工资", "工资收入", "收入", "8000", "单位发放", "每月", "31", "2026/2/1", "2026/12/31"});
+        addRuleThroughWindow({"话费", "家庭支出", "支出", "59", "", "每周", "星期一", "2026/3/4", ""});
         QCOMPARE(Form1->panelText(4), QStringLiteral("已新增定期收支: 话费"));
         QCOMPARE(ruleRows(), (QList<QStringList>{{"工资", "8000", "每月31日", "2026/2/28"},
                                                  {"话费", "59", "每周一", "2026/3/9"}}));
@@ -569,6 +546,18 @@ private slots:
         Form1->TimerTimer();
         window = mustBeOpen<DueWindow>();
         QCOMPARE(dueRows(window).size(), 1);
+
+        // A write that fails after the entry (on its mark) leaves nothing, and the window open.
+        Form1->ADOConnection1->exec(QStringLiteral("CREATE TEMP TRIGGER fail_mark BEFORE UPDATE ON main.recurring "
+                                                   "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+        click(window, "dueEnterButton");
+        QCOMPARE(program.boxes.texts(), QStringList{QStringLiteral("记入定期收支失败,没有写入任何记录: injected.")});
+        QCOMPARE(program.boxes.shown().first().icon, QMessageBox::Critical);
+        QVERIFY(window->isVisible());
+        QCOMPARE(program.folder.entries(), fixture::rowsOf(fixture::householdEntries()));
+        QCOMPARE(marks(program.folder), QStringList{QStringLiteral("NULL")});
+
+        Form1->ADOConnection1->exec(QStringLiteral("DROP TRIGGER fail_mark"));
         click(window, "dueEnterButton");
         QTRY_VERIFY(!openWindow<DueWindow>());
         QCOMPARE(Form1->panelText(4), QStringLiteral("已记入定期收支 1 条"));
