@@ -95,7 +95,15 @@ TForm1::TForm1(QWidget* parent)
     toolsTabs = new QTabWidget(ui->TabSheet3);
     toolsTabs->setObjectName(QStringLiteral("toolsTabs"));
     toolsTabs->setGeometry(0, 148, 753, 330);
-    m_restoreGroup = new RestoreGroup(*this, toolsTabs);
+    m_restoreGroup = new RestoreGroup(ledger,
+                                      {[] {
+                                           if (Form2)
+                                               Form2->close();
+                                           if (Form3)
+                                               Form3->close();
+                                       },
+                                       &RefreshListAndTotals, [this](const QString& text) { setPanelText(4, text); }},
+                                      toolsTabs);
     toolsTabs->addTab(m_restoreGroup, QStringLiteral("恢复数据库"));
     m_recurringGroup = new RecurringGroup(
         ledger, {&RefreshListAndTotals, [this](const QString& text) { setPanelText(4, text); }}, &QDate::currentDate,

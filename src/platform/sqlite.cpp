@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -37,8 +38,9 @@ void Database::open(const QString& path, int flags)
         throw Error(text);
     }
     m_db = db;
-    // Counters of different openings are not comparable: each opening gets its own id.
-    static std::uint64_t openings = 0;
+    // Counters of different openings are not comparable: each opening gets its own id. Connections
+    // are opened on more than one thread (the backups are read away from the window's).
+    static std::atomic<std::uint64_t> openings = 0;
     m_openId = ++openings;
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
