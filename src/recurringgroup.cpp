@@ -99,10 +99,10 @@ RecurringGroup::RecurringGroup(LedgerService& ledger, Host host, Clock today, QW
     platform::bindHandler(m_addButton, &QPushButton::clicked, this, &RecurringGroup::addClick);
     platform::bindHandler(m_editButton, &QPushButton::clicked, this, &RecurringGroup::editClick);
     platform::bindHandler(m_deleteButton, &QPushButton::clicked, this, &RecurringGroup::deleteClick);
-    // Only a write of the rules concerns the list; a restore brings the backup's own rules.
+    // Only a write of the rules concerns a list on screen; a hidden one is read when shown.
     connect(&m_ledger, &LedgerService::changed, this, [this](const LedgerChange& change) {
-        if (change.touches(ledgerschema::tableName(ledgerschema::Table::Recurring)))
-            platform::runGuarded([this] { ledgerChanged(); });
+        if (isVisible() && change.touches(ledgerschema::tableName(ledgerschema::Table::Recurring)))
+            platform::runGuarded([this] { refill(); });
     });
     updateButtons();
 }
@@ -110,23 +110,16 @@ RecurringGroup::RecurringGroup(LedgerService& ledger, Host host, Clock today, QW
 void RecurringGroup::showEvent(QShowEvent* event)
 {
     QGroupBox::showEvent(event);
-    if (m_stale && !event->spontaneous())
+    // Read each time it is shown: a few rules are read at once, and a restore or another copy of
+    // the program may have changed them unannounced.
+    if (!event->spontaneous())
         platform::runGuarded([this] { refill(); });
-}
-
-void RecurringGroup::ledgerChanged()
-{
-    // A hidden list is read when next shown.
-    m_stale = true;
-    if (isVisible())
-        refill();
 }
 
 void RecurringGroup::refill()
 {
     const recurring::Rule* selected = selectedRule();
     const qint64 selectedId = selected ? selected->id : 0;
-    m_stale = false;
     const platform::Database* database = m_ledger.database();
     m_rules = database ? recurring::readRules(*database) : std::vector<recurring::Rule>();
 

@@ -51,7 +51,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void ledgerChanged();
     void openRuleWindow(const recurring::Rule& rule);
     void saveRule(const recurring::Rule& rule);
     void enter(const std::vector<recurring::Occurrence>& occurrences);
@@ -68,8 +67,6 @@ private:
     QPushButton* m_editButton;
     QPushButton* m_deleteButton;
     std::vector<recurring::Rule> m_rules;
-    // The rules changed while the group was hidden: read them when it is shown.
-    bool m_stale = true;
     QDate m_checkedDate;
     QPointer<DueWindow> m_dueWindow;
 };

@@ -4,6 +4,8 @@
 
 #include "Unit1.h"
 #include "duewindow.h"
+#include "ledgerfile.h"
+#include "ledgerrestore.h"
 #include "ledgerschema.h"
 #include "ledgerservice.h"
 #include "recurringgroup.h"
@@ -209,10 +211,10 @@ recurring::Rule weeklySinceTwoWeeks()
 }
 
 // Stores rules the way the program does, through a connection and service of their own.
-void storeRules(const fixture::ProgramFolder& folder, const QList<recurring::Rule>& rules)
+void storeRules(const QString& ledgerPath, const QList<recurring::Rule>& rules)
 {
     platform::Database db;
-    db.openExisting(folder.ledgerPath());
+    db.openExisting(ledgerPath);
     LedgerService service;
     service.setDatabase(&db);
     for (const recurring::Rule& rule : rules)
@@ -423,7 +425,7 @@ private slots:
     void dueAtStartEnteredWithOneRowUnticked()
     {
         Program program;
-        storeRules(program.folder, {weeklySinceTwoWeeks()});
+        storeRules(program.folder.ledgerPath(), {weeklySinceTwoWeeks()});
         restart(program);
 
         DueWindow* window = mustBeOpen<DueWindow>();
@@ -459,7 +461,7 @@ private slots:
     void laterWritesNothingAndAsksAgainAtTheNextStart()
     {
         Program program;
-        storeRules(program.folder, {weeklySinceTwoWeeks()});
+        storeRules(program.folder.ledgerPath(), {weeklySinceTwoWeeks()});
         restart(program);
         const QString panel4 = Form1->panelText(4);
 
@@ -489,7 +491,7 @@ private slots:
         QList<Entry> entries = fixture::householdEntries();
         entries.append({"房租 " + date(-7), "家庭支出", date(-7), "支出", "2400", "手工记的"});
         Program program(entries);
-        storeRules(program.folder, {weeklySinceTwoWeeks()});
+        storeRules(program.folder.ledgerPath(), {weeklySinceTwoWeeks()});
         restart(program);
 
         DueWindow* window = mustBeOpen<DueWindow>();
@@ -514,6 +516,32 @@ private slots:
         QCOMPARE(rows.at(13).first(), "房租 " + date(-14));
         QCOMPARE(rows.at(14).first(), "房租 " + date(0));
         QCOMPARE(marks(program.folder), QStringList{QDate::currentDate().toString(Qt::ISODate)});
+    }
+
+    void aRestoreBringsItsOwnRules()
+    {
+        Program program;
+        recurring::Rule rent = weeklySinceTwoWeeks();
+        rent.start = QDate(2030, 1, 1);
+        storeRules(program.folder.ledgerPath(), {rent});
+        const QString backup = program.folder.path(QStringLiteral("2026-1-1_BAK_.mdb"));
+        QString error;
+        QVERIFY2(ledgerfile::createIfMissing(backup, &error), qPrintable(error));
+        recurring::Rule salary = rent;
+        salary.itemName = QStringLiteral("工资");
+        salary.period = recurring::Period::Monthly;
+        salary.day = 10;
+        storeRules(backup, {salary});
+        openGroup();
+        QCOMPARE(ruleRows().size(), 1);
+        QCOMPARE(ruleRows().first().first(), QStringLiteral("房租"));
+
+        ledgerrestore::BackupCopy(backup).restoreInto(*Form1->ADOConnection1);
+        // Back from the restore's tab, the group shows the backup's rules.
+        QTabWidget* tools = Form1->toolsTabs;
+        QTest::mouseClick(tools->tabBar(), Qt::LeftButton, {}, tools->tabBar()->tabRect(0).center());
+        openGroup();
+        QCOMPARE(ruleRows(), (QList<QStringList>{{"工资", "2500", "每月10日", "2030/1/10"}}));
     }
 
     void aNewDayWhileRunningProposesWhatFellDue()
