@@ -55,9 +55,11 @@ QDate resumeDate(const Rule& rule)
     return std::max(rule.start, rule.enteredTo.addDays(1));
 }
 
+// Only a rule that passes its checks falls due: a rule written by another program with an amount
+// the totals cannot read must not reach the ledger.
 bool usable(const Rule& rule)
 {
-    return rule.start.isValid() && dayFits(rule) && monthFits(rule);
+    return ruleProblem(rule).isEmpty();
 }
 
 } // namespace

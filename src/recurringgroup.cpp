@@ -2,8 +2,8 @@
 
 #include "duewindow.h"
 #include "ledgerschema.h"
-#include "listtable.h"
 #include "ledgerservice.h"
+#include "listtable.h"
 #include "recurringstore.h"
 #include "rulewindow.h"
 
@@ -47,12 +47,11 @@ QStringList categoryList()
     }
 }
 
-const platform::Database& openLedger(const LedgerService& ledger)
+void requireLedger(const LedgerService& ledger)
 {
     const platform::Database* database = ledger.database();
     if (!database || !database->isOpen())
         throw platform::Error(QStringLiteral("没有打开的数据库"));
-    return *database;
 }
 
 } // namespace
@@ -162,7 +161,7 @@ void RecurringGroup::updateButtons()
 
 void RecurringGroup::addClick()
 {
-    openLedger(m_ledger);
+    requireLedger(m_ledger);
     // A new rule starts today and falls on today's day, the most likely answer.
     const QDate today = m_today();
     recurring::Rule rule;
@@ -177,7 +176,7 @@ void RecurringGroup::editClick()
     const recurring::Rule* selected = selectedRule();
     if (!selected)
         return;
-    openLedger(m_ledger);
+    requireLedger(m_ledger);
     recurring::Rule rule = *selected;
     // The other period's fields start where a user would look first.
     if (rule.period != recurring::Period::Yearly)

@@ -167,6 +167,10 @@ private slots:
             << rule(Period::Monthly, 1, 0, "") << day("2026-03-10") << QStringList();
         QTest::newRow("a stored weekday out of range falls on nothing")
             << rule(Period::Weekly, 8, 0, "2026-01-01") << day("2026-03-10") << QStringList();
+        Rule unreadableAmount = rule(Period::Monthly, 1, 0, "2026-01-01");
+        unreadableAmount.amount = QStringLiteral("abc");
+        QTest::newRow("a stored amount the totals cannot read falls on nothing")
+            << unreadableAmount << day("2026-03-10") << QStringList();
     }
 
     void dueDates()
