@@ -78,7 +78,7 @@ TForm1::TForm1(QWidget* parent)
     ui->Edit_SoftVer->setAccessibleName(QStringLiteral("Ver"));
     addDataFolderLine(ui->GroupBox2, ui->Label4, platform::programFolder());
 
-    new TransferGroup({&ADOQuery1, [this] { return ADOConnection1.get(); }, &RefreshListAndTotals,
+    new TransferGroup(ledger, {&ADOQuery1, &RefreshListAndTotals,
                        [this](const QString& text) { setPanelText(4, text); }},
                       ui->TabSheet3);
 
@@ -149,12 +149,9 @@ void TForm1::setupStatusBar()
 
 void TForm1::attachReportPage()
 {
-    reportPage = new ReportPage(ADOConnection1.get());
+    reportPage = new ReportPage(ledger);
     reportPage->setObjectName(QStringLiteral("reportPage"));
     ui->PageControl1->insertTab(1, reportPage, QStringLiteral("统计报表"));
-    // Every reload, search and date view replaces the list query's result: the page counts again
-    // when it is next seen, never from a stale copy.
-    connect(&ADOQuery1, &platform::Dataset::layoutChanged, reportPage, &ReportPage::markStale);
     connect(reportPage, &ReportPage::statusMessage, this, [this](const QString& text) { setPanelText(4, text); });
 }
 
@@ -205,7 +202,6 @@ void TForm1::FormCreate()
         ADOQuery1.setDatabase(nullptr);
         ADOQuery2.setDatabase(nullptr);
         ledger.setDatabase(nullptr);
-        reportPage->setDatabase(nullptr);
         ADOConnection1.reset();
         platform::showBox({QStringLiteral("不能连接到数据库!"), QStringLiteral("提示信息"), QMessageBox::Information,
                            platform::BoxRequest::Buttons::Ok});
@@ -263,6 +259,8 @@ void TForm1::DBGrid1CellClick()
 
 void TForm1::ButtonreClick()
 {
+    // The service announces this program's writes; another program's the full refresh finds.
+    reportPage->fileMayHaveChanged();
     RefreshListAndTotals();
 }
 

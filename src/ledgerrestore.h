@@ -10,6 +10,8 @@
 
 // The backups of the program folder: finding them, reading what each holds, and putting one back
 // into the open ledger.
+class LedgerService;
+
 namespace ledgerrestore {
 
 // What tells one version of a file from another without reading it: a file replaced or written
@@ -71,9 +73,10 @@ public:
     // Reads and checks the backup; throws platform::Error "无法读取: <reason>" when it is not a ledger.
     explicit BackupCopy(const QString& path);
 
-    // Replaces the whole content of the ledger open on `ledger` with the copy, in one transaction:
-    // on failure (thrown as platform::Error) the ledger is left as it was.
-    void restoreInto(const platform::Database& ledger) const;
+    // Replaces the whole content of the service's ledger with the copy (every table it holds),
+    // brought up to this program's schema version, in one transaction: on failure (thrown as
+    // platform::Error) the ledger is left as it was. Then the service announces the replacement.
+    void restoreInto(LedgerService& ledger);
 
 private:
     platform::Database m_memory;

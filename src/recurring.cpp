@@ -3,7 +3,6 @@
 #include "ledgerrules.h"
 
 #include "platform/convert.h"
-#include "platform/errors.h"
 
 #include <algorithm>
 #include <array>
@@ -130,12 +129,11 @@ QString ruleProblem(const Rule& rule)
     if (ledgerrules::kindOf(rule.kind) == ledgerrules::Kind::Neither)
         return QStringLiteral("请选择支出或收入!");
     // Every occurrence counts in the totals: an amount they cannot read would stop them.
-    try {
-        if (!ledgerrules::amountOf(rule.amount))
-            return QStringLiteral("金额不能为空!");
-    } catch (const platform::Error&) {
+    const ledgerrules::Amount amount = ledgerrules::amountOf(rule.amount);
+    if (amount.empty())
+        return QStringLiteral("金额不能为空!");
+    if (!amount.readable())
         return QStringLiteral("金额必须是整数!");
-    }
     if (!dayFits(rule))
         return rule.period == Period::Weekly ? QStringLiteral("星期必须是1(星期一)到7(星期日)!")
                                              : QStringLiteral("日必须在1到31之间!");

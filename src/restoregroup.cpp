@@ -198,7 +198,7 @@ void RestoreGroup::restoreSelected()
     m_window.closeEditors();
 
     // Read and checked before anything is written: a backup that is no ledger changes nothing.
-    const ledgerrestore::BackupCopy copy(path);
+    ledgerrestore::BackupCopy copy(path);
 
     const QString folder = platform::programFolder();
     const QString dayBackup =
@@ -206,7 +206,7 @@ void RestoreGroup::restoreSelected()
     if (!platform::backupDatabase(folder + QStringLiteral("data.mdb"), folder + dayBackup))
         throw platform::Error(QStringLiteral("恢复前备份当前数据库到 %1 失败,没有恢复任何数据").arg(dayBackup));
 
-    copy.restoreInto(*ledger);
+    copy.restoreInto(m_ledger);
 
     // Panel 4 tells of the restore even when the refresh fails on an amount of the restored ledger.
     const QString done = QStringLiteral("已恢复: ") + name;

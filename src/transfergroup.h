@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class LedgerService;
 class QLabel;
 class QPushButton;
 
@@ -21,20 +22,20 @@ public:
     struct Ledger {
         // The rows the grid shows now.
         const platform::Dataset* shownRows = nullptr;
-        // The ledger's one connection; null when none is open.
-        std::function<const platform::Database*()> connection;
         // The full refresh after an import.
         std::function<void()> refresh;
         // Shows the outcome of an action (status panel 4).
         std::function<void(const QString&)> report;
     };
 
-    TransferGroup(Ledger ledger, QWidget* page);
+    // The import reads and writes the ledger through `service`.
+    TransferGroup(LedgerService& service, Ledger ledger, QWidget* page);
 
     void exportClick();
     void importClick();
 
 private:
+    LedgerService& m_service;
     Ledger m_ledger;
     QPushButton* m_exportButton;
     QPushButton* m_importButton;

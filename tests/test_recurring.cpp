@@ -1,7 +1,7 @@
 // Recurring entries without a window: the dates a rule falls due on, the next date, the period in
 // words, the checks of a rule, the names of the entries it makes, the rules in table `recurring`
 // and the one-transaction write of the due entries with their marks.
-#include "fixture.h"
+#include "testcore.h"
 
 #include "ledgerschema.h"
 #include "ledgerservice.h"

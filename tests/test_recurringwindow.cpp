@@ -536,7 +536,7 @@ private slots:
         QCOMPARE(ruleRows().size(), 1);
         QCOMPARE(ruleRows().first().first(), QStringLiteral("房租"));
 
-        ledgerrestore::BackupCopy(backup).restoreInto(*Form1->ADOConnection1);
+        ledgerrestore::BackupCopy(backup).restoreInto(Form1->ledger);
         // Back from the restore's tab, the group shows the backup's rules.
         QTabWidget* tools = Form1->toolsTabs;
         QTest::mouseClick(tools->tabBar(), Qt::LeftButton, {}, tools->tabBar()->tabRect(0).center());

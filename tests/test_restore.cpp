@@ -12,7 +12,6 @@
 
 #include "backupreader.h"
 #include "ledgerfile.h"
-#include "ledgerschema.h"
 #include "ledgerrestore.h"
 #include "platform/sqlite.h"
 
@@ -38,26 +37,11 @@ const QList<Entry> kBackupEntries{
     {QStringLiteral("礼金"), QStringLiteral("其他"), QStringLiteral("2026/1/3"), QStringLiteral("收入一次"), QStringLiteral("600"), QStringLiteral("不计入")},
 };
 
-// Makes a ledger file of these entries at `path`, as a backup of the program would be.
-void writeLedger(const QString& path, const QList<Entry>& entries)
-{
-    QString error;
-    QVERIFY2(ledgerfile::createIfMissing(path, &error), qPrintable(error));
-    platform::Database db;
-    db.openExisting(path);
-    db.exec(QStringLiteral("BEGIN"));
-    for (const Entry& e : entries) {
-        db.exec(ledgerschema::insertSql(ledgerschema::Table::Data, ledgerschema::entryColumns()),
-                e.values());
-    }
-    db.exec(QStringLiteral("COMMIT"));
-}
-
 void setModified(const QString& path, const QDateTime& time)
 {
     QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Append));
-    QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+    fixture::require(file.open(QIODevice::ReadWrite | QIODevice::Append) && file.setFileTime(time, QFileDevice::FileModificationTime),
+                     QStringLiteral("cannot date ") + path);
 }
 
 // The name the day's backup gets (the zh_CN date text with its "/" turned into "-").
@@ -103,7 +87,7 @@ void clickToolsTab()
         pages->setCurrentIndex(0);
     QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {},
                       pages->tabBar()->tabRect(pages->indexOf(Form1->ui->TabSheet3)).center());
-    QCOMPARE(pages->currentWidget(), Form1->ui->TabSheet3);
+    fixture::require(pages->currentWidget() == Form1->ui->TabSheet3, QStringLiteral("the tools page did not open"));
 }
 
 // Clicks the tab of the tools page and waits until the table is filled.
@@ -140,7 +124,7 @@ int rowOf(const QString& fileName)
 void clickRow(const QString& fileName)
 {
     const int row = rowOf(fileName);
-    QVERIFY2(row >= 0, qPrintable(fileName));
+    fixture::require(row >= 0, QStringLiteral("no row for ") + fileName);
     QTableWidget* t = table();
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(row, 0)).center());
 }
@@ -148,7 +132,7 @@ void clickRow(const QString& fileName)
 void clickRestore(platform::BoxAnswer answer, fixture::Boxes& boxes)
 {
     boxes.answerNext(answer);
-    QVERIFY(restoreButton()->isEnabled());
+    fixture::require(restoreButton()->isEnabled(), QStringLiteral("the restore button is disabled"));
     QTest::mouseClick(restoreButton(), Qt::LeftButton);
 }
 
@@ -166,13 +150,13 @@ void writeBroken(const QString& path, Broken broken)
     switch (broken) {
     case Broken::NotADatabase: {
         QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, '\x5a'));
+        fixture::require(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, '\x5a')) == 4096,
+                         QStringLiteral("cannot write ") + path);
         break;
     }
     case Broken::NoTable: {
         platform::Database db;
-        QVERIFY(ledgerfile::createIfMissing(path));
+        fixture::require(ledgerfile::createIfMissing(path), QStringLiteral("cannot make ") + path);
         db.openExisting(path);
         db.exec(QStringLiteral("DROP TABLE data"));
         db.exec(QStringLiteral("CREATE TABLE notes (text TEXT)"));
@@ -180,7 +164,7 @@ void writeBroken(const QString& path, Broken broken)
     }
     case Broken::WrongColumns: {
         platform::Database db;
-        QVERIFY(ledgerfile::createIfMissing(path));
+        fixture::require(ledgerfile::createIfMissing(path), QStringLiteral("cannot make ") + path);
         db.openExisting(path);
         db.exec(QStringLiteral("DROP TABLE data"));
         db.exec(QStringLiteral("CREATE TABLE data (名称 TEXT, 金额 TEXT)"));
@@ -193,12 +177,11 @@ void writeBroken(const QString& path, Broken broken)
         for (int i = 0; i < 400; ++i)
             many.append({QStringLiteral("项目%1").arg(i), QStringLiteral("其他"), QStringLiteral("2026/1/1"),
                          QStringLiteral("支出"), QStringLiteral("1"), QString(200, u'备')});
-        writeLedger(path, many);
+        fixture::writeLedger(path, many);
         QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.size() > 16 * 4096);
-        QVERIFY(file.seek(8 * 4096));
-        file.write(QByteArray(4096, '\x5a'));
+        fixture::require(file.open(QIODevice::ReadWrite) && file.size() > 16 * 4096 && file.seek(8 * 4096)
+                             && file.write(QByteArray(4096, '\x5a')) == 4096,
+                         QStringLiteral("cannot damage ") + path);
         break;
     }
     }
@@ -224,14 +207,14 @@ private slots:
     {
         Program program;
         const QString folder = program.folder.path();
-        writeLedger(folder + "2026-1-5_BAK_.mdb", kBackupEntries);
+        fixture::writeLedger(folder + "2026-1-5_BAK_.mdb", kBackupEntries);
         QVERIFY(QFile::copy(program.folder.ledgerPath(), folder + "2026-1-9_BAK_.mdb"));
         // Restorable, though the totals cannot count its amount.
-        writeLedger(folder + "2026-1-7_BAK_.mdb",
+        fixture::writeLedger(folder + "2026-1-7_BAK_.mdb",
                     {{"坏账", "其他", "2026/1/7", "收入", "12元", ""}, {"好账", "其他", "2026/1/7", "支出", "3", ""}});
         // Not backups by their names.
-        writeLedger(folder + "2026-1-6_bak_.mdb.old", kBackupEntries);
-        writeLedger(folder + "notes.mdb", kBackupEntries);
+        fixture::writeLedger(folder + "2026-1-6_bak_.mdb.old", kBackupEntries);
+        fixture::writeLedger(folder + "notes.mdb", kBackupEntries);
         setModified(folder + "2026-1-5_BAK_.mdb", QDateTime(QDate(2026, 1, 5), QTime(8, 0, 1)));
         setModified(folder + "2026-1-7_BAK_.mdb", QDateTime(QDate(2026, 1, 7), QTime(21, 30, 0)));
         setModified(folder + "2026-1-9_BAK_.mdb", QDateTime(QDate(2026, 1, 9), QTime(12, 0, 0)));
@@ -272,8 +255,8 @@ private slots:
     {
         Program program;
         const QString folder = program.folder.path();
-        writeLedger(folder + "2026-1-5_BAK_.mdb", kBackupEntries);
-        writeLedger(folder + "2026-1-9_BAK_.mdb", kBackupEntries);
+        fixture::writeLedger(folder + "2026-1-5_BAK_.mdb", kBackupEntries);
+        fixture::writeLedger(folder + "2026-1-9_BAK_.mdb", kBackupEntries);
         setModified(folder + "2026-1-5_BAK_.mdb", QDateTime(QDate(2026, 1, 5), QTime(8, 0, 1)));
         setModified(folder + "2026-1-9_BAK_.mdb", QDateTime(QDate(2026, 1, 9), QTime(12, 0, 0)));
         // Another program holds the newest backup: reading it (the first read) waits for the lock,
@@ -323,8 +306,8 @@ private slots:
         QVERIFY(dir.isValid());
         const QString older = QStringLiteral("2026-1-1_BAK_.mdb");
         const QString newer = QStringLiteral("2026-1-2_BAK_.mdb");
-        writeLedger(dir.filePath(older), kBackupEntries);
-        writeLedger(dir.filePath(newer), kBackupEntries);
+        fixture::writeLedger(dir.filePath(older), kBackupEntries);
+        fixture::writeLedger(dir.filePath(newer), kBackupEntries);
         setModified(dir.filePath(older), QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
         setModified(dir.filePath(newer), QDateTime(QDate(2026, 1, 2), QTime(9, 0)));
 
@@ -413,8 +396,8 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        writeLedger(dir.filePath("2026-1-1_BAK_.mdb"), kBackupEntries);
-        writeLedger(dir.filePath("2026-1-2_BAK_.mdb"), kBackupEntries);
+        fixture::writeLedger(dir.filePath("2026-1-1_BAK_.mdb"), kBackupEntries);
+        fixture::writeLedger(dir.filePath("2026-1-2_BAK_.mdb"), kBackupEntries);
         QList<ledgerrestore::BackupInfo> known = ledgerrestore::listBackups(dir.path());
         QCOMPARE(known.size(), 2);
         // A mark that only an entry taken over unread keeps.
@@ -423,7 +406,7 @@ private slots:
 
         platform::Database db;
         db.openExisting(dir.filePath("2026-1-2_BAK_.mdb"));
-        db.exec("INSERT INTO data (项目名称, 支出或收入, 金额) VALUES ('加', '支出', '1')");
+        db.exec(fixture::insertSql({"项目名称", "支出或收入", "金额"}), {"加", "支出", "1"});
         db.close();
         setModified(dir.filePath("2026-1-2_BAK_.mdb"), QDateTime(QDate(2026, 1, 3), QTime(9, 0)));
 
@@ -437,7 +420,7 @@ private slots:
     {
         Program program;
         const QString name = QStringLiteral("2026-1-5_BAK_.mdb");
-        writeLedger(program.folder.path(name), kBackupEntries);
+        fixture::writeLedger(program.folder.path(name), kBackupEntries);
         openToolsPage();
         clickRow(name);
 
@@ -483,7 +466,7 @@ private slots:
         // The backup taken before the restore replaces the very file being restored: what is
         // restored is still what the file held when it was chosen.
         Program program;
-        writeLedger(program.folder.path(dayBackupName()), kBackupEntries);
+        fixture::writeLedger(program.folder.path(dayBackupName()), kBackupEntries);
         openToolsPage();
         clickRow(dayBackupName());
         clickRestore(platform::BoxAnswer::Yes, program.boxes);
@@ -500,7 +483,7 @@ private slots:
         Program program;
         const QString name = QStringLiteral("2026-1-7_BAK_.mdb");
         const QList<Entry> entries{{"坏账", "其他", "2026/1/7", "收入", "12元", ""}};
-        writeLedger(program.folder.path(name), entries);
+        fixture::writeLedger(program.folder.path(name), entries);
         openToolsPage();
         clickRow(name);
         clickRestore(platform::BoxAnswer::Yes, program.boxes);
@@ -525,7 +508,7 @@ private slots:
         QFETCH(QString, message);
         Program program;
         const QString name = QStringLiteral("2026-1-5_BAK_.mdb");
-        writeLedger(program.folder.path(name), kBackupEntries);
+        fixture::writeLedger(program.folder.path(name), kBackupEntries);
         openToolsPage();
         clickRow(name);
         Form1->setPanelText(4, "before");
@@ -556,7 +539,7 @@ private slots:
     {
         Program program;
         const QString name = QStringLiteral("2026-1-5_BAK_.mdb");
-        writeLedger(program.folder.path(name), kBackupEntries);
+        fixture::writeLedger(program.folder.path(name), kBackupEntries);
         // A folder where the day's backup would go: no one, root included, can write the file.
         QVERIFY(QDir(program.folder.path()).mkdir(dayBackupName()));
         openToolsPage();
@@ -578,7 +561,7 @@ private slots:
     {
         Program program;
         const QString name = QStringLiteral("2026-1-5_BAK_.mdb");
-        writeLedger(program.folder.path(name), kBackupEntries);
+        fixture::writeLedger(program.folder.path(name), kBackupEntries);
         openToolsPage();
         clickRow(name);
         const QByteArray ledger = program.folder.readFile("data.mdb");
@@ -602,7 +585,7 @@ private slots:
     {
         Program program;
         const QString name = QStringLiteral("2026-1-5_BAK_.mdb");
-        writeLedger(program.folder.path(name), kBackupEntries);
+        fixture::writeLedger(program.folder.path(name), kBackupEntries);
 
         // A change typed into the editor's edit tab and not saved, and the delete confirmation open.
         fixture::doubleClickGridRow(1);
