@@ -224,7 +224,10 @@ int main(int argc, char** argv)
         }
         std::printf("figure scan_ms_%d %.3f\n", rows, scanTime.median);
         std::printf("figure commit_ms %.3f\n", commitTime.median);
-        for (const Action& action : actions)
-            std::printf("figure action_ms_%d_%s %.3f\n", rows, action.name, bench::summarise(action.times).median);
+        for (const Action& action : actions) {
+            const double median = bench::summarise(action.times).median;
+            std::printf("figure action_ms_%d_%s %.3f\n", rows, action.name, median);
+            std::printf("figure action_scans_%d_%s %.3f\n", rows, action.name, median / scanTime.median);
+        }
     });
 }

@@ -3,6 +3,7 @@
 #include "entry.h"
 
 #include "platform/rowwriter.h"
+#include "platform/sqlite.h"
 
 #include <QObject>
 #include <QSet>
@@ -12,10 +13,6 @@
 #include <optional>
 #include <vector>
 
-namespace platform {
-class Database;
-}
-
 // What one committed write changed: the 编号 of the `data` rows it inserted, updated or deleted
 // (or everything, after a restore), and the names of all the tables it wrote.
 struct LedgerChange {
@@ -24,6 +21,10 @@ struct LedgerChange {
     std::vector<qint64> deleted;
     bool everything = false;
     QSet<QString> tables;
+    // The connection's stamps just before the write and just after its commit: what was in step
+    // with the file at `before` and follows these rows is in step at `after`. Empty when unknown.
+    std::optional<platform::Database::ChangeStamp> before;
+    std::optional<platform::Database::ChangeStamp> after;
 
     bool touches(const QString& table) const { return everything || tables.contains(table); }
 };
