@@ -9,6 +9,8 @@
 #include "formwindow.h"
 #include "restoregroup.h"
 #include "transfergroup.h"
+#include "trashgroup.h"
+#include "undoshortcut.h"
 #include "reportpage.h"
 
 #include "platform/backup.h"
@@ -77,9 +79,11 @@ TForm1::TForm1(QWidget* parent)
     ui->Edit_SoftVer->setAccessibleName(QStringLiteral("Ver"));
     addDataFolderLine(ui->GroupBox2, ui->Label4, platform::programFolder());
 
-    new TransferGroup({&ADOQuery1, [this] { return ADOConnection1.get(); }, &RefreshListAndTotals,
-                       [this](const QString& text) { setPanelText(4, text); }},
+    const auto report = [this](const QString& text) { setPanelText(4, text); };
+    new TransferGroup({&ADOQuery1, [this] { return ADOConnection1.get(); }, &RefreshListAndTotals, report, &ledger},
                       ui->TabSheet3);
+    undoShortcut = new UndoShortcut(this, ledger, {&RefreshListAndTotals, report});
+    ui->Buttondel->setToolTip(QStringLiteral("删除选中的记录; 删除的记录放在辅助工具的回收站里, 按 Ctrl+Z 可以找回"));
 
     setupStatusBar();
     attachReportPage();
@@ -96,6 +100,7 @@ TForm1::TForm1(QWidget* parent)
     toolsTabs->setGeometry(0, 148, 753, 330);
     m_restoreGroup = new RestoreGroup(*this, toolsTabs);
     toolsTabs->addTab(m_restoreGroup, QStringLiteral("恢复数据库"));
+    toolsTabs->addTab(new TrashGroup(ledger, {&RefreshListAndTotals, report}, toolsTabs), QStringLiteral("回收站"));
 }
 
 TForm1::~TForm1()

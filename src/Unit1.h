@@ -15,6 +15,7 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 class RestoreGroup;
+class UndoShortcut;
 class ReportPage;
 
 namespace Ui {
@@ -43,6 +44,8 @@ public:
     ReportPage* reportPage = nullptr;
     // The tools page's groups below "导入导出", one tab each: "恢复数据库" first.
     QTabWidget* toolsTabs = nullptr;
+    // Ctrl+Z: the changes made since the start, taken back newest first.
+    UndoShortcut* undoShortcut = nullptr;
 
     // The status panels 0 to 4: each writer replaces a panel's whole text.
     void setPanelText(int panel, const QString& text);

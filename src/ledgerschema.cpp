@@ -44,6 +44,12 @@ const QStringList& dataColumns()
     return columns;
 }
 
+const QStringList& deletedColumns()
+{
+    static const QStringList columns = dataColumns() + QStringList{QStringLiteral("删除时间")};
+    return columns;
+}
+
 QString createSql(Table table)
 {
     switch (table) {

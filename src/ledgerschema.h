@@ -23,6 +23,8 @@ QString tableName(Table table);
 const QStringList& entryColumns();
 // Table `data`'s seven columns: 编号 first, then the entry's six.
 const QStringList& dataColumns();
+// Table `deleted`'s columns: those of `data`, then 删除时间.
+const QStringList& deletedColumns();
 
 // The statement that makes the table when it is missing.
 QString createSql(Table table);

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "entry.h"
+#include "ledgerundo.h"
 
 #include "platform/rowwriter.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -24,6 +27,8 @@ struct LedgerChange {
     std::vector<qint64> deleted;
     bool everything = false;
     QSet<QString> tables;
+    // How Ctrl+Z takes the write back, for the writes that it can take back.
+    std::optional<UndoStep> undo;
 
     bool touches(const QString& table) const { return everything || tables.contains(table); }
 };
@@ -38,6 +43,10 @@ public:
     // The open ledger; null when none is open (every write then fails).
     void setDatabase(const platform::Database* db) { m_db = db; }
     const platform::Database* database() const { return m_db; }
+
+    // The clock of 删除时间; tests set their own.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    QDateTime now() const { return m_clock(); }
 
     using Command = std::function<void(const platform::Database&, LedgerChange&)>;
     // Runs `command` in one transaction and commits it, then emits changed(). On any failure the
@@ -73,4 +82,5 @@ private:
     const platform::Database& db() const;
 
     const platform::Database* m_db = nullptr;
+    std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
 };

@@ -3,14 +3,13 @@
 #include "billimport.h"
 #include "csv.h"
 #include "ledgerrules.h"
+#include "ledgerservice.h"
 
 #include "platform/convert.h"
 #include "platform/dataset.h"
 #include "platform/errors.h"
 #include "platform/sqlite.h"
 #include "platform/textfile.h"
-
-#include <sqlite3.h>
 
 #include <array>
 #include <string>
@@ -273,37 +272,25 @@ QString countsText(const importrows::Source& source, const Counts& counts)
         .arg(counts.skipped);
 }
 
+int writeRows(LedgerService& ledger, const std::vector<importrows::Row>& rows)
+{
+    std::vector<Entry> entries;
+    for (const importrows::Row& row : rows) {
+        if (row.skipReason.isEmpty())
+            entries.push_back({row.itemName, row.category, row.dateText, row.kind, row.amount, row.remark});
+    }
+    try {
+        return int(ledger.addEntries(entries).size());
+    } catch (const platform::Error& e) {
+        throw nothingWritten(e.message());
+    }
+}
+
 int writeRows(const platform::Database& ledger, const std::vector<importrows::Row>& rows)
 {
-    QStringList columns;
-    for (const QString& column : kEntryColumns)
-        columns.append(platform::quoteIdentifier(column));
-    const QString insertSql = QStringLiteral("INSERT INTO data (") + columns.join(QStringLiteral(", "))
-                              + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?)");
-    try {
-        ledger.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    } catch (const platform::Error& e) {
-        throw nothingWritten(e.message());
-    }
-    int written = 0;
-    try {
-        platform::Statement insert(ledger, insertSql);
-        for (const importrows::Row& row : rows) {
-            if (!row.skipReason.isEmpty())
-                continue;
-            insert.bindAll({row.itemName, row.category, row.dateText, row.kind, row.amount, row.remark});
-            insert.step();
-            insert.reset();
-            ++written;
-        }
-        ledger.exec(QStringLiteral("COMMIT"));
-    } catch (const platform::Error& e) {
-        // A failed COMMIT may leave the transaction open; a failed statement always does.
-        if (!sqlite3_get_autocommit(ledger.handle()))
-            sqlite3_exec(ledger.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw nothingWritten(e.message());
-    }
-    return written;
+    LedgerService service;
+    service.setDatabase(&ledger);
+    return writeRows(service, rows);
 }
 
 } // namespace ledgertransfer

@@ -109,7 +109,7 @@ void TransferGroup::importClick()
             return;
     }
 
-    const int written = ledgertransfer::writeRows(ledger, source.rows);
+    const int written = ledgertransfer::writeRows(*m_ledger.writer, source.rows);
     // The rows are in the ledger whatever the refresh meets (an old entry's unreadable amount):
     // its failure is shown, and the outcome of the import still is.
     platform::runGuarded(m_ledger.refresh);

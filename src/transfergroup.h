@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class LedgerService;
 class QLabel;
 class QPushButton;
 
@@ -27,6 +28,8 @@ public:
         std::function<void()> refresh;
         // Shows the outcome of an action (status panel 4).
         std::function<void(const QString&)> report;
+        // The ledger service, which writes the import as one command that Ctrl+Z can take back.
+        LedgerService* writer = nullptr;
     };
 
     TransferGroup(Ledger ledger, QWidget* page);
