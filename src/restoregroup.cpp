@@ -171,6 +171,7 @@ void RestoreGroup::restoreSelected()
         throw platform::Error(QStringLiteral("恢复前备份当前数据库到 %1 失败,没有恢复任何数据").arg(dayBackup));
 
     copy.restoreInto(*m_mainWindow.ADOConnection1);
+    m_mainWindow.ledger.announceReplaced();
 
     // Panel 4 tells of the restore even when the refresh fails on an amount of the restored ledger.
     const QString done = QStringLiteral("已恢复: ") + name;
