@@ -65,6 +65,11 @@ TrashGroup::TrashGroup(LedgerService& ledger, MainWindowHooks hooks, QWidget* pa
     for (int column = 0; column < ColumnCount; ++column)
         m_table->setColumnWidth(column, widths[std::size_t(column)]);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    // Placed as the restore group beside it places its table and button.
+    m_table->setGeometry(8, 20, 729, 240);
+    m_restoreButton->setGeometry(8, 266, 75, 25);
+    m_emptyButton->setGeometry(92, 266, 90, 25);
+    m_count->setGeometry(196, 270, 300, 18);
 
     m_restoreButton->setObjectName(QStringLiteral("trashRestoreButton"));
     m_restoreButton->setAccessibleDescription(QStringLiteral("把选中的记录放回账本"));
@@ -79,17 +84,6 @@ TrashGroup::TrashGroup(LedgerService& ledger, MainWindowHooks hooks, QWidget* pa
     connect(&m_ledger, &LedgerService::changed, this, &TrashGroup::noteChange);
     connect(&m_ledger, &LedgerService::replaced, this, &TrashGroup::markStale);
     updateButtons();
-}
-
-void TrashGroup::resizeEvent(QResizeEvent* event)
-{
-    QGroupBox::resizeEvent(event);
-    // The table fills the group above one row of buttons.
-    const int buttonsTop = height() - 33;
-    m_table->setGeometry(8, 20, width() - 16, buttonsTop - 28);
-    m_restoreButton->setGeometry(8, buttonsTop, 75, 25);
-    m_emptyButton->setGeometry(92, buttonsTop, 90, 25);
-    m_count->setGeometry(196, buttonsTop + 4, width() - 204, 18);
 }
 
 void TrashGroup::showEvent(QShowEvent* event)

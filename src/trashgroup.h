@@ -13,7 +13,6 @@
 class LedgerService;
 class QLabel;
 class QPushButton;
-class QResizeEvent;
 class QShowEvent;
 class QTableWidget;
 struct LedgerChange;
@@ -34,7 +33,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void noteChange(const LedgerChange& change);
