@@ -75,6 +75,17 @@ void noteTables(LedgerChange& change)
     change.tables.insert(ledgerschema::tableName(Table::Deleted));
 }
 
+// True when an entry of `data` has this 项目名称.
+bool nameTaken(const platform::Database& ledger, const QString& itemName)
+{
+    platform::Statement statement(ledger, QStringLiteral("SELECT 1 FROM ") + quotedTable(Table::Data)
+                                              + QStringLiteral(" WHERE ")
+                                              + platform::quoteIdentifier(ledgerschema::entryColumns().first())
+                                              + QStringLiteral(" = ? LIMIT 1"));
+    statement.bind(1, itemName);
+    return statement.step();
+}
+
 } // namespace
 
 QString deletedAtText(const QDateTime& moment)
@@ -124,17 +135,6 @@ std::optional<DeletedEntry> moveToTrash(const platform::Database& ledger, qint64
     change.deleted.push_back(id);
     noteTables(change);
     return deleted;
-}
-
-bool nameTaken(const platform::Database& ledger, const QString& itemName, qint64 exceptId)
-{
-    platform::Statement statement(ledger, QStringLiteral("SELECT 1 FROM ") + quotedTable(Table::Data)
-                                              + QStringLiteral(" WHERE ")
-                                              + platform::quoteIdentifier(ledgerschema::entryColumns().first())
-                                              + QStringLiteral(" = ? AND ") + key() + QStringLiteral(" <> ? LIMIT 1"));
-    statement.bind(1, itemName);
-    statement.bind(2, std::int64_t(exceptId));
-    return statement.step();
 }
 
 qint64 putBack(const platform::Database& ledger, qint64 trashId, LedgerChange& change)

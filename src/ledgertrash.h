@@ -46,9 +46,6 @@ std::optional<DeletedEntry> moveToTrash(const platform::Database& ledger, qint64
 // and that its name is free.
 qint64 putBack(const platform::Database& ledger, qint64 trashId, LedgerChange& change);
 
-// True when an entry of `data` other than `exceptId` has this 项目名称.
-bool nameTaken(const platform::Database& ledger, const QString& itemName, qint64 exceptId = -1);
-
 struct Restored {
     std::vector<qint64> ids; // the entries' 编号 in `data`
     QStringList takenNames;  // the entries left in the 回收站: their name is in `data` already

@@ -30,14 +30,14 @@ QString kindText(UndoStep::Kind kind)
 }
 
 const QString kChanged = QStringLiteral("这条记录在此之后已被更改,没有撤销任何内容");
-const QString kNameTaken = QStringLiteral("已存在相同的项目名称");
 
 bool same(const std::optional<Entry>& a, const std::optional<Entry>& b)
 {
     return a.has_value() == b.has_value() && (!a || *a == *b);
 }
 
-// Whether the row is exactly as the change left it, and may take its earlier state back.
+// Whether the row is exactly as the change left it. Its earlier state then comes back as it was,
+// whatever names other entries have now: the undo brings back the ledger before the change.
 void check(const platform::Database& db, const UndoStep& step, const UndoStep::Row& row)
 {
     const std::optional<Entry> now = LedgerService::readEntry(db, row.id);
@@ -50,10 +50,6 @@ void check(const platform::Database& db, const UndoStep& step, const UndoStep::R
         if (now || !kept || kept->id != row.id || !same(kept->entry, row.before) || kept->deletedAt != row.deletedAt)
             refuse(step, kChanged);
     }
-    // The name an entry gets back must not have gone to another entry meanwhile.
-    if (row.before && (!row.after || row.after->itemName != row.before->itemName)
-        && ledgertrash::nameTaken(db, row.before->itemName, row.id))
-        refuse(step, kNameTaken);
 }
 
 void takeBack(const platform::Database& db, const UndoStep::Row& row, const QString& now, LedgerChange& change)

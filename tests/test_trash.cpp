@@ -384,8 +384,6 @@ private slots:
                                                 << QStringLiteral("无法撤销: 删除 电费") + changed;
         QTest::newRow("add, a backup restored") << QStringLiteral("添加") << QStringLiteral("backup")
                                                << QStringLiteral("无法撤销: 添加 午饭") + changed;
-        QTest::newRow("delete, the name given again") << QStringLiteral("删除") << QStringLiteral("name")
-                                                    << QStringLiteral("无法撤销: 删除 电费\n已存在相同的项目名称");
     }
     void undoOfAChangedRowIsRefused()
     {
@@ -406,11 +404,6 @@ private slots:
             openTrash();
             selectTrashRows({0});
             QTest::mouseClick(restoreButton(), Qt::LeftButton);
-        } else if (since == QLatin1String("name")) {
-            addEntry(QStringLiteral("电费"), QStringLiteral("1"));
-            // That add is taken back first.
-            pressUndo();
-            program.folder.exec(QStringLiteral("INSERT INTO data (项目名称) VALUES ('电费')"));
         } else {
             QTabWidget* pages = Form1->ui->PageControl1;
             clickTab(pages, pages->indexOf(Form1->ui->TabSheet3));
