@@ -10,6 +10,7 @@
 #include "csv.h"
 #include "importpreview.h"
 #include "ledgerfile.h"
+#include "ledgerservice.h"
 #include "ledgertransfer.h"
 #include "ui_importpreview.h"
 
@@ -128,14 +129,13 @@ void createLedger(const QString& path)
         qFatal("%s", qPrintable(error));
     platform::Database ledger;
     ledger.openExisting(path);
-    ledger.exec(QStringLiteral("BEGIN"));
+    platform::Transaction transaction(ledger);
     for (int i = 0; i < 5000; ++i) {
-        ledger.exec(QStringLiteral("INSERT INTO data (项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注) "
-                                   "VALUES (?, '家庭支出', ?, '支出', ?, '')"),
-                    {QStringLiteral("项目%1").arg(i), QStringLiteral("2023/%1/%2").arg(i % 12 + 1).arg(i % 28 + 1),
-                     QString::number(i % 500)});
+        LedgerService::insertEntry(ledger, {QStringLiteral("项目%1").arg(i), QStringLiteral("家庭支出"),
+                                            QStringLiteral("2023/%1/%2").arg(i % 12 + 1).arg(i % 28 + 1),
+                                            QStringLiteral("支出"), QString::number(i % 500), QString()});
     }
-    ledger.exec(QStringLiteral("COMMIT"));
+    transaction.commit();
 }
 
 // The whole import of the bill at `billPath` into a fresh ledger at `ledgerPath`; returns the
@@ -145,6 +145,8 @@ double timeImport(const QString& billPath, const QString& ledgerPath, int& writt
     createLedger(ledgerPath);
     platform::Database ledger;
     ledger.openExisting(ledgerPath);
+    LedgerService service;
+    service.setDatabase(&ledger);
 
     const auto start = Clock::now();
     QFile file(billPath);
@@ -160,7 +162,7 @@ double timeImport(const QString& billPath, const QString& ledgerPath, int& writt
         if (preview.ui->TableRows->model()->rowCount() != int(source.rows.size()))
             qFatal("the preview shows %d of %zu rows", preview.ui->TableRows->model()->rowCount(), source.rows.size());
     }
-    written = ledgertransfer::writeRows(ledger, source.rows);
+    written = ledgertransfer::writeRows(service, source.rows);
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 

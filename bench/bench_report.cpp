@@ -6,6 +6,7 @@
 #include "benchsupport.h"
 
 #include "ledgerreport.h"
+#include "ledgerservice.h"
 #include "reportpage.h"
 #include "ui_reportpage.h"
 
@@ -75,7 +76,8 @@ Expected fillLedger(const QString& path, int rows)
         // One after the other: the order of the draws fixes the generated ledger.
         const std::string name = pick(names);
         const std::string category = pick(categories);
-        ledger.add(name, category, date, kinds[kind], amount, remark);
+        ledger.add({QString::fromStdString(name), QString::fromStdString(category), QString::fromStdString(date),
+                    QString::fromUtf8(kinds[kind]), QString::number(amount), remark});
     }
     ledger.commit();
     return expected;
@@ -157,7 +159,9 @@ double timeSwitches(int rows)
     platform::Database database;
     database.openExisting(ledger);
 
-    ReportPage page(&database);
+    LedgerService service;
+    service.setDatabase(&database);
+    ReportPage page(service);
     page.resize(761, 482);
     page.show();
     QCoreApplication::processEvents();

@@ -7,6 +7,8 @@
 #include "benchsupport.h"
 
 #include "importpreview.h"
+#include "ledgerschema.h"
+#include "ledgerservice.h"
 #include "ledgertransfer.h"
 
 #include "platform/dataset.h"
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,7 +37,7 @@ double secondsSince(Clock::time_point start)
 // every 50th a line break and quotes, every 100th a name that begins like a formula.
 QByteArray generatedCsv(int rows)
 {
-    QString text = QStringLiteral("编号,项目名称,项目类别,时间日期,支出或收入,金额,项目备注\r\n");
+    QString text = ledgerschema::dataColumns().join(u',') + QStringLiteral("\r\n");
     text.reserve(rows * 64);
     for (int i = 0; i < rows; ++i) {
         QString remark = QStringLiteral("第%1笔").arg(i);
@@ -60,6 +63,8 @@ double timeImport(const QString& csvPath, const QString& ledgerPath, int rows)
     bench::createLedger(ledgerPath);
     platform::Database ledger;
     ledger.openExisting(ledgerPath);
+    LedgerService service;
+    service.setDatabase(&ledger);
 
     const Clock::time_point start = Clock::now();
     QFile file(csvPath);
@@ -71,10 +76,49 @@ double timeImport(const QString& csvPath, const QString& ledgerPath, int rows)
         // The preview's table over the rows, as the user would see it before "导入".
         const ImportPreview preview(source);
     }
-    const int written = ledgertransfer::writeRows(ledger, source.rows);
+    const int written = ledgertransfer::writeRows(service, source.rows);
     const double seconds = secondsSince(start);
     if (written != rows)
         throw std::runtime_error("imported " + std::to_string(written) + " of " + std::to_string(rows) + " rows");
+    return seconds;
+}
+
+// About 50 MB: rows with long remarks, some with line breaks and quotes, and a run of binary
+// bytes inside a quoted remark. Gives the rows it holds through `rows`.
+QByteArray largeCsv(int& rows)
+{
+    const QByteArray remark = QByteArray(300, 'r');
+    QByteArray file = "\xEF\xBB\xBF" + ledgerschema::entryColumns().join(u',').toUtf8() + "\r\n";
+    rows = 0;
+    while (file.size() < 50 * 1024 * 1024) {
+        file += QStringLiteral("名称%1,类别,2026/12/1,支出,%2,\"").arg(rows).arg(rows % 1000).toUtf8() + remark
+                + (rows % 7 == 0 ? "\r\n第二行 \"\"引号\"\"" : "") + "\"\r\n";
+        ++rows;
+    }
+    QByteArray binary(4096, '\0');
+    std::mt19937 random(11);
+    for (char& byte : binary) {
+        byte = char(std::uniform_int_distribution<int>(0, 255)(random));
+        if (byte == '"')
+            byte = '\x01';
+    }
+    file += "二进制,类别,2026/12/1,支出,1,\"" + binary + "\"\r\n";
+    ++rows;
+    return file;
+}
+
+// Reads and checks the large file as the import does, and checks what it read.
+double timeLargeParse(const QByteArray& file, int rows)
+{
+    const Clock::time_point start = Clock::now();
+    importrows::Source source = ledgertransfer::readImport(file);
+    ledgertransfer::checkRows(source.rows, {});
+    const ledgertransfer::Counts counts = ledgertransfer::countsOf(source.rows);
+    const double seconds = secondsSince(start);
+    if (int(source.rows.size()) != rows || counts.toImport != rows)
+        throw std::runtime_error("the large file read as " + std::to_string(source.rows.size()) + " rows");
+    if (source.rows[7].remark != QString::fromUtf8(QByteArray(300, 'r') + "\r\n第二行 \"引号\""))
+        throw std::runtime_error("a remark with a line break and quotes read wrong");
     return seconds;
 }
 
@@ -124,14 +168,23 @@ int main(int argc, char** argv)
             exports.push_back(timeExport(shown, dir.filePath(QStringLiteral("out.csv"))));
         }
 
+        int largeRows = 0;
+        const QByteArray large = largeCsv(largeRows);
+        std::vector<double> parses;
+        for (int r = 0; r < reps; ++r)
+            parses.push_back(timeLargeParse(large, largeRows));
+
         const double scan = bench::summarise(scans).median;
+        const double parse = bench::summarise(parses).median;
         const double import = bench::summarise(imports).median;
         const double exported = bench::summarise(exports).median;
         std::printf("rows %d, %d repetitions (median)\n", rows, reps);
         std::printf("  plain scan     %8.3f s\n", scan);
         std::printf("  import         %8.3f s  (%.1f scans)\n", import, import / scan);
         std::printf("  export         %8.3f s  (%.1f scans)\n", exported, exported / scan);
+        std::printf("  parse of 50 MB %8.3f s  (%d rows read and checked)\n", parse, largeRows);
         std::printf("figure import_s_%d %.3f\n", rows, import);
         std::printf("figure export_s_%d %.3f\n", rows, exported);
+        std::printf("figure parse_50mb_s %.3f\n", parse);
     });
 }

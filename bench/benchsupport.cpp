@@ -2,6 +2,7 @@
 
 #include "Unit1.h"
 #include "ledgerfile.h"
+#include "ledgerschema.h"
 #include "windowset.h"
 
 #include "platform/dialogs.h"
@@ -9,8 +10,6 @@
 
 #include <QCoreApplication>
 #include <QtGlobal>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,44 +86,6 @@ int runBenchmark(const char* usage, RunSize defaults, int maxRowCounts, int minR
     return 0;
 }
 
-void DatabaseCloser::operator()(sqlite3* db) const
-{
-    sqlite3_close_v2(db);
-}
-
-void StatementFinalizer::operator()(sqlite3_stmt* statement) const
-{
-    sqlite3_finalize(statement);
-}
-
-void checkSqlite(sqlite3* db, int rc, const char* what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
-DatabaseHandle openDatabase(const QString& path, int flags)
-{
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
-    DatabaseHandle db(raw);
-    checkSqlite(db.get(), rc, "open");
-    return db;
-}
-
-StatementHandle prepare(sqlite3* db, const char* sql)
-{
-    sqlite3_stmt* raw = nullptr;
-    checkSqlite(db, sqlite3_prepare_v2(db, sql, -1, &raw, nullptr), "prepare");
-    return StatementHandle(raw);
-}
-
-void bindText(sqlite3_stmt* statement, int index, const std::string& text)
-{
-    checkSqlite(sqlite3_db_handle(statement),
-                sqlite3_bind_text(statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT), "bind");
-}
-
 void createLedger(const QString& path)
 {
     QString error;
@@ -133,30 +94,23 @@ void createLedger(const QString& path)
 }
 
 LedgerRows::LedgerRows(const QString& path)
-    : m_db(openDatabase(path, SQLITE_OPEN_READWRITE))
 {
-    checkSqlite(m_db.get(), sqlite3_exec(m_db.get(), "BEGIN", nullptr, nullptr, nullptr), "begin");
-    m_insert = prepare(m_db.get(),
-        "INSERT INTO data (项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注) VALUES (?, ?, ?, ?, ?, ?)");
+    m_db.openExisting(path);
+    m_transaction.emplace(m_db);
+    m_insert.emplace(m_db, ledgerschema::insertSql(ledgerschema::Table::Data, ledgerschema::entryColumns()));
 }
 
-void LedgerRows::add(const std::string& name, const std::string& category, const std::string& date, const char* kind,
-                     int amount, const QString& remark)
+void LedgerRows::add(const Entry& entry)
 {
-    sqlite3_stmt* const s = m_insert.get();
-    bindText(s, 1, name);
-    bindText(s, 2, category);
-    bindText(s, 3, date);
-    bindText(s, 4, kind);
-    bindText(s, 5, std::to_string(amount));
-    bindText(s, 6, remark.toStdString());
-    checkSqlite(m_db.get(), sqlite3_step(s), "insert");
-    sqlite3_reset(s);
+    m_insert->bindAll(entry.values());
+    m_insert->step();
+    m_insert->reset();
 }
 
 void LedgerRows::commit()
 {
-    checkSqlite(m_db.get(), sqlite3_exec(m_db.get(), "COMMIT", nullptr, nullptr, nullptr), "commit");
+    m_insert.reset();
+    m_transaction->commit();
 }
 
 QString generatedRemark(std::mt19937& random, const QString& characters)
@@ -223,7 +177,8 @@ ExpectedTotals fillLedger(const QString& path, int rows)
         // One after the other: the order of the draws fixes the generated ledger.
         const std::string name = pick(names);
         const std::string category = pick(categories);
-        ledger.add(name, category, date, kinds[kind], amount, remark);
+        ledger.add({QString::fromStdString(name), QString::fromStdString(category), QString::fromStdString(date),
+                    QString::fromUtf8(kinds[kind]), QString::number(amount), remark});
     }
     ledger.commit();
 
@@ -235,27 +190,22 @@ ExpectedTotals fillLedger(const QString& path, int rows)
 }
 
 PlainScan::PlainScan(const QString& path)
-    : m_db(openDatabase(path, SQLITE_OPEN_READONLY))
 {
+    m_db.openReadOnly(path);
 }
 
 double PlainScan::timed(int rows)
 {
     const Clock::time_point start = Clock::now();
-    const StatementHandle statement = prepare(m_db.get(), "SELECT * FROM data");
-    sqlite3_stmt* const s = statement.get();
-    const int columns = sqlite3_column_count(s);
+    platform::Statement statement(m_db, QStringLiteral("SELECT * FROM data"));
+    const int columns = statement.columnCount();
     std::size_t bytes = 0;
     int scanned = 0;
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    while (statement.step()) {
         ++scanned;
-        for (int c = 0; c < columns; ++c) {
-            if (sqlite3_column_text(s, c))
-                bytes += std::size_t(sqlite3_column_bytes(s, c));
-        }
+        for (int c = 0; c < columns; ++c)
+            bytes += statement.columnUtf8(c).size();
     }
-    checkSqlite(m_db.get(), rc, "scan");
     const double ms = millisecondsSince(start);
     if (scanned != rows)
         throw std::runtime_error("the plain scan read a different table");
@@ -264,16 +214,15 @@ double PlainScan::timed(int rows)
 }
 
 CommitFloor::CommitFloor(const QString& folder)
-    : m_db(openDatabase(folder + QStringLiteral("/commit-floor.db"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
 {
-    checkSqlite(m_db.get(), sqlite3_exec(m_db.get(), "CREATE TABLE IF NOT EXISTS t (x TEXT)", nullptr, nullptr, nullptr),
-                "create");
+    m_db.createNew(folder + QStringLiteral("/commit-floor.db"));
+    m_db.exec(QStringLiteral("CREATE TABLE t (x TEXT)"));
 }
 
 double CommitFloor::timed()
 {
     const Clock::time_point start = Clock::now();
-    checkSqlite(m_db.get(), sqlite3_exec(m_db.get(), "INSERT INTO t VALUES ('x')", nullptr, nullptr, nullptr), "insert");
+    m_db.exec(QStringLiteral("INSERT INTO t VALUES ('x')"));
     return millisecondsSince(start);
 }
 

@@ -1,5 +1,5 @@
-// What the benchmarks share: the application and the command line every main() reads, SQLite
-// handles, a generated ledger, the plain scan they are measured against, the program's windows
+// What the benchmarks share: the application and the command line every main() reads, a
+// generated ledger, the plain scan they are measured against, the program's windows
 // pointed at a temporary folder, and medians.
 #pragma once
 
@@ -12,12 +12,15 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "entry.h"
+
+#include "platform/sqlite.h"
+
 class WindowSet;
 
 namespace bench {
@@ -49,21 +52,6 @@ int runBenchmark(const char* usage, RunSize defaults, int maxRowCounts, int minR
 
 using Clock = std::chrono::steady_clock;
 
-struct DatabaseCloser {
-    void operator()(sqlite3* db) const;
-};
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const;
-};
-using DatabaseHandle = std::unique_ptr<sqlite3, DatabaseCloser>;
-using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-
-// Throws with SQLite's message unless `rc` is SQLITE_OK, SQLITE_ROW or SQLITE_DONE.
-void checkSqlite(sqlite3* db, int rc, const char* what);
-DatabaseHandle openDatabase(const QString& path, int flags);
-StatementHandle prepare(sqlite3* db, const char* sql);
-void bindText(sqlite3_stmt* statement, int index, const std::string& text);
-
 // Makes the program's empty ledger at `path`; throws when it cannot.
 void createLedger(const QString& path);
 
@@ -73,13 +61,13 @@ class LedgerRows {
 public:
     explicit LedgerRows(const QString& path);
 
-    void add(const std::string& name, const std::string& category, const std::string& date, const char* kind,
-             int amount, const QString& remark);
+    void add(const Entry& entry);
     void commit();
 
 private:
-    DatabaseHandle m_db;
-    StatementHandle m_insert;
+    platform::Database m_db;
+    std::optional<platform::Transaction> m_transaction;
+    std::optional<platform::Statement> m_insert;
 };
 
 // A generated remark: empty for seven rows in ten, else 10 to 40 characters from `characters`.
@@ -114,7 +102,7 @@ public:
     std::size_t textBytes() const { return m_bytes; }
 
 private:
-    DatabaseHandle m_db;
+    platform::Database m_db;
     std::size_t m_bytes = 0;
 };
 
@@ -127,7 +115,7 @@ public:
     double timed();
 
 private:
-    DatabaseHandle m_db;
+    platform::Database m_db;
 };
 
 // A temporary program folder with a ledger of `rows` generated entries.

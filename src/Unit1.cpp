@@ -80,8 +80,7 @@ TForm1::TForm1(QWidget* parent)
     addDataFolderLine(ui->GroupBox2, ui->Label4, platform::programFolder());
 
     const auto report = [this](const QString& text) { setPanelText(4, text); };
-    new TransferGroup({&ADOQuery1, [this] { return ADOConnection1.get(); }, &RefreshListAndTotals, report, &ledger},
-                      ui->TabSheet3);
+    new TransferGroup(ledger, {&ADOQuery1, &RefreshListAndTotals, report}, ui->TabSheet3);
     undoShortcut = new UndoShortcut(this, ledger, {&RefreshListAndTotals, report});
     ui->Buttondel->setToolTip(QStringLiteral("删除选中的记录; 删除的记录放在辅助工具的回收站里, 按 Ctrl+Z 可以找回"));
 
@@ -98,7 +97,15 @@ TForm1::TForm1(QWidget* parent)
     toolsTabs = new QTabWidget(ui->TabSheet3);
     toolsTabs->setObjectName(QStringLiteral("toolsTabs"));
     toolsTabs->setGeometry(0, 148, 753, 330);
-    m_restoreGroup = new RestoreGroup(*this, toolsTabs);
+    m_restoreGroup = new RestoreGroup(ledger,
+                                      {[] {
+                                           if (Form2)
+                                               Form2->close();
+                                           if (Form3)
+                                               Form3->close();
+                                       },
+                                       &RefreshListAndTotals, [this](const QString& text) { setPanelText(4, text); }},
+                                      toolsTabs);
     toolsTabs->addTab(m_restoreGroup, QStringLiteral("恢复数据库"));
     toolsTabs->addTab(new TrashGroup(ledger, {&RefreshListAndTotals, report}, toolsTabs), QStringLiteral("回收站"));
 }
@@ -141,12 +148,9 @@ void TForm1::setupStatusBar()
 
 void TForm1::attachReportPage()
 {
-    reportPage = new ReportPage(ADOConnection1.get());
+    reportPage = new ReportPage(ledger);
     reportPage->setObjectName(QStringLiteral("reportPage"));
     ui->PageControl1->insertTab(1, reportPage, QStringLiteral("统计报表"));
-    // Every reload, search and date view replaces the list query's result: the page counts again
-    // when it is next seen, never from a stale copy.
-    connect(&ADOQuery1, &platform::Dataset::layoutChanged, reportPage, &ReportPage::markStale);
     connect(reportPage, &ReportPage::statusMessage, this, [this](const QString& text) { setPanelText(4, text); });
 }
 
@@ -197,7 +201,6 @@ void TForm1::FormCreate()
         ADOQuery1.setDatabase(nullptr);
         ADOQuery2.setDatabase(nullptr);
         ledger.setDatabase(nullptr);
-        reportPage->setDatabase(nullptr);
         ADOConnection1.reset();
         platform::showBox({QStringLiteral("不能连接到数据库!"), QStringLiteral("提示信息"), QMessageBox::Information,
                            platform::BoxRequest::Buttons::Ok});
@@ -251,6 +254,8 @@ void TForm1::DBGrid1CellClick()
 
 void TForm1::ButtonreClick()
 {
+    // The service announces this program's writes; another program's the full refresh finds.
+    reportPage->fileMayHaveChanged();
     RefreshListAndTotals();
 }
 

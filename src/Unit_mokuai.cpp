@@ -86,18 +86,13 @@ void collectAmounts(platform::ListBox* list, ledgerrules::Kind kind)
 void sumAmounts(const platform::ListBox* list, QLineEdit* edit)
 {
     edit->setText(QStringLiteral("0"));
-    int running = 0;
-    try {
-        const platform::Utf8List& items = list->utf8Items();
-        for (int i = 0; i < items.size(); ++i) {
-            const int item = platform::toInt(items.text(i));
-            running = platform::checkedAdd(running, item);
-        }
-    } catch (...) {
-        edit->setText(platform::intText(running));
-        throw;
-    }
-    edit->setText(platform::intText(running));
+    // The list holds one kind's amounts: they are summed as that kind, here income.
+    ledgerrules::Totals totals(ledgerrules::Totals::Policy::Checked32);
+    const platform::Utf8List& items = list->utf8Items();
+    for (int i = 0; i < items.size() && !totals.sumsFailed(); ++i)
+        totals.add(ledgerrules::Kind::Income, items.at(i));
+    edit->setText(platform::intText(totals.income()));
+    totals.checkSums();
 }
 
 void filterRows(const QString& column, const QString& text)
@@ -248,11 +243,12 @@ void SumIncomeAmountsAndNet()
 void DateViewTotals(const QString& dateText)
 {
     const auto sumOfKind = [](ledgerrules::Kind kind) {
-        int sum = 0;
-        forEachAmountOfKind(kind, [&sum](std::string_view amount) {
-            sum = platform::checkedAdd(sum, platform::toInt(QString::fromUtf8(amount.data(), qsizetype(amount.size()))));
+        ledgerrules::Totals totals(ledgerrules::Totals::Policy::Checked32);
+        forEachAmountOfKind(kind, [&totals, kind](std::string_view amount) {
+            totals.add(kind, amount);
+            totals.checkSums();
         });
-        return sum;
+        return int(kind == ledgerrules::Kind::Income ? totals.income() : totals.expense());
     };
     FilterEntriesByDate(dateText);
     const int income = sumOfKind(ledgerrules::Kind::Income);

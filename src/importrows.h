@@ -1,5 +1,7 @@
 #pragma once
 
+#include "entry.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,14 +12,8 @@
 // the names already in the ledger) before the preview shows it.
 namespace importrows {
 
-struct Row {
-    // The entry as it would be stored.
-    QString itemName;
-    QString category;
-    QString dateText;
-    QString kind;
-    QString amount;
-    QString remark;
+// The entry as it would be stored, with what the import knows about it.
+struct Row : Entry {
     // The amount as the file wrote it, where it differs from `amount` (a bill's "¥12.50").
     QString sourceAmount;
     // Empty: the row is to be imported; else why it is skipped (shown after "跳过: ").

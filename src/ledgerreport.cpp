@@ -1,6 +1,7 @@
 #include "ledgerreport.h"
 
 #include "ledgerrules.h"
+#include "ledgerschema.h"
 
 #include "platform/convert.h"
 #include "platform/errors.h"
@@ -94,7 +95,9 @@ LedgerReport::LedgerReport(const QLocale& locale)
 LedgerReport LedgerReport::read(const platform::Database& database, const QLocale& locale)
 {
     LedgerReport report(locale);
-    platform::Statement rows(database, QStringLiteral("SELECT 项目类别, 时间日期, 支出或收入, 金额 FROM data"));
+    // The category, the date, the kind and the amount, in that order.
+    platform::Statement rows(database, ledgerschema::selectSql(ledgerschema::Table::Data,
+                                                             ledgerschema::entryColumns().mid(1, 4)));
     while (rows.step())
         report.addRow(rows.columnUtf8(0), rows.columnUtf8(1), rows.columnUtf8(2), rows.columnUtf8(3));
     return report;
@@ -149,34 +152,31 @@ void LedgerReport::addRow(std::string_view category, std::string_view date, std:
     const ledgerrules::Kind counted = ledgerrules::kindOf(kind);
     if (counted == ledgerrules::Kind::Neither)
         return;
-    std::optional<int> value;
-    try {
-        value = ledgerrules::amountOf(amount);
-    } catch (const platform::Error&) {
-        ++m_unreadableAmounts;
+    const ledgerrules::Amount read = ledgerrules::amountOf(amount);
+    if (!read.hasValue()) {
+        if (!read.readable())
+            ++m_unreadableAmounts;
         return;
     }
-    if (!value)
-        return;
     if (!figures) {
         ++m_unreadableDates;
         return;
     }
+    const int value = read.value;
+    m_total.add(counted, value);
 
     IncomeExpense& month = figures->months[std::size_t(when.month - 1)];
     if (counted == ledgerrules::Kind::Income) {
-        month.income += *value;
-        m_total.income += *value;
+        month.income += value;
         return;
     }
-    month.expense += *value;
-    m_total.expense += *value;
+    month.expense += value;
     const std::size_t index = std::size_t(categoryIndex(category));
     if (figures->categoryExpense.size() <= index) {
         figures->categoryExpense.resize(index + 1, 0);
         figures->categorySeen.resize(index + 1, false);
     }
-    figures->categoryExpense[index] += *value;
+    figures->categoryExpense[index] += value;
     figures->categorySeen[index] = true;
 }
 
@@ -290,7 +290,7 @@ ReportTable LedgerReport::table(ReportView view, int year) const
         table.headers = {QStringLiteral("年份"), QStringLiteral("收入"), QStringLiteral("支出"), QStringLiteral("结余")};
         for (const auto& year : m_years)
             table.rows.append(moneyRow(QString::number(year.first), yearTotal(year.first)));
-        table.rows.append(moneyRow(kTotal, m_total));
+        table.rows.append(moneyRow(kTotal, total()));
         break;
     }
     }

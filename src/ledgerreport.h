@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ledgerrules.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
@@ -81,7 +83,7 @@ public:
 
     std::array<IncomeExpense, 12> months(int year) const;
     IncomeExpense yearTotal(int year) const;
-    IncomeExpense total() const { return m_total; }
+    IncomeExpense total() const { return {m_total.income(), m_total.expense()}; }
     // Every category with an expense row in the year, largest expense first.
     QList<CategoryExpense> expenseByCategory(int year) const;
     // The donut's slices: the categories with a positive expense of at least the small share,
@@ -120,7 +122,7 @@ private:
 
     std::map<int, YearFigures> m_years;
 
-    IncomeExpense m_total;
+    ledgerrules::Totals m_total{ledgerrules::Totals::Policy::Wide64};
     int m_unreadableDates = 0;
     int m_unreadableAmounts = 0;
 };

@@ -1,6 +1,8 @@
 #include "ledgerrestore.h"
 
 #include "ledgerrules.h"
+#include "ledgerschema.h"
+#include "ledgerservice.h"
 
 #include "platform/convert.h"
 #include "platform/errors.h"
@@ -10,20 +12,13 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <memory>
 
 namespace ledgerrestore {
 
 namespace {
-
-// The columns of table `data` in a ledger, in their order.
-const QStringList kLedgerColumns{QStringLiteral("编号"), QStringLiteral("项目名称"), QStringLiteral("项目类别"),
-                                 QStringLiteral("时间日期"), QStringLiteral("支出或收入"), QStringLiteral("金额"),
-                                 QStringLiteral("项目备注")};
 
 // The reason shown for an engine error while reading a backup: the common ones in the program's
 // words, any other one in the engine's.
@@ -31,14 +26,15 @@ QString engineProblem(const platform::Database& db, const platform::Error& error
 {
     if (!db.isOpen())
         return error.message();
-    switch (sqlite3_errcode(db.handle())) {
-    case SQLITE_NOTADB:
+    switch (db.lastFailure()) {
+    case platform::Database::Failure::NotADatabase:
         return QStringLiteral("不是数据库文件");
-    case SQLITE_CORRUPT:
+    case platform::Database::Failure::Corrupt:
         return QStringLiteral("数据库文件已损坏");
-    default:
-        return error.message();
+    case platform::Database::Failure::Other:
+        break;
     }
+    return error.message();
 }
 
 QString textOf(std::string_view utf8)
@@ -60,9 +56,13 @@ QString ledgerProblem(const platform::Database& db)
         QStringList columns;
         while (info.step())
             columns.append(textOf(info.columnUtf8(1)));
-        if (columns != kLedgerColumns)
+        if (columns != ledgerschema::dataColumns())
             return QStringLiteral("data 表的列不对: ") + columns.join(u',');
     }
+    // Any older version is brought up to date when restored; a newer one is not understood.
+    const int version = ledgerschema::version(db);
+    if (version > ledgerschema::kVersion)
+        return QStringLiteral("数据库版本 %1 比本程序新").arg(version);
     platform::Statement check(db, QStringLiteral("PRAGMA integrity_check"));
     const QString verdict = check.step() ? textOf(check.columnUtf8(0)) : QString();
     if (verdict == QStringLiteral("ok"))
@@ -76,39 +76,22 @@ QString ledgerProblem(const platform::Database& db)
 // Counts the rows and the totals of a ledger that passed the checks.
 void countLedger(const platform::Database& db, BackupInfo& info)
 {
-    platform::Statement rows(db, QStringLiteral("SELECT \"支出或收入\", \"金额\" FROM data"));
+    // The kind and the amount, in that order.
+    const QStringList& columns = ledgerschema::entryColumns();
+    platform::Statement rows(db, ledgerschema::selectSql(ledgerschema::Table::Data, {columns.at(3), columns.at(4)}));
     qint64 records = 0;
-    int income = 0;
-    int expense = 0;
-    QString problem;
+    ledgerrules::Totals totals(ledgerrules::Totals::Policy::Checked32);
     while (rows.step()) {
         ++records;
-        if (!problem.isEmpty())
-            continue;
-        try {
-            const ledgerrules::Kind kind = ledgerrules::kindOf(rows.columnUtf8(0));
-            if (kind == ledgerrules::Kind::Neither)
-                continue;
-            const std::optional<int> amount = ledgerrules::amountOf(rows.columnUtf8(1));
-            if (!amount)
-                continue;
-            int& sum = kind == ledgerrules::Kind::Income ? income : expense;
-            sum = platform::checkedAdd(sum, *amount);
-        } catch (const platform::Error& e) {
-            problem = e.message();
-        }
+        totals.add(ledgerrules::kindOf(rows.columnUtf8(0)), rows.columnUtf8(1));
     }
     info.records = records;
-    if (problem.isEmpty()) {
-        try {
-            info.net = platform::checkedSubtract(income, expense);
-            info.income = income;
-            info.expense = expense;
-        } catch (const platform::Error& e) {
-            problem = e.message();
-        }
+    info.totalsProblem = totals.problem();
+    if (info.totalsProblem.isEmpty()) {
+        info.income = int(totals.income());
+        info.expense = int(totals.expense());
+        info.net = int(totals.net());
     }
-    info.totalsProblem = problem;
 }
 
 // Runs `read` inside one read transaction of a read-only connection to `path`, so that the checks
@@ -140,22 +123,15 @@ FileStamp stampOf(const QString& path)
     return {qint64(status.st_ino), qint64(status.st_size), ns(status.st_mtim), ns(status.st_ctim)};
 }
 
-struct BackupFinisher {
-    void operator()(sqlite3_backup* backup) const { sqlite3_backup_finish(backup); }
-};
-
-// Copies the whole of `source` into `target` in one step: one read transaction on the source, one
-// write transaction on the target, which the engine rolls back when the copy does not complete.
-void copyDatabase(const platform::Database& target, const platform::Database& source)
+// A backup as the list first shows it: its name, time and stamp, not read yet.
+BackupInfo listedFile(const QFileInfo& file)
 {
-    std::unique_ptr<sqlite3_backup, BackupFinisher> backup(
-        sqlite3_backup_init(target.handle(), "main", source.handle(), "main"));
-    if (!backup)
-        throw platform::Error(target.errorText());
-    const int stepped = sqlite3_backup_step(backup.get(), -1);
-    const int finished = sqlite3_backup_finish(backup.release());
-    if (stepped != SQLITE_DONE || finished != SQLITE_OK)
-        throw platform::Error(target.errorText());
+    BackupInfo info;
+    info.fileName = file.fileName();
+    info.path = file.absoluteFilePath();
+    info.modified = file.lastModified();
+    info.stamp = stampOf(info.path);
+    return info;
 }
 
 } // namespace
@@ -167,17 +143,13 @@ bool isBackupFileName(const QString& fileName)
 
 BackupInfo readBackup(const QString& path)
 {
-    const QFileInfo file(path);
-    BackupInfo info;
-    info.fileName = file.fileName();
-    info.path = file.absoluteFilePath();
-    info.modified = file.lastModified();
-    info.stamp = stampOf(path);
+    BackupInfo info = listedFile(QFileInfo(path));
     info.problem = readLedger(path, [&info](const platform::Database& db) { countLedger(db, info); });
+    info.checked = true;
     return info;
 }
 
-QList<BackupInfo> listBackups(const QString& folder, const QList<BackupInfo>& known)
+QList<BackupInfo> listBackupFiles(const QString& folder)
 {
     QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     files.erase(std::remove_if(files.begin(), files.end(),
@@ -189,13 +161,19 @@ QList<BackupInfo> listBackups(const QString& folder, const QList<BackupInfo>& kn
         return aTime != bTime ? aTime > bTime : a.fileName() > b.fileName();
     });
     QList<BackupInfo> backups;
-    for (const QFileInfo& file : files) {
-        const QString path = file.absoluteFilePath();
-        const FileStamp stamp = stampOf(path);
+    for (const QFileInfo& file : files)
+        backups.append(listedFile(file));
+    return backups;
+}
+
+QList<BackupInfo> listBackups(const QString& folder, const QList<BackupInfo>& known)
+{
+    QList<BackupInfo> backups = listBackupFiles(folder);
+    for (BackupInfo& backup : backups) {
         const auto same = std::find_if(known.begin(), known.end(), [&](const BackupInfo& info) {
-            return info.path == path && info.stamp == stamp;
+            return info.path == backup.path && info.stamp == backup.stamp;
         });
-        backups.append(same != known.end() ? *same : readBackup(path));
+        backup = same != known.end() ? *same : readBackup(backup.path);
     }
     return backups;
 }
@@ -204,18 +182,25 @@ BackupCopy::BackupCopy(const QString& path)
 {
     m_memory.openExisting(QStringLiteral(":memory:"));
     const QString problem =
-        readLedger(path, [this](const platform::Database& db) { copyDatabase(m_memory, db); });
+        readLedger(path, [this](const platform::Database& db) { platform::OnlineBackup(m_memory, db).copyAll(); });
     if (!problem.isEmpty())
         throw platform::Error(QStringLiteral("无法读取: ") + problem);
 }
 
-void BackupCopy::restoreInto(const platform::Database& ledger) const
+void BackupCopy::restoreInto(LedgerService& ledger)
 {
+    const platform::Database* target = ledger.database();
     try {
-        copyDatabase(ledger, m_memory);
+        if (!target || !target->isOpen())
+            throw platform::Error(QStringLiteral("Missing Connection or ConnectionString"));
+        // The copy is brought up to this program's version first, so that the ledger is replaced
+        // in one step by a ledger of today's version, or not at all.
+        ledgerschema::migrate(m_memory);
+        platform::OnlineBackup(*target, m_memory).copyAll();
     } catch (const platform::Error& e) {
         throw platform::Error(QStringLiteral("恢复数据库失败,当前数据库没有改变: ") + e.message());
     }
+    ledger.announceReplaced();
 }
 
 } // namespace ledgerrestore

@@ -10,6 +10,8 @@
 
 // The backups of the program folder: finding them, reading what each holds, and putting one back
 // into the open ledger.
+class LedgerService;
+
 namespace ledgerrestore {
 
 // What tells one version of a file from another without reading it: a file replaced or written
@@ -42,19 +44,26 @@ struct BackupInfo {
     std::optional<int> expense;
     std::optional<int> net;
     QString totalsProblem;
+    // False for a file only listed, whose checks and counts are not known yet.
+    bool checked = false;
 
-    bool restorable() const { return problem.isEmpty(); }
+    bool restorable() const { return checked && problem.isEmpty(); }
 };
 
 // True for a backup's file name: one that ends in "_BAK_.mdb".
 bool isBackupFileName(const QString& fileName);
+
+// Every backup file in `folder`, newest first, with its name, time and stamp but not yet read:
+// what the list can show at once.
+QList<BackupInfo> listBackupFiles(const QString& folder);
 
 // Every backup file in `folder`, newest first, each read through its own read-only connection. A
 // file whose stamp is still that of its entry in `known` is taken from there, not read again: a
 // year of daily backups would otherwise be read in full each time the list is shown.
 QList<BackupInfo> listBackups(const QString& folder, const QList<BackupInfo>& known = {});
 
-// Reads one backup: its checks, its record count and its totals. Never throws.
+// Reads one backup: its checks, its record count and its totals. Never throws. Safe on any thread:
+// it opens a connection of its own.
 BackupInfo readBackup(const QString& path);
 
 // A checked copy of a backup, held in memory: what is restored is exactly what was checked, even
@@ -64,9 +73,10 @@ public:
     // Reads and checks the backup; throws platform::Error "无法读取: <reason>" when it is not a ledger.
     explicit BackupCopy(const QString& path);
 
-    // Replaces the whole content of the ledger open on `ledger` with the copy, in one transaction:
-    // on failure (thrown as platform::Error) the ledger is left as it was.
-    void restoreInto(const platform::Database& ledger) const;
+    // Replaces the whole content of the service's ledger with the copy (every table it holds),
+    // brought up to this program's schema version, in one transaction: on failure (thrown as
+    // platform::Error) the ledger is left as it was. Then the service announces the replacement.
+    void restoreInto(LedgerService& ledger);
 
 private:
     platform::Database m_memory;

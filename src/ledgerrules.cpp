@@ -1,6 +1,9 @@
 #include "ledgerrules.h"
 
 #include "platform/convert.h"
+#include "platform/errors.h"
+
+#include <limits>
 
 namespace ledgerrules {
 
@@ -36,18 +39,83 @@ Kind kindOf(const QString& text)
     return kindOf(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
-std::optional<int> amountOf(std::string_view storedUtf8)
+namespace {
+
+QString textOf(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+bool fitsIn32(qint64 value)
+{
+    return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+}
+
+} // namespace
+
+Amount amountOf(std::string_view storedUtf8)
 {
     const std::string_view amount = trimmedUtf8(storedUtf8);
     if (amount.empty())
-        return std::nullopt;
-    return platform::toInt(QString::fromUtf8(amount.data(), qsizetype(amount.size())));
+        return {};
+    const std::optional<int> value = platform::readInt(textOf(amount));
+    if (!value)
+        return {Amount::State::Unreadable, 0};
+    return {Amount::State::Value, *value};
 }
 
-std::optional<int> amountOf(const QString& text)
+Amount amountOf(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
     return amountOf(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+}
+
+Amount Totals::add(Kind kind, std::string_view amountUtf8)
+{
+    if (kind == Kind::Neither || !m_failure.isEmpty())
+        return {};
+    const Amount amount = amountOf(amountUtf8);
+    if (amount.state == Amount::State::Unreadable) {
+        ++m_unreadable;
+        if (m_policy == Policy::Checked32)
+            m_failure = platform::notAnIntegerMessage(textOf(trimmedUtf8(amountUtf8)));
+        return amount;
+    }
+    if (amount.hasValue())
+        add(kind, amount.value);
+    return amount;
+}
+
+void Totals::add(Kind kind, int value)
+{
+    if (kind == Kind::Neither || !m_failure.isEmpty())
+        return;
+    qint64& sum = kind == Kind::Income ? m_income : m_expense;
+    if (m_policy == Policy::Checked32 && !fitsIn32(sum + value)) {
+        m_failure = QStringLiteral("Integer overflow");
+        return;
+    }
+    sum += value;
+}
+
+QString Totals::problem() const
+{
+    if (!m_failure.isEmpty() || m_policy == Policy::Wide64)
+        return m_failure;
+    return fitsIn32(net()) ? QString() : QStringLiteral("Integer overflow");
+}
+
+void Totals::checkSums() const
+{
+    if (sumsFailed())
+        throw platform::Error(m_failure);
+}
+
+void Totals::check() const
+{
+    const QString reason = problem();
+    if (!reason.isEmpty())
+        throw platform::Error(reason);
 }
 
 } // namespace ledgerrules

@@ -3,6 +3,7 @@
 #include "billimport.h"
 #include "csv.h"
 #include "ledgerrules.h"
+#include "ledgerschema.h"
 #include "ledgerservice.h"
 
 #include "platform/convert.h"
@@ -19,16 +20,7 @@ namespace ledgertransfer {
 
 namespace {
 
-const QString kNumber = QStringLiteral("编号");
-const QString kName = QStringLiteral("项目名称");
-const QString kCategory = QStringLiteral("项目类别");
-const QString kDate = QStringLiteral("时间日期");
-const QString kKind = QStringLiteral("支出或收入");
-const QString kAmount = QStringLiteral("金额");
-const QString kRemark = QStringLiteral("项目备注");
-
-// The columns an entry is made of, in the order of an insert.
-const std::array<QString, 6> kEntryColumns{kName, kCategory, kDate, kKind, kAmount, kRemark};
+using ledgerschema::Table;
 
 // True when a spreadsheet would run the text as a formula once the "'"s before it are taken
 // away: that is what the export protects, and what the import takes one "'" off again. The
@@ -43,17 +35,6 @@ bool runsAsFormula(const Text& text)
         return false;
     const auto first = *i;
     return first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r';
-}
-
-template <typename Text>
-bool amountIsReadable(const Text& amount)
-{
-    try {
-        ledgerrules::amountOf(amount);
-        return true;
-    } catch (const platform::Error&) {
-        return false;
-    }
 }
 
 // A header name as shown in a message: printable and short, whatever the file held.
@@ -94,7 +75,7 @@ platform::Error nothingWritten(const QString& reason)
 
 QStringList exportColumns()
 {
-    return {kNumber, kName, kCategory, kDate, kKind, kAmount, kRemark};
+    return ledgerschema::dataColumns();
 }
 
 QString exportFileName(const QString& dateText)
@@ -126,7 +107,8 @@ QByteArray exportCsv(const platform::Dataset& shown)
         index.push_back(i);
     }
     const int numberColumn = 0;
-    const int amountColumn = int(columns.indexOf(kAmount));
+    // 编号, then the entry's values: the amount is Entry's fifth.
+    const int amountColumn = 1 + 4;
 
     // The stored UTF-8 bytes go out as they are: a large ledger costs no text conversions.
     QByteArray out = QByteArrayLiteral("\xEF\xBB\xBF") + columns.join(u',').toUtf8() + "\r\n";
@@ -138,7 +120,7 @@ QByteArray exportCsv(const platform::Dataset& shown)
                 out.append(',');
             // An amount the totals read is a number to the spreadsheet too, "-5" included.
             const bool protect = c != numberColumn && runsAsFormula(stored)
-                                 && (c != amountColumn || !amountIsReadable(stored));
+                                 && (c != amountColumn || !ledgerrules::amountOf(stored).readable());
             if (!protect) {
                 csv::appendQuoted(out, stored);
                 continue;
@@ -180,9 +162,10 @@ importrows::Source readCsv(const QString& text)
         name = platform::trimText(name);
     if (!header.isEmpty() && header.front().startsWith(QChar(0xFEFF)))
         header.front().remove(0, 1);
+    const QStringList& entryColumns = ledgerschema::entryColumns();
     std::array<qsizetype, 6> at{};
-    for (std::size_t i = 0; i < kEntryColumns.size(); ++i)
-        at[i] = header.indexOf(kEntryColumns[i]);
+    for (std::size_t i = 0; i < at.size(); ++i)
+        at[i] = header.indexOf(entryColumns.at(qsizetype(i)));
     if (at[0] < 0)
         throw refused(QStringLiteral("文件中没有“项目名称”列。找到的列: ") + foundColumnsText(table.records.front()));
     if (table.records.size() == 1)
@@ -210,7 +193,7 @@ importrows::Source readCsv(const QString& text)
 QSet<QString> ledgerNames(const platform::Database& ledger)
 {
     QSet<QString> names;
-    platform::Statement select(ledger, QStringLiteral("SELECT \"项目名称\" FROM data"));
+    platform::Statement select(ledger, ledgerschema::selectSql(Table::Data, {ledgerschema::entryColumns().front()}));
     while (select.step()) {
         const std::string_view name = select.columnUtf8(0);
         names.insert(QString::fromUtf8(name.data(), qsizetype(name.size())));
@@ -230,7 +213,7 @@ void checkRows(std::vector<importrows::Row>& rows, const QSet<QString>& namesInL
             row.skipReason = QStringLiteral("项目类别为空");
         else if (ledgerrules::kindOf(row.kind) == ledgerrules::Kind::Neither)
             row.skipReason = QStringLiteral("支出或收入不是“支出”或“收入”");
-        else if (!amountIsReadable(row.amount))
+        else if (!ledgerrules::amountOf(row.amount).readable())
             row.skipReason = QStringLiteral("金额“%1”不是有效的整数").arg(row.amount);
         else if (namesInLedger.contains(row.itemName) || importedNames.contains(row.itemName))
             row.skipReason = QStringLiteral("已存在相同的项目名称");
@@ -256,8 +239,7 @@ Counts countsOf(const std::vector<importrows::Row>& rows)
         const ledgerrules::Kind kind = ledgerrules::kindOf(row.kind);
         if (kind == ledgerrules::Kind::Neither)
             continue;
-        const qint64 amount = ledgerrules::amountOf(row.amount).value_or(0);
-        (kind == ledgerrules::Kind::Expense ? counts.expense : counts.income) += amount;
+        (kind == ledgerrules::Kind::Expense ? counts.expense : counts.income) += ledgerrules::amountOf(row.amount).value;
     }
     return counts;
 }
@@ -277,20 +259,14 @@ int writeRows(LedgerService& ledger, const std::vector<importrows::Row>& rows)
     std::vector<Entry> entries;
     for (const importrows::Row& row : rows) {
         if (row.skipReason.isEmpty())
-            entries.push_back({row.itemName, row.category, row.dateText, row.kind, row.amount, row.remark});
+            entries.push_back(row);
     }
     try {
-        return int(ledger.addEntries(entries).size());
+        ledger.addEntries(entries);
     } catch (const platform::Error& e) {
         throw nothingWritten(e.message());
     }
-}
-
-int writeRows(const platform::Database& ledger, const std::vector<importrows::Row>& rows)
-{
-    LedgerService service;
-    service.setDatabase(&ledger);
-    return writeRows(service, rows);
+    return int(entries.size());
 }
 
 } // namespace ledgertransfer

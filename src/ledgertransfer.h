@@ -69,11 +69,9 @@ Counts countsOf(const std::vector<importrows::Row>& rows);
 // "将导入 N 条, 跳过 M 条"; with the sums for a recognised bill.
 QString countsText(const importrows::Source& source, const Counts& counts);
 
-// Inserts every row without a skip reason in one write command of the service and returns how
-// many: either all of them are in the ledger afterwards or none is. Throws Error saying that
-// nothing was written.
+// Inserts every row without a skip reason as one command of the service and returns how many:
+// either all of them are in the ledger afterwards or none is. Throws Error saying that nothing
+// was written.
 int writeRows(LedgerService& ledger, const std::vector<importrows::Row>& rows);
-// The same through a service of its own on `ledger`, for a connection that no window shows.
-int writeRows(const platform::Database& ledger, const std::vector<importrows::Row>& rows);
 
 } // namespace ledgertransfer

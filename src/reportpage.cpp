@@ -1,6 +1,8 @@
 #include "reportpage.h"
-#include "ui_reportpage.h"
 
+#include "ledgerschema.h"
+#include "ledgerservice.h"
+#include "ui_reportpage.h"
 
 #include "platform/errors.h"
 #include "platform/filedialogs.h"
@@ -29,10 +31,10 @@
 #include <algorithm>
 #include <array>
 
-ReportPage::ReportPage(const platform::Database* database, QWidget* parent)
+ReportPage::ReportPage(LedgerService& ledger, QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::ReportPage>())
-    , m_database(database)
+    , m_ledger(ledger)
 {
     ui->setupUi(this);
     ui->yearBox->setAccessibleName(ui->yearLabel->text());
@@ -55,6 +57,9 @@ ReportPage::ReportPage(const platform::Database* database, QWidget* parent)
 
     using platform::bindHandler;
     bindHandler(&m_recomputeSoon, &QTimer::timeout, this, &ReportPage::recomputeIfStale);
+    // Marking stale only starts a timer: nothing here can fail.
+    connect(&m_ledger, &LedgerService::changed, this, &ReportPage::ledgerChanged);
+    connect(&m_ledger, &LedgerService::replaced, this, &ReportPage::markStale);
     bindHandler(ui->yearBox, &QComboBox::currentIndexChanged, this, &ReportPage::redraw);
     bindHandler(ui->viewBox, &QComboBox::currentIndexChanged, this, &ReportPage::redraw);
     bindHandler(ui->exportButton, &QPushButton::clicked, this, &ReportPage::exportImageClick);
@@ -79,6 +84,19 @@ void ReportPage::markStale()
         m_recomputeSoon.start();
 }
 
+void ReportPage::ledgerChanged(const LedgerChange& change)
+{
+    if (change.touches(ledgerschema::tableName(ledgerschema::Table::Data)))
+        markStale();
+}
+
+void ReportPage::fileMayHaveChanged()
+{
+    const platform::Database* database = m_ledger.database();
+    if (!m_readStamp || !database || database->changeStamp() != m_readStamp)
+        markStale();
+}
+
 void ReportPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -94,9 +112,13 @@ void ReportPage::recomputeIfStale()
 
 void ReportPage::recompute()
 {
-    if (!m_database)
+    const platform::Database* database = m_ledger.database();
+    if (!database)
         throw platform::Error(QStringLiteral("不能连接到数据库!"));
-    m_report = LedgerReport::read(*m_database);
+    m_readStamp.reset();
+    m_report = LedgerReport::read(*database);
+    // The stamp after the read: a write by another program during it marks the page stale once more.
+    m_readStamp = database->changeStamp();
     m_stale = false;
     fillYears();
     redraw();

@@ -2,35 +2,34 @@
 
 #include "ledgerreport.h"
 
+#include "platform/sqlite.h"
+
 #include <QTimer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
+class LedgerService;
+struct LedgerChange;
 class QChart;
 class QChartView;
-
-namespace platform {
-class Database;
-}
 
 namespace Ui {
 class ReportPage;
 }
 
 // The reports page "统计报表": a chart of the chosen view beside its table of figures. It reads
-// the ledger through its own statement on the connection it is given, and only while it is shown:
-// a change of the ledger marks it stale until then.
+// the ledger through its own statement on the service's connection, and only while it is shown:
+// a write that the service announces marks it stale until then. A search or a date view changes
+// nothing and leaves it as it is.
 class ReportPage : public QWidget {
     Q_OBJECT
 public:
-    explicit ReportPage(const platform::Database* database, QWidget* parent = nullptr);
+    explicit ReportPage(LedgerService& ledger, QWidget* parent = nullptr);
     ~ReportPage() override;
 
     const std::unique_ptr<Ui::ReportPage> ui;
-
-    // Null leaves the page without a ledger (after a failed start).
-    void setDatabase(const platform::Database* database) { m_database = database; }
 
     QChartView* chartView() const { return m_chartView; }
     ReportView currentView() const;
@@ -40,6 +39,9 @@ public:
 
     // The ledger may have changed: recomputes at once while shown, else when next shown.
     void markStale();
+    // Another program may have written the file (the user asked for a full refresh): stale when
+    // the file is no longer as the figures were read from it.
+    void fileMayHaveChanged();
 
     void exportImageClick();
 
@@ -52,6 +54,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ledgerChanged(const LedgerChange& change);
     void recomputeIfStale();
     void recompute();
     void fillYears();
@@ -63,7 +66,9 @@ private:
     void fillTable(const ReportTable& table);
     void copySelection() const;
 
-    const platform::Database* m_database;
+    LedgerService& m_ledger;
+    // The file as the figures were read from it; empty when that is not known.
+    std::optional<platform::Database::ChangeStamp> m_readStamp;
     QChartView* m_chartView = nullptr;
     LedgerReport m_report;
     bool m_stale = true;

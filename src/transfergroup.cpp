@@ -1,6 +1,7 @@
 #include "transfergroup.h"
 
 #include "importpreview.h"
+#include "ledgerservice.h"
 #include "ledgertransfer.h"
 
 #include "platform/convert.h"
@@ -27,9 +28,9 @@ const QString kCsvFilter = QStringLiteral("CSV 文件 (*.csv *.txt);;所有文�
 // Far more than any household's ledger; a larger file would not fit in memory once decoded.
 constexpr qint64 kLargestImport = 256 * 1024 * 1024;
 
-const platform::Database& openLedger(const TransferGroup::Ledger& ledger)
+const platform::Database& openLedger(const LedgerService& service)
 {
-    const platform::Database* connection = ledger.connection ? ledger.connection() : nullptr;
+    const platform::Database* connection = service.database();
     if (!connection || !connection->isOpen())
         throw platform::Error(QStringLiteral("没有打开的数据库"));
     return *connection;
@@ -53,8 +54,9 @@ QByteArray readImportFile(const QString& path)
 
 } // namespace
 
-TransferGroup::TransferGroup(Ledger ledger, QWidget* page)
+TransferGroup::TransferGroup(LedgerService& service, Ledger ledger, QWidget* page)
     : QGroupBox(QStringLiteral("导入导出"), page)
+    , m_service(service)
     , m_ledger(std::move(ledger))
     , m_exportButton(new QPushButton(QStringLiteral("导出CSV"), this))
     , m_importButton(new QPushButton(QStringLiteral("导入CSV"), this))
@@ -95,7 +97,7 @@ void TransferGroup::exportClick()
 
 void TransferGroup::importClick()
 {
-    const platform::Database& ledger = openLedger(m_ledger);
+    const platform::Database& ledger = openLedger(m_service);
     const QString path = platform::askFile(
         window(), {platform::FileRequest::Mode::Open, QStringLiteral("导入CSV"), platform::programFolder(), kCsvFilter});
     if (path.isEmpty())
@@ -109,7 +111,7 @@ void TransferGroup::importClick()
             return;
     }
 
-    const int written = ledgertransfer::writeRows(*m_ledger.writer, source.rows);
+    const int written = ledgertransfer::writeRows(m_service, source.rows);
     // The rows are in the ledger whatever the refresh meets (an old entry's unreadable amount):
     // its failure is shown, and the outcome of the import still is.
     platform::runGuarded(m_ledger.refresh);

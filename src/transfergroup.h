@@ -22,22 +22,20 @@ public:
     struct Ledger {
         // The rows the grid shows now.
         const platform::Dataset* shownRows = nullptr;
-        // The ledger's one connection; null when none is open.
-        std::function<const platform::Database*()> connection;
         // The full refresh after an import.
         std::function<void()> refresh;
         // Shows the outcome of an action (status panel 4).
         std::function<void(const QString&)> report;
-        // The ledger service, which writes the import as one command that Ctrl+Z can take back.
-        LedgerService* writer = nullptr;
     };
 
-    TransferGroup(Ledger ledger, QWidget* page);
+    // The import reads and writes the ledger through `service`.
+    TransferGroup(LedgerService& service, Ledger ledger, QWidget* page);
 
     void exportClick();
     void importClick();
 
 private:
+    LedgerService& m_service;
     Ledger m_ledger;
     QPushButton* m_exportButton;
     QPushButton* m_importButton;

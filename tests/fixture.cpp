@@ -1,98 +1,15 @@
 #include "fixture.h"
 
-#include "ledgerfile.h"
-#include "ledgerschema.h"
-#include "platform/programfolder.h"
-#include "platform/sqlite.h"
 #include "ui_Unit1.h"
 #include "Unit1.h"
 #include "importpreview.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QTest>
 #include <QTimer>
 
 namespace fixture {
-
-void initApplication()
-{
-    QApplication::setApplicationName(QStringLiteral("Kestrilan"));
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-}
-
-ProgramFolder::ProgramFolder()
-{
-    QVERIFY2(m_dir.isValid(), "no temporary folder");
-    platform::setProgramFolder(m_dir.path());
-}
-
-ProgramFolder::~ProgramFolder()
-{
-    platform::setProgramFolder({});
-}
-
-QString ProgramFolder::path(const QString& file) const
-{
-    return m_dir.path() + u'/' + file;
-}
-
-void ProgramFolder::createLedger(const QList<Entry>& entries) const
-{
-    QString error;
-    if (!ledgerfile::createIfMissing(ledgerPath(), &error))
-        QFAIL(qPrintable(error));
-    for (const Entry& e : entries) {
-        exec(ledgerschema::insertSql(ledgerschema::Table::Data, ledgerschema::entryColumns()),
-             e.values());
-    }
-}
-
-void ProgramFolder::exec(const QString& sql, const QStringList& params) const
-{
-    platform::Database db;
-    db.openExisting(ledgerPath());
-    db.exec(sql, params);
-}
-
-QList<QStringList> ProgramFolder::query(const QString& sql) const
-{
-    platform::Database db;
-    db.openExisting(ledgerPath());
-    platform::Statement statement(db, sql);
-    QList<QStringList> rows;
-    while (statement.step()) {
-        QStringList row;
-        for (int c = 0; c < statement.columnCount(); ++c) {
-            const std::string_view text = statement.columnUtf8(c);
-            row.append(QString::fromUtf8(text.data(), qsizetype(text.size())));
-        }
-        rows.append(row);
-    }
-    return rows;
-}
-
-QList<QStringList> ProgramFolder::entries() const
-{
-    return query(QStringLiteral("SELECT 项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注 FROM data ORDER BY rowid"));
-}
-
-QByteArray ProgramFolder::readFile(const QString& file) const
-{
-    QFile f(path(file));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void ProgramFolder::writeFile(const QString& file, const QByteArray& bytes) const
-{
-    QFile f(path(file));
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 Boxes::Boxes()
 {
@@ -138,30 +55,13 @@ void typeText(QWidget* widget, const QString& text)
     }
 }
 
-QList<Entry> householdEntries()
-{
-    return {
-        {QStringLiteral("大米"), QStringLiteral("家庭支出"), QStringLiteral("2026/12/1"), QStringLiteral("支出"), QStringLiteral("120"), QStringLiteral("十斤")},
-        {QStringLiteral("工资"), QStringLiteral("工资收入"), QStringLiteral("2026/12/5"), QStringLiteral("收入"), QStringLiteral("8000"), QStringLiteral("")},
-        {QStringLiteral("电费"), QStringLiteral("家庭支出"), QStringLiteral("2026/12/6"), QStringLiteral("支出"), QStringLiteral(" 215 "), QStringLiteral("十二月")},
-        {QStringLiteral("水果"), QStringLiteral("家庭支出"), QStringLiteral("2026/11/28"), QStringLiteral("支出"), QStringLiteral("35"), QStringLiteral("")},
-        {QStringLiteral("店铺流水"), QStringLiteral("店铺收入"), QStringLiteral("2026/11/30"), QStringLiteral("收入"), QStringLiteral("1500"), QStringLiteral("周末")},
-        {QStringLiteral("旧账"), QStringLiteral("家庭支出"), QStringLiteral("2025/12/6"), QStringLiteral("支出一次"), QStringLiteral("abc"), QStringLiteral("不计入")},
-        {QStringLiteral("红包"), QStringLiteral("其他"), QStringLiteral("2026/12/10"), QStringLiteral("收入一次"), QStringLiteral("500"), QStringLiteral("")},
-        {QStringLiteral("话费"), QStringLiteral("家庭支出"), QStringLiteral("2026/12/12"), QStringLiteral("\t支出 "), QStringLiteral("50"), QStringLiteral("")},
-        {QStringLiteral("退款"), QStringLiteral("家庭支出"), QStringLiteral("2026/12/13"), QStringLiteral("支出"), QStringLiteral("-5"), QStringLiteral("退货")},
-        {QStringLiteral("利息"), QStringLiteral("其他"), QStringLiteral("2026/12/15"), QStringLiteral("收入"), QStringLiteral("+7"), QStringLiteral("")},
-        {QStringLiteral("待定"), QStringLiteral("其他"), QStringLiteral("2026/12/16"), QStringLiteral("支出"), QStringLiteral("   "), QStringLiteral("金额未填")},
-        {QStringLiteral("备用"), QStringLiteral("其他"), QStringLiteral("2026/12/16"), QStringLiteral("[*]"), QStringLiteral("999"), QStringLiteral("")},
-    };
-}
-
 Program::Program(const QList<Entry>& entries)
 {
     folder.createLedger(entries);
     windows = std::make_unique<WindowSet>();
     Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    if (!QTest::qWaitForWindowExposed(Form1))
+        throw SetupFailed(QStringLiteral("the main window was never shown"));
 }
 
 QStringList panelTexts()
@@ -170,14 +70,6 @@ QStringList panelTexts()
     for (int i = 0; i < 5; ++i)
         texts.append(Form1->panelText(i));
     return texts;
-}
-
-QList<QStringList> rowsOf(const QList<Entry>& entries)
-{
-    QList<QStringList> rows;
-    for (const Entry& e : entries)
-        rows.append(e.values());
-    return rows;
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entry.h"
+#include "testcore.h"
 
 #include "platform/dialogs.h"
 #include "platform/filedialogs.h"
@@ -9,7 +9,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <deque>
 #include <functional>
@@ -19,39 +18,6 @@ class ImportPreview;
 class QWidget;
 
 namespace fixture {
-
-// The application title and the zh_CN locale (date text yyyy/M/d) that every test runs with.
-void initApplication();
-
-// The ledger's entry: the six values of an insert, in column order.
-using Entry = ::Entry;
-
-// A temporary program folder with its own files; programFolder() points at it while it lives.
-class ProgramFolder {
-public:
-    ProgramFolder();
-    ~ProgramFolder();
-    ProgramFolder(const ProgramFolder&) = delete;
-    ProgramFolder& operator=(const ProgramFolder&) = delete;
-
-    QString path(const QString& file = {}) const;
-    QString ledgerPath() const { return path(QStringLiteral("data.mdb")); }
-
-    // Makes data.mdb with table `data` holding these entries.
-    void createLedger(const QList<Entry>& entries = {}) const;
-    // Runs a statement on data.mdb through a connection of its own.
-    void exec(const QString& sql, const QStringList& params = {}) const;
-    // Every row of `sql` on data.mdb, each value as text.
-    QList<QStringList> query(const QString& sql) const;
-    // Every row of table `data` in rowid order, without the 编号 column.
-    QList<QStringList> entries() const;
-
-    QByteArray readFile(const QString& file) const;
-    void writeFile(const QString& file, const QByteArray& bytes) const;
-
-private:
-    QTemporaryDir m_dir;
-};
 
 // Answers every message box in place of a person and keeps what each box asked.
 class Boxes {
@@ -101,9 +67,6 @@ public:
 // character (Chinese, emoji), sending each code point as one key press with that text.
 void typeText(QWidget* widget, const QString& text);
 
-// Twelve entries of a small household: expenses, incomes and kinds that do not count.
-QList<Entry> householdEntries();
-
 // A program folder with a ledger of these entries, answered boxes and the whole window set,
 // the main window shown.
 struct Program {
@@ -116,9 +79,6 @@ struct Program {
 
 // The texts of the main window's status panels 0 to 4.
 QStringList panelTexts();
-
-// The entries as the ledger's rows read back, in column order.
-QList<QStringList> rowsOf(const QList<Entry>& entries);
 
 // A click and a double click on a row of the main window's grid, as a user makes them.
 void clickGridRow(int row);

@@ -225,7 +225,7 @@ private slots:
                                               QStringLiteral("收入金额共:9507元"), QStringLiteral("收入-支出=9092元")}));
 
         if (action == QStringLiteral("refresh")) {
-            program.folder.exec(QStringLiteral("INSERT INTO data (项目名称, 支出或收入, 金额) VALUES ('奖金', '收入', '100')"));
+            program.folder.exec(fixture::insertSql({"项目名称", "支出或收入", "金额"}), {"奖金", "收入", "100"});
             QTest::mouseClick(Form1->ui->Buttonre, Qt::LeftButton);
         } else if (action == QStringLiteral("search")) {
             Form1->ui->ComboBoxsearch->setEditText(QString());

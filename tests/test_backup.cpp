@@ -1,12 +1,11 @@
 #include "platform/backup.h"
+#include "platform/errors.h"
 #include "platform/sqlite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <sqlite3.h>
 
 using platform::backupDatabase;
 using platform::backupFileName;
@@ -18,25 +17,25 @@ class Connection {
 public:
     explicit Connection(const QString& path)
     {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (QFile::exists(path))
+            m_db.openExisting(path);
+        else
+            m_db.createNew(path);
     }
-    ~Connection() { sqlite3_close_v2(m_db); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
 
     bool exec(const char* sql)
     {
-        char* message = nullptr;
-        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
-        if (rc != SQLITE_OK)
-            qWarning("%s: %s", sql, message);
-        sqlite3_free(message);
-        return rc == SQLITE_OK;
+        try {
+            m_db.execScript(QString::fromUtf8(sql));
+            return true;
+        } catch (const platform::Error& e) {
+            qWarning("%s: %s", sql, qPrintable(e.message()));
+            return false;
+        }
     }
 
 private:
-    sqlite3* m_db = nullptr;
+    platform::Database m_db;
 };
 
 const char* const createLedger =

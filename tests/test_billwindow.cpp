@@ -67,9 +67,9 @@ void showPage(QWidget* page)
 {
     QTabWidget* pages = Form1->ui->PageControl1;
     const int index = pages->indexOf(page);
-    QVERIFY(index >= 0);
+    fixture::require(index >= 0, QStringLiteral("no such page"));
     QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(index).center());
-    QCOMPARE(pages->currentWidget(), page);
+    fixture::require(pages->currentWidget() == page, QStringLiteral("the page did not open"));
 }
 
 // Picks the bill on the tools page and answers its preview with `look`.
@@ -88,7 +88,7 @@ bool importThroughWindow(const QString& path, std::function<void(ImportPreview&)
 
 void clickImport(ImportPreview& preview)
 {
-    QVERIFY(preview.ui->ButtonImport->isEnabled());
+    fixture::require(preview.ui->ButtonImport->isEnabled(), QStringLiteral("导入 is disabled"));
     QTest::mouseClick(preview.ui->ButtonImport, Qt::LeftButton);
 }
 

@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(ledgerNames(folder.path(file)).size(), 12);
 
         // A second backup the same day replaces the first with the ledger as it is now.
-        folder.exec(QStringLiteral("INSERT INTO data (项目名称) VALUES ('新的')"));
+        folder.exec(fixture::insertSql({"项目名称"}), {"新的"});
         QTest::mouseClick(Form1->ui->Buttonbakdatabasa, Qt::LeftButton);
         QCOMPARE(boxes.texts(), (QStringList{"备份数据库,成功!", "备份数据库,成功!"}));
         QCOMPARE(ledgerNames(folder.path(file)).last(), QStringLiteral("新的"));
@@ -334,7 +334,7 @@ private slots:
 
         // Read-only: refused for root too, since it has no write bits at all.
         QVERIFY(QFile::setPermissions(folder.path(QStringLiteral("day_BAK_.mdb")), QFileDevice::ReadOwner));
-        folder.exec(QStringLiteral("INSERT INTO data (项目名称) VALUES ('b')"));
+        folder.exec(fixture::insertSql({"项目名称"}), {"b"});
         QTest::mouseClick(Form1->ui->Buttonbakdatabasa, Qt::LeftButton);
         QCOMPARE(boxes.texts().last(), QStringLiteral("备份数据库,失败!"));
         QCOMPARE(folder.readFile(QStringLiteral("day_BAK_.mdb")), earlier);

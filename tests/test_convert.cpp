@@ -1,5 +1,5 @@
 // The run-time conversions the totals and the clock rely on.
-#include "fixture.h"
+#include "testcore.h"
 
 #include "platform/convert.h"
 #include "platform/errors.h"

@@ -1,5 +1,5 @@
 // The data-aware controls and the length-limited memo of the platform layer, on a real ledger.
-#include "fixture.h"
+#include "testcore.h"
 
 #include "platform/dataset.h"
 #include "platform/dbcontrols.h"

@@ -1,6 +1,6 @@
 // The reports' counting without a window: what counts, how dates and amounts are read, the three
 // tables, the donut's slices and the note.
-#include "fixture.h"
+#include "testcore.h"
 
 #include "ledgerreport.h"
 

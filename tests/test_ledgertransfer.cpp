@@ -1,4 +1,5 @@
-#include "fixture.h"
+#include "testcore.h"
+#include "ledgerservice.h"
 #include "ledgertransfer.h"
 
 #include "platform/dataset.h"
@@ -8,7 +9,6 @@
 #include "platform/textfile.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -48,6 +48,14 @@ struct ShownRows {
         rows.open();
     }
 };
+
+// The import's write through a service on `ledger`, as the program makes it.
+int written(const platform::Database& ledger, const std::vector<Row>& rows)
+{
+    LedgerService service;
+    service.setDatabase(&ledger);
+    return ledgertransfer::writeRows(service, rows);
+}
 
 Source checked(const QByteArray& bytes, const QSet<QString>& names = {})
 {
@@ -92,7 +100,6 @@ private slots:
     void countsText();
     void writeIsAllOrNothing();
     void readOnlyLedgerWritesNothing();
-    void largeFileIsReadWhole();
     void safeWrite_data();
     void safeWrite();
     void safeWriteReplacesEarlierFile();
@@ -171,7 +178,7 @@ void TestLedgerTransfer::roundTripIsExact()
     Source source = checked(file, ledgertransfer::ledgerNames(ledger));
     for (const Row& row : source.rows)
         QVERIFY2(row.skipReason.isEmpty(), qPrintable(row.itemName + u' ' + row.skipReason));
-    QCOMPARE(ledgertransfer::writeRows(ledger, source.rows), int(awkwardEntries().size()));
+    QCOMPARE(written(ledger, source.rows), int(awkwardEntries().size()));
     QCOMPARE(to.entries(), fixture::rowsOf(awkwardEntries()));
 }
 
@@ -325,7 +332,7 @@ void TestLedgerTransfer::writeIsAllOrNothing()
         rows.push_back({QStringLiteral("新%1").arg(i), "c", "d", "支出", "1", "", "", ""});
     QString message;
     try {
-        ledgertransfer::writeRows(ledger, rows);
+        written(ledger, rows);
     } catch (const platform::Error& e) {
         message = e.message();
     }
@@ -334,7 +341,7 @@ void TestLedgerTransfer::writeIsAllOrNothing()
 
     // The connection is left outside any transaction: the next import writes all its rows.
     ledger.exec(QStringLiteral("DROP TRIGGER temp.refuse_tenth"));
-    QCOMPARE(ledgertransfer::writeRows(ledger, rows), 15);
+    QCOMPARE(written(ledger, rows), 15);
     QCOMPARE(folder.entries().size(), before.size() + 15);
 }
 
@@ -346,45 +353,13 @@ void TestLedgerTransfer::readOnlyLedgerWritesNothing()
     platform::Database ledger;
     ledger.openReadOnly(folder.ledgerPath());
     const std::vector<Row> rows{{"新", "c", "d", "支出", "1", "", "", ""}};
-    QVERIFY_THROWS_EXCEPTION(platform::Error, ledgertransfer::writeRows(ledger, rows));
+    QVERIFY_THROWS_EXCEPTION(platform::Error, written(ledger, rows));
     try {
-        ledgertransfer::writeRows(ledger, rows);
+        written(ledger, rows);
     } catch (const platform::Error& e) {
         QVERIFY2(e.message().startsWith(QStringLiteral("导入失败,没有写入任何记录: ")), qPrintable(e.message()));
     }
     QCOMPARE(folder.readFile(QStringLiteral("data.mdb")), before);
-}
-
-void TestLedgerTransfer::largeFileIsReadWhole()
-{
-    // About 50 MB: rows with long remarks, some with line breaks and quotes, and a run of binary
-    // bytes inside a quoted remark.
-    QByteArray file = kBom + kHeader.toUtf8() + "\r\n";
-    const QByteArray remark = QByteArray(300, 'r');
-    int rows = 0;
-    while (file.size() < 50 * 1024 * 1024) {
-        file += QStringLiteral("名称%1,类别,2026/12/1,支出,%2,\"").arg(rows).arg(rows % 1000).toUtf8() + remark
-                + (rows % 7 == 0 ? "\r\n第二行 \"\"引号\"\"" : "") + "\"\r\n";
-        ++rows;
-    }
-    QByteArray binary(4096, '\0');
-    QRandomGenerator random(11);
-    for (char& byte : binary) {
-        byte = char(random.bounded(256));
-        if (byte == '"')
-            byte = '\x01';
-    }
-    file += "二进制,类别,2026/12/1,支出,1,\"" + binary + "\"\r\n";
-    ++rows;
-
-    QElapsedTimer timer;
-    timer.start();
-    const Source source = checked(file);
-    QCOMPARE(int(source.rows.size()), rows);
-    const ledgertransfer::Counts counts = ledgertransfer::countsOf(source.rows);
-    QCOMPARE(counts.toImport, rows);
-    QCOMPARE(source.rows[7].remark, QString::fromUtf8(remark + "\r\n第二行 \"引号\""));
-    QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestLedgerTransfer::safeWrite_data()

@@ -1,7 +1,7 @@
 // The 回收站 and the undo history on a ledger of their own, without windows: a delete, a 还原 and
 // an undo each write in one transaction, exact copies go back and forth, and a ledger killed at
 // any moment holds every entry exactly once across `data` and `deleted`.
-#include "fixture.h"
+#include "testcore.h"
 
 #include "ledgerservice.h"
 #include "ledgertrash.h"

@@ -10,12 +10,12 @@
 #include "ui_Unit_del_trueorfalse.h"
 #include "windowset.h"
 
+#include "platform/errors.h"
 #include "platform/sqlite.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 
-#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -59,10 +59,15 @@ public:
     bool release()
     {
         if (!m_released.exchange(true)) {
-            m_rollback = sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            try {
+                m_db.exec(QStringLiteral("ROLLBACK"));
+                m_rolledBack = true;
+            } catch (const platform::Error&) {
+                m_rolledBack = false;
+            }
             m_releasedAt = Clock::now().time_since_epoch().count();
         }
-        return m_rollback == SQLITE_OK;
+        return m_rolledBack;
     }
 
     // When the lock went.
@@ -78,7 +83,7 @@ private:
     platform::Database m_db;
     std::thread m_releaser;
     std::atomic<bool> m_released{false};
-    std::atomic<int> m_rollback{SQLITE_ERROR};
+    std::atomic<bool> m_rolledBack{false};
     std::atomic<Clock::rep> m_releasedAt{0};
 };
 
@@ -151,7 +156,7 @@ private slots:
             break;
         case Action::Refresh:
             // Written after the start, so only a refresh that reads the ledger can count it.
-            program.folder.exec(QStringLiteral("INSERT INTO data (项目名称, 支出或收入, 金额) VALUES ('奖金', '收入', '100')"));
+            program.folder.exec(fixture::insertSql({"项目名称", "支出或收入", "金额"}), {"奖金", "收入", "100"});
             expected.append({QStringLiteral("奖金"), QString(), QString(), QStringLiteral("收入"), QStringLiteral("100"),
                              QString()});
             button = Form1->ui->Buttonre;

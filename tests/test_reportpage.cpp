@@ -3,6 +3,7 @@
 // every change made through the other windows.
 #include "fixture.h"
 
+#include "ledgerservice.h"
 #include "reportpage.h"
 #include "ui_reportpage.h"
 
@@ -26,6 +27,7 @@
 #include <QImage>
 #include <QPieSeries>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 using fixture::Entry;
@@ -43,21 +45,22 @@ void showReports()
 {
     QTest::mouseClick(Form1->ui->PageControl1->tabBar(), Qt::LeftButton, {},
                       Form1->ui->PageControl1->tabBar()->tabRect(1).center());
-    QCOMPARE(Form1->ui->PageControl1->currentWidget(), page());
+    fixture::require(Form1->ui->PageControl1->currentWidget() == page(), QStringLiteral("the reports did not open"));
 }
 
 void showLedgerPage()
 {
     QTest::mouseClick(Form1->ui->PageControl1->tabBar(), Qt::LeftButton, {},
                       Form1->ui->PageControl1->tabBar()->tabRect(0).center());
-    QCOMPARE(Form1->ui->PageControl1->currentWidget(), Form1->ui->TabSheet1);
+    fixture::require(Form1->ui->PageControl1->currentWidget() == Form1->ui->TabSheet1,
+                     QStringLiteral("the ledger page did not open"));
 }
 
 void chooseYear(int year)
 {
     QComboBox* box = page()->ui->yearBox;
     const int index = box->findText(QString::number(year));
-    QVERIFY2(index >= 0, qPrintable(QStringLiteral("no year %1").arg(year)));
+    fixture::require(index >= 0, QStringLiteral("no year %1").arg(year));
     box->setCurrentIndex(index);
 }
 
@@ -65,7 +68,7 @@ void chooseView(const QString& name)
 {
     QComboBox* box = page()->ui->viewBox;
     const int index = box->findText(name);
-    QVERIFY2(index >= 0, qPrintable(name));
+    fixture::require(index >= 0, QStringLiteral("no view ") + name);
     box->setCurrentIndex(index);
 }
 
@@ -407,6 +410,53 @@ private slots:
         QCOMPARE(row(QStringLiteral("10月")), (QStringList{"10月", "0", "2000", "-2000"}));
         QCOMPARE(row(QStringLiteral("合计")), (QStringList{"合计", "13507", "3295", "10212"}));
         QCOMPARE(page()->currentYear(), 2026);
+        QCOMPARE(program.boxes.shown().size(), 0);
+    }
+
+    void onlyWritesMarkTheReportsStale()
+    {
+        Program program(spreadEntries());
+        QSignalSpy changes(&Form1->ledger, &LedgerService::changed);
+        showReports();
+        chooseYear(2026);
+        const QStringList total{"合计", "12507", "2815", "9692"};
+        QCOMPARE(row(QStringLiteral("合计")), total);
+
+        // Another program writes; a search and a date view of this one change nothing, so the
+        // page is not counted again: it still shows what it read.
+        program.folder.exec(QStringLiteral("UPDATE data SET 金额 = '2000' WHERE 项目名称 = '国庆出游'"));
+        showLedgerPage();
+        Form1->ui->ComboBoxsearchclass->setEditText(QStringLiteral("项目名称"));
+        QLineEdit* keyword = Form1->ui->ComboBoxsearch->lineEdit();
+        keyword->selectAll();
+        QTest::keyClick(keyword, Qt::Key_Delete);
+        fixture::typeText(keyword, QStringLiteral("工资"));
+        QTest::mouseClick(Form1->ui->Buttonsearch, Qt::LeftButton);
+        QCOMPARE(Form1->panelText(1), QStringLiteral("共找到1 个记录"));
+        dateView(QStringLiteral("2026/12"));
+        showReports();
+        QCOMPARE(row(QStringLiteral("合计")), total);
+        QCOMPARE(changes.count(), 0);
+
+        // "刷新" reads the file again, and the page with it.
+        showLedgerPage();
+        QTest::mouseClick(Form1->ui->Buttonre, Qt::LeftButton);
+        showReports();
+        QCOMPARE(row(QStringLiteral("合计")), (QStringList{"合计", "12507", "3015", "9492"}));
+        QCOMPARE(changes.count(), 0);
+
+        // A write of this program is announced once, with its row, and counted again.
+        showLedgerPage();
+        fixture::doubleClickGridRow(0);
+        QVERIFY(Form2->isVisible());
+        retype(Form2->ui->DBComboBoxjine->lineEdit(), QStringLiteral("220"));
+        QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
+        QTRY_COMPARE(changes.count(), 1);
+        const LedgerChange change = changes.at(0).at(0).value<LedgerChange>();
+        QCOMPARE(change.updated.size(), std::size_t(1));
+        QVERIFY(change.touches(QStringLiteral("data")));
+        showReports();
+        QCOMPARE(row(QStringLiteral("合计")), (QStringList{"合计", "12507", "3115", "9392"}));
         QCOMPARE(program.boxes.shown().size(), 0);
     }
 

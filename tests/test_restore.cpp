@@ -10,18 +10,21 @@
 #include "ui_Unit_del_trueorfalse.h"
 #include "Unit_mokuai.h"
 
+#include "backupreader.h"
 #include "ledgerfile.h"
-#include "ledgerschema.h"
 #include "ledgerrestore.h"
 #include "platform/sqlite.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using fixture::Entry;
 using fixture::Program;
@@ -34,26 +37,11 @@ const QList<Entry> kBackupEntries{
     {QStringLiteral("礼金"), QStringLiteral("其他"), QStringLiteral("2026/1/3"), QStringLiteral("收入一次"), QStringLiteral("600"), QStringLiteral("不计入")},
 };
 
-// Makes a ledger file of these entries at `path`, as a backup of the program would be.
-void writeLedger(const QString& path, const QList<Entry>& entries)
-{
-    QString error;
-    QVERIFY2(ledgerfile::createIfMissing(path, &error), qPrintable(error));
-    platform::Database db;
-    db.openExisting(path);
-    db.exec(QStringLiteral("BEGIN"));
-    for (const Entry& e : entries) {
-        db.exec(ledgerschema::insertSql(ledgerschema::Table::Data, ledgerschema::entryColumns()),
-                e.values());
-    }
-    db.exec(QStringLiteral("COMMIT"));
-}
-
 void setModified(const QString& path, const QDateTime& time)
 {
     QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Append));
-    QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+    fixture::require(file.open(QIODevice::ReadWrite | QIODevice::Append) && file.setFileTime(time, QFileDevice::FileModificationTime),
+                     QStringLiteral("cannot date ") + path);
 }
 
 // The name the day's backup gets (the zh_CN date text with its "/" turned into "-").
@@ -72,15 +60,41 @@ QPushButton* restoreButton()
     return Form1->findChild<QPushButton*>(QStringLiteral("restoreButton"));
 }
 
-// Clicks the tab of the tools page, which fills the table.
-void openToolsPage()
+// The text across the counts of a backup still being read.
+const QString kReading = QStringLiteral("正在读取…");
+
+bool anyRowReading()
+{
+    QTableWidget* t = table();
+    for (int row = 0; row < t->rowCount(); ++row) {
+        if (t->item(row, 2) && t->item(row, 2)->text() == kReading)
+            return true;
+    }
+    return false;
+}
+
+// Waits until every listed backup has been read and checked.
+void waitForChecks()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!anyRowReading(), 20000);
+}
+
+// Clicks the tab of the tools page, which lists the backups.
+void clickToolsTab()
 {
     QTabWidget* pages = Form1->ui->PageControl1;
     if (pages->currentWidget() == Form1->ui->TabSheet3)
         pages->setCurrentIndex(0);
     QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {},
                       pages->tabBar()->tabRect(pages->indexOf(Form1->ui->TabSheet3)).center());
-    QCOMPARE(pages->currentWidget(), Form1->ui->TabSheet3);
+    fixture::require(pages->currentWidget() == Form1->ui->TabSheet3, QStringLiteral("the tools page did not open"));
+}
+
+// Clicks the tab of the tools page and waits until the table is filled.
+void openToolsPage()
+{
+    clickToolsTab();
+    waitForChecks();
 }
 
 // The visible texts of each row, spans as one text.
@@ -110,7 +124,7 @@ int rowOf(const QString& fileName)
 void clickRow(const QString& fileName)
 {
     const int row = rowOf(fileName);
-    QVERIFY2(row >= 0, qPrintable(fileName));
+    fixture::require(row >= 0, QStringLiteral("no row for ") + fileName);
     QTableWidget* t = table();
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(row, 0)).center());
 }
@@ -118,7 +132,7 @@ void clickRow(const QString& fileName)
 void clickRestore(platform::BoxAnswer answer, fixture::Boxes& boxes)
 {
     boxes.answerNext(answer);
-    QVERIFY(restoreButton()->isEnabled());
+    fixture::require(restoreButton()->isEnabled(), QStringLiteral("the restore button is disabled"));
     QTest::mouseClick(restoreButton(), Qt::LeftButton);
 }
 
@@ -136,13 +150,13 @@ void writeBroken(const QString& path, Broken broken)
     switch (broken) {
     case Broken::NotADatabase: {
         QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, '\x5a'));
+        fixture::require(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, '\x5a')) == 4096,
+                         QStringLiteral("cannot write ") + path);
         break;
     }
     case Broken::NoTable: {
         platform::Database db;
-        QVERIFY(ledgerfile::createIfMissing(path));
+        fixture::require(ledgerfile::createIfMissing(path), QStringLiteral("cannot make ") + path);
         db.openExisting(path);
         db.exec(QStringLiteral("DROP TABLE data"));
         db.exec(QStringLiteral("CREATE TABLE notes (text TEXT)"));
@@ -150,7 +164,7 @@ void writeBroken(const QString& path, Broken broken)
     }
     case Broken::WrongColumns: {
         platform::Database db;
-        QVERIFY(ledgerfile::createIfMissing(path));
+        fixture::require(ledgerfile::createIfMissing(path), QStringLiteral("cannot make ") + path);
         db.openExisting(path);
         db.exec(QStringLiteral("DROP TABLE data"));
         db.exec(QStringLiteral("CREATE TABLE data (名称 TEXT, 金额 TEXT)"));
@@ -163,12 +177,11 @@ void writeBroken(const QString& path, Broken broken)
         for (int i = 0; i < 400; ++i)
             many.append({QStringLiteral("项目%1").arg(i), QStringLiteral("其他"), QStringLiteral("2026/1/1"),
                          QStringLiteral("支出"), QStringLiteral("1"), QString(200, u'备')});
-        writeLedger(path, many);
+        fixture::writeLedger(path, many);
         QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.size() > 16 * 4096);
-        QVERIFY(file.seek(8 * 4096));
-        file.write(QByteArray(4096, '\x5a'));
+        fixture::require(file.open(QIODevice::ReadWrite) && file.size() > 16 * 4096 && file.seek(8 * 4096)
+                             && file.write(QByteArray(4096, '\x5a')) == 4096,
+                         QStringLiteral("cannot damage ") + path);
         break;
     }
     }
@@ -194,14 +207,14 @@ private slots:
     {
         Program program;
         const QString folder = program.folder.path();
-        writeLedger(folder + "2026-1-5_BAK_.mdb", kBackupEntries);
+        fixture::writeLedger(folder + "2026-1-5_BAK_.mdb", kBackupEntries);
         QVERIFY(QFile::copy(program.folder.ledgerPath(), folder + "2026-1-9_BAK_.mdb"));
         // Restorable, though the totals cannot count its amount.
-        writeLedger(folder + "2026-1-7_BAK_.mdb",
+        fixture::writeLedger(folder + "2026-1-7_BAK_.mdb",
                     {{"坏账", "其他", "2026/1/7", "收入", "12元", ""}, {"好账", "其他", "2026/1/7", "支出", "3", ""}});
         // Not backups by their names.
-        writeLedger(folder + "2026-1-6_bak_.mdb.old", kBackupEntries);
-        writeLedger(folder + "notes.mdb", kBackupEntries);
+        fixture::writeLedger(folder + "2026-1-6_bak_.mdb.old", kBackupEntries);
+        fixture::writeLedger(folder + "notes.mdb", kBackupEntries);
         setModified(folder + "2026-1-5_BAK_.mdb", QDateTime(QDate(2026, 1, 5), QTime(8, 0, 1)));
         setModified(folder + "2026-1-7_BAK_.mdb", QDateTime(QDate(2026, 1, 7), QTime(21, 30, 0)));
         setModified(folder + "2026-1-9_BAK_.mdb", QDateTime(QDate(2026, 1, 9), QTime(12, 0, 0)));
@@ -227,6 +240,7 @@ private slots:
         QCOMPARE(program.boxes.texts(), QStringList("备份数据库,成功!"));
         QCOMPARE(tableRows().size(), 4);
         QCOMPARE(tableRows().first().first(), dayBackupName());
+        waitForChecks();
         QCOMPARE(tableRows().first().mid(2), expected.first().mid(2));
         QCOMPARE(table()->selectedItems().first()->row(), rowOf("2026-1-7_BAK_.mdb"));
 
@@ -235,6 +249,109 @@ private slots:
         openToolsPage();
         QCOMPARE(rowOf("2026-1-5_BAK_.mdb"), -1);
         QCOMPARE(tableRows().size(), 3);
+    }
+
+    void listShowsNamesAtOnceAndFillsInWhileTheWindowAnswers()
+    {
+        Program program;
+        const QString folder = program.folder.path();
+        fixture::writeLedger(folder + "2026-1-5_BAK_.mdb", kBackupEntries);
+        fixture::writeLedger(folder + "2026-1-9_BAK_.mdb", kBackupEntries);
+        setModified(folder + "2026-1-5_BAK_.mdb", QDateTime(QDate(2026, 1, 5), QTime(8, 0, 1)));
+        setModified(folder + "2026-1-9_BAK_.mdb", QDateTime(QDate(2026, 1, 9), QTime(12, 0, 0)));
+        // Another program holds the newest backup: reading it (the first read) waits for the lock,
+        // up to the connection's 5 seconds.
+        platform::Database holder;
+        holder.openExisting(folder + "2026-1-9_BAK_.mdb");
+        holder.exec("BEGIN EXCLUSIVE");
+
+        QElapsedTimer clock;
+        clock.start();
+        clickToolsTab();
+        // Names and times at once; the counts are still being read.
+        const QList<QStringList> listed{{"2026-1-9_BAK_.mdb", "2026/1/9 12:00:00", kReading},
+                                        {"2026-1-5_BAK_.mdb", "2026/1/5 08:00:01", kReading}};
+        QCOMPARE(tableRows(), listed);
+        // A row not checked yet cannot be restored.
+        clickRow("2026-1-5_BAK_.mdb");
+        QVERIFY(!restoreButton()->isEnabled());
+
+        // Meanwhile the window answers: a click on another tab, and an event posted now.
+        bool handled = false;
+        QTimer::singleShot(0, Form1, [&handled] { handled = true; });
+        QTabWidget* pages = Form1->ui->PageControl1;
+        QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(0).center());
+        QCOMPARE(pages->currentIndex(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(handled, 1000);
+        // Far less than the lock's wait, which a read on the window's thread would have taken.
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(tableRows(), listed);
+
+        // The lock gone, the rows fill in with the page hidden.
+        holder.exec("ROLLBACK");
+        waitForChecks();
+        QCOMPARE(tableRows(), (QList<QStringList>{{"2026-1-9_BAK_.mdb", "2026/1/9 12:00:00", "3", "3000", "2000", "1000"},
+                                                  {"2026-1-5_BAK_.mdb", "2026/1/5 08:00:01", "3", "3000", "2000", "1000"}}));
+        // Shown again: the files are unchanged, so what was read shows at once, and the row checked
+        // meanwhile can now be restored.
+        clickToolsTab();
+        QVERIFY(!anyRowReading());
+        clickRow("2026-1-5_BAK_.mdb");
+        QVERIFY(restoreButton()->isEnabled());
+    }
+
+    void readerReadsAFileOnceUntilItChanges()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString older = QStringLiteral("2026-1-1_BAK_.mdb");
+        const QString newer = QStringLiteral("2026-1-2_BAK_.mdb");
+        fixture::writeLedger(dir.filePath(older), kBackupEntries);
+        fixture::writeLedger(dir.filePath(newer), kBackupEntries);
+        setModified(dir.filePath(older), QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+        setModified(dir.filePath(newer), QDateTime(QDate(2026, 1, 2), QTime(9, 0)));
+
+        QMutex mutex;
+        QStringList reads;
+        QStringList delivered;
+        {
+            BackupReader reader([&](const QString& path) {
+                const QMutexLocker lock(&mutex);
+                reads.append(QFileInfo(path).fileName());
+                return ledgerrestore::readBackup(path);
+            });
+            connect(&reader, &BackupReader::read, this,
+                    [&delivered](const ledgerrestore::BackupInfo& info) { delivered.append(info.fileName); });
+            const auto knownRecords = [&reader](const ledgerrestore::BackupInfo& file) {
+                const std::optional<ledgerrestore::BackupInfo> known = reader.known(file);
+                return known ? known->records : -1;
+            };
+
+            reader.request(ledgerrestore::listBackupFiles(dir.path()));
+            QTRY_COMPARE(delivered, QStringList({newer, older}));
+
+            // Listed again unchanged: both are known, and nothing is read.
+            QList<ledgerrestore::BackupInfo> files = ledgerrestore::listBackupFiles(dir.path());
+            QCOMPARE(knownRecords(files.at(0)), 3);
+            QCOMPARE(knownRecords(files.at(1)), 3);
+            reader.request(files);
+
+            platform::Database db;
+            db.openExisting(dir.filePath(older));
+            db.exec("INSERT INTO data (项目名称, 支出或收入, 金额) VALUES ('加', '支出', '1')");
+            db.close();
+            setModified(dir.filePath(older), QDateTime(QDate(2026, 1, 1), QTime(9, 30)));
+
+            // The changed file is not known as it is now, and it alone is read again.
+            files = ledgerrestore::listBackupFiles(dir.path());
+            QCOMPARE(files.at(1).fileName, older);
+            QCOMPARE(knownRecords(files.at(0)), 3);
+            QCOMPARE(knownRecords(files.at(1)), -1);
+            reader.request(files);
+            QTRY_COMPARE(delivered, QStringList({newer, older, older}));
+            QCOMPARE(knownRecords(files.at(1)), 4);
+        }
+        QCOMPARE(reads, QStringList({newer, older, older}));
     }
 
     void fileThatIsNoLedgerCannotBeRestored_data()
@@ -279,8 +396,8 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        writeLedger(dir.filePath("2026-1-1_BAK_.mdb"), kBackupEntries);
-        writeLedger(dir.filePath("2026-1-2_BAK_.mdb"), kBackupEntries);
+        fixture::writeLedger(dir.filePath("2026-1-1_BAK_.mdb"), kBackupEntries);
+        fixture::writeLedger(dir.filePath("2026-1-2_BAK_.mdb"), kBackupEntries);
         QList<ledgerrestore::BackupInfo> known = ledgerrestore::listBackups(dir.path());
         QCOMPARE(known.size(), 2);
         // A mark that only an entry taken over unread keeps.
@@ -289,7 +406,7 @@ private slots:
 
         platform::Database db;
         db.openExisting(dir.filePath("2026-1-2_BAK_.mdb"));
-        db.exec("INSERT INTO data (项目名称, 支出或收入, 金额) VALUES ('加', '支出', '1')");
+        db.exec(fixture::insertSql({"项目名称", "支出或收入", "金额"}), {"加", "支出", "1"});
         db.close();
         setModified(dir.filePath("2026-1-2_BAK_.mdb"), QDateTime(QDate(2026, 1, 3), QTime(9, 0)));
 
@@ -303,7 +420,7 @@ private slots:
     {
         Program program;
         const QString name = QStringLiteral("2026-1-5_BAK_.mdb");
-        writeLedger(program.folder.path(name), kBackupEntries);
+        fixture::writeLedger(program.folder.path(name), kBackupEntries);
         openToolsPage();
         clickRow(name);
 
@@ -349,7 +466,7 @@ private slots:
         // The backup taken before the restore replaces the very file being restored: what is
         // restored is still what the file held when it was chosen.
         Program program;
-        writeLedger(program.folder.path(dayBackupName()), kBackupEntries);
+        fixture::writeLedger(program.folder.path(dayBackupName()), kBackupEntries);
         openToolsPage();
         clickRow(dayBackupName());
         clickRestore(platform::BoxAnswer::Yes, program.boxes);
@@ -357,6 +474,7 @@ private slots:
         QCOMPARE(program.folder.entries(), fixture::rowsOf(kBackupEntries));
         QCOMPARE(Form1->panelText(4), "已恢复: " + dayBackupName());
         QCOMPARE(tableRows().size(), 1);
+        waitForChecks();
         QCOMPARE(tableRows().first().at(2), QStringLiteral("12"));
     }
 
@@ -365,7 +483,7 @@ private slots:
         Program program;
         const QString name = QStringLiteral("2026-1-7_BAK_.mdb");
         const QList<Entry> entries{{"坏账", "其他", "2026/1/7", "收入", "12元", ""}};
-        writeLedger(program.folder.path(name), entries);
+        fixture::writeLedger(program.folder.path(name), entries);
         openToolsPage();
         clickRow(name);
         clickRestore(platform::BoxAnswer::Yes, program.boxes);
@@ -390,7 +508,7 @@ private slots:
         QFETCH(QString, message);
         Program program;
         const QString name = QStringLiteral("2026-1-5_BAK_.mdb");
-        writeLedger(program.folder.path(name), kBackupEntries);
+        fixture::writeLedger(program.folder.path(name), kBackupEntries);
         openToolsPage();
         clickRow(name);
         Form1->setPanelText(4, "before");
@@ -412,6 +530,7 @@ private slots:
         QCOMPARE(Form1->panelText(4), QStringLiteral("before"));
         QCOMPARE(program.folder.entries(), fixture::rowsOf(fixture::householdEntries()));
         // The table now shows what the file has become.
+        waitForChecks();
         QVERIFY(tableRows().first().last().startsWith(QStringLiteral("无法读取: ")));
         QVERIFY(!restoreButton()->isEnabled());
     }
@@ -420,7 +539,7 @@ private slots:
     {
         Program program;
         const QString name = QStringLiteral("2026-1-5_BAK_.mdb");
-        writeLedger(program.folder.path(name), kBackupEntries);
+        fixture::writeLedger(program.folder.path(name), kBackupEntries);
         // A folder where the day's backup would go: no one, root included, can write the file.
         QVERIFY(QDir(program.folder.path()).mkdir(dayBackupName()));
         openToolsPage();
@@ -442,7 +561,7 @@ private slots:
     {
         Program program;
         const QString name = QStringLiteral("2026-1-5_BAK_.mdb");
-        writeLedger(program.folder.path(name), kBackupEntries);
+        fixture::writeLedger(program.folder.path(name), kBackupEntries);
         openToolsPage();
         clickRow(name);
         const QByteArray ledger = program.folder.readFile("data.mdb");
@@ -466,7 +585,7 @@ private slots:
     {
         Program program;
         const QString name = QStringLiteral("2026-1-5_BAK_.mdb");
-        writeLedger(program.folder.path(name), kBackupEntries);
+        fixture::writeLedger(program.folder.path(name), kBackupEntries);
 
         // A change typed into the editor's edit tab and not saved, and the delete confirmation open.
         fixture::doubleClickGridRow(1);

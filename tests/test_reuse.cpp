@@ -12,11 +12,11 @@
 
 #include "platform/errors.h"
 #include "platform/programfolder.h"
+#include "platform/sqlite.h"
 
 #include <QFile>
 #include <QTest>
 
-#include <sqlite3.h>
 
 using fixture::Program;
 
@@ -28,23 +28,18 @@ const QString kWholeTable = QStringLiteral("SELECT rowid, * FROM \"data\"");
 class TableReads {
 public:
     TableReads()
+        : m_trace(*Form1->ADOConnection1, [this](const QString& sql) {
+            if (sql == kWholeTable)
+                ++m_count;
+        })
     {
-        sqlite3_trace_v2(Form1->ADOConnection1->handle(), SQLITE_TRACE_STMT, &TableReads::traced, this);
     }
-    ~TableReads() { sqlite3_trace_v2(Form1->ADOConnection1->handle(), 0, nullptr, nullptr); }
-    TableReads(const TableReads&) = delete;
-    TableReads& operator=(const TableReads&) = delete;
 
     int count() const { return m_count; }
 
 private:
-    static int traced(unsigned, void* context, void* statement, void*)
-    {
-        if (QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))) == kWholeTable)
-            ++static_cast<TableReads*>(context)->m_count;
-        return 0;
-    }
     int m_count = 0;
+    platform::StatementTrace m_trace;
 };
 
 // Every cell the grid shows, row by row.
@@ -217,10 +212,7 @@ private slots:
             other.exec(update);
             platform::Database source;
             source.openReadOnly(other.ledgerPath());
-            sqlite3_backup* backup = sqlite3_backup_init(Form1->ADOConnection1->handle(), "main", source.handle(), "main");
-            QVERIFY(backup);
-            QCOMPARE(sqlite3_backup_step(backup, -1), SQLITE_DONE);
-            QCOMPARE(sqlite3_backup_finish(backup), SQLITE_OK);
+            platform::OnlineBackup(*Form1->ADOConnection1, source).copyAll();
         }
         platform::setProgramFolder(program.folder.path());
 

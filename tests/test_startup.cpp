@@ -243,7 +243,7 @@ private slots:
         const WindowSet windows;
         QVERIFY(boxes.shown().isEmpty());
 
-        folder.exec(QStringLiteral("INSERT INTO data (项目名称, 支出或收入, 金额) VALUES ('bad', ?, ?)"), {kind, amount});
+        folder.exec(fixture::insertSql({"项目名称", "支出或收入", "金额"}), {QStringLiteral("bad"), kind, amount});
         QTest::mouseClick(Form1->ui->Buttonre, Qt::LeftButton);
         QCOMPARE(boxes.texts(), QStringList{message});
         QCOMPARE(fixture::panelTexts().mid(1), panelsAfter);

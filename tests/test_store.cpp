@@ -58,7 +58,8 @@ private slots:
         fixture::Boxes boxes;
         const WindowSet windows;
         QVERIFY(!ItemNameExists(QStringLiteral("大米")));
-        folder.exec(QStringLiteral("INSERT INTO data (项目名称) VALUES ('大米'), ('大米'), ('x%')"));
+        for (const char* name : {"大米", "大米", "x%"})
+            folder.exec(fixture::insertSql({"项目名称"}), {QString::fromUtf8(name)});
         QVERIFY(ItemNameExists(QStringLiteral("大米")));
         QVERIFY(!ItemNameExists(QStringLiteral("大")));
         QVERIFY(!ItemNameExists(QStringLiteral("x_")));

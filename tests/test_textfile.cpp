@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <stdexcept>
 
 using platform::TextEncoding;
 
@@ -29,8 +30,8 @@ QByteArray bytesOf(const char* hexText)
 void putFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), bytes.size());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
 }
 
 QByteArray fileBytes(const QString& path)

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -108,6 +109,7 @@ private slots:
 
     void exportWritesTheRowsTheGridShows();
     void refusedExportLeavesNoFile();
+    void replacedExportStaysPrivate();
     void importPreviewsThenWritesOnlyOnImport();
     void importIsAllOrNothing();
     void refusedFileOpensNoPreview_data();
@@ -157,6 +159,21 @@ void TestTransfer::exportWritesTheRowsTheGridShows()
     clickExport();
     QCOMPARE(folderFiles(program.folder.path()), before);
     QVERIFY(program.boxes.shown().isEmpty());
+}
+
+void TestTransfer::replacedExportStaysPrivate()
+{
+    fixture::Program program;
+    Files files(program.folder.path(QStringLiteral("家庭账目.csv")));
+    program.folder.writeFile(QStringLiteral("家庭账目.csv"), "earlier");
+    QVERIFY(QFile::setPermissions(files.answer, QFile::ReadOwner | QFile::WriteOwner));
+    clickExport();
+    QCOMPARE(fixture::panelTexts().at(4), QStringLiteral("已导出 12 条记录"));
+    QVERIFY(program.folder.readFile(QStringLiteral("家庭账目.csv")).startsWith("\xEF\xBB\xBF"));
+    const QFile::Permissions anyone = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther | QFile::ExeOwner;
+    QCOMPARE(QFile::permissions(files.answer) & (anyone | QFile::ReadOwner | QFile::WriteOwner),
+             QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void TestTransfer::refusedExportLeavesNoFile()

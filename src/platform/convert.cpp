@@ -22,10 +22,6 @@ QString trimText(const QString& text)
 
 namespace {
 
-[[noreturn]] void notAnInteger(const QString& text)
-{
-    throw Error(QStringLiteral("''%1'' is not a valid integer value").arg(text));
-}
 
 int digitValue(QChar c, int base)
 {
@@ -42,7 +38,12 @@ int digitValue(QChar c, int base)
 
 } // namespace
 
-int toInt(const QString& text)
+QString notAnIntegerMessage(const QString& text)
+{
+    return QStringLiteral("''%1'' is not a valid integer value").arg(text);
+}
+
+std::optional<int> readInt(const QString& text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -66,7 +67,7 @@ int toInt(const QString& text)
         i += 2;
     }
     if (i >= n)
-        notAnInteger(text);
+        return std::nullopt;
 
     // Accumulate the magnitude in 64 bits; any text past the 32-bit range fails.
     const qint64 limit = negative ? qint64(std::numeric_limits<int>::max()) + 1 : std::numeric_limits<int>::max();
@@ -74,12 +75,20 @@ int toInt(const QString& text)
     for (; i < n; ++i) {
         const int digit = digitValue(text.at(i), base);
         if (digit < 0)
-            notAnInteger(text);
+            return std::nullopt;
         magnitude = magnitude * base + digit;
         if (magnitude > limit)
-            notAnInteger(text);
+            return std::nullopt;
     }
     return int(negative ? -magnitude : magnitude);
+}
+
+int toInt(const QString& text)
+{
+    const std::optional<int> value = readInt(text);
+    if (!value)
+        throw Error(notAnIntegerMessage(text));
+    return *value;
 }
 
 QString intText(qint64 value)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTime>
 
+#include <optional>
+
 namespace platform {
 
 // Removes every character whose code is 32 or less from both ends.
@@ -12,6 +14,10 @@ QString trimText(const QString& text);
 // The whole-number conversion: optional sign, then decimal digits or hexadecimal after
 // "$", "x" or "0x"; signed 32-bit range. Throws "''%s'' is not a valid integer value".
 int toInt(const QString& text);
+// The same conversion without throwing: empty when the text is not such a number.
+std::optional<int> readInt(const QString& text);
+// The conversion's failure text for `text`.
+QString notAnIntegerMessage(const QString& text);
 
 // Plain decimal digits with a leading "-" when negative, no grouping.
 QString intText(qint64 value);

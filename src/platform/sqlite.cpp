@@ -6,10 +6,12 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -37,8 +39,9 @@ void Database::open(const QString& path, int flags)
         throw Error(text);
     }
     m_db = db;
-    // Counters of different openings are not comparable: each opening gets its own id.
-    static std::uint64_t openings = 0;
+    // Counters of different openings are not comparable: each opening gets its own id. Connections
+    // are opened on more than one thread (the backups are read away from the window's).
+    static std::atomic<std::uint64_t> openings = 0;
     m_openId = ++openings;
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
@@ -91,6 +94,16 @@ void Database::exec(const QString& sql, const QStringList& params) const
     }
 }
 
+void Database::execScript(const QString& sql) const
+{
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = message ? QString::fromUtf8(message) : errorText();
+        sqlite3_free(message);
+        throw Error(text);
+    }
+}
+
 std::int64_t Database::lastInsertRowid() const
 {
     return sqlite3_last_insert_rowid(m_db);
@@ -128,6 +141,57 @@ Transaction::~Transaction()
     // A failed statement or COMMIT may leave the transaction open: it is rolled back here.
     if (m_open && m_db.inTransaction())
         sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+OnlineBackup::OnlineBackup(const Database& target, const Database& source)
+    : m_target(target)
+    , m_backup(sqlite3_backup_init(target.handle(), "main", source.handle(), "main"))
+{
+    if (!m_backup)
+        throw Error(target.errorText());
+}
+
+OnlineBackup::~OnlineBackup()
+{
+    sqlite3_backup_finish(m_backup);
+}
+
+void OnlineBackup::copyAll()
+{
+    const int stepped = sqlite3_backup_step(m_backup, -1);
+    const int finished = sqlite3_backup_finish(std::exchange(m_backup, nullptr));
+    if (stepped != SQLITE_DONE || finished != SQLITE_OK)
+        throw Error(m_target.errorText());
+}
+
+StatementTrace::StatementTrace(const Database& db, std::function<void(const QString& sql)> seen)
+    : m_db(db)
+    , m_seen(std::move(seen))
+{
+    sqlite3_trace_v2(m_db.handle(), SQLITE_TRACE_STMT, &StatementTrace::traced, this);
+}
+
+StatementTrace::~StatementTrace()
+{
+    sqlite3_trace_v2(m_db.handle(), 0, nullptr, nullptr);
+}
+
+int StatementTrace::traced(unsigned, void* context, void* statement, void*)
+{
+    static_cast<StatementTrace*>(context)->m_seen(QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))));
+    return 0;
+}
+
+Database::Failure Database::lastFailure() const
+{
+    switch (m_db ? sqlite3_errcode(m_db) & 0xff : SQLITE_OK) {
+    case SQLITE_NOTADB:
+        return Failure::NotADatabase;
+    case SQLITE_CORRUPT:
+        return Failure::Corrupt;
+    default:
+        return Failure::Other;
+    }
 }
 
 void Transaction::commit()

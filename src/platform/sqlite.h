@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_backup;
 
 namespace platform {
 
@@ -33,6 +35,8 @@ public:
 
     // Runs statements that return no rows, with optional bound texts.
     void exec(const QString& sql, const QStringList& params = {}) const;
+    // Runs every statement of a script (texts separated by ";"), without bound values.
+    void execScript(const QString& sql) const;
     std::int64_t lastInsertRowid() const;
     int changes() const;
     // Rows this connection has written since it opened, committed or not.
@@ -44,6 +48,9 @@ public:
 
     sqlite3* handle() const noexcept { return m_db; }
     QString errorText() const;
+    // What the last failed call met, for the errors a caller words in its own terms.
+    enum class Failure { Other, NotADatabase, Corrupt };
+    Failure lastFailure() const;
 
     // What the file's content looked like to this connection at one moment: equal stamps mean
     // nothing was written in between, by this connection or any other.
@@ -110,6 +117,42 @@ public:
 private:
     const Database& m_db;
     bool m_open = false;
+};
+
+// One run of SQLite's online backup of a whole database onto another connection's, finished when
+// it goes out of scope. The copy replaces everything the target held.
+class OnlineBackup {
+public:
+    // Throws Error with the target's text when the copy cannot start (the target busy).
+    OnlineBackup(const Database& target, const Database& source);
+    ~OnlineBackup();
+    OnlineBackup(const OnlineBackup&) = delete;
+    OnlineBackup& operator=(const OnlineBackup&) = delete;
+
+    // Copies all pages in one step, so the whole copy comes from a single read transaction on the
+    // source and cannot mix states from before and after another connection's commit; the target
+    // is written in one transaction of its own, which the engine rolls back when the copy fails.
+    // Throws Error with the target's text.
+    void copyAll();
+
+private:
+    const Database& m_target;
+    sqlite3_backup* m_backup = nullptr;
+};
+
+// While it lives, calls `seen` with the text of every statement that starts to run on the
+// connection: what tests and measurements use to count the reads of a table.
+class StatementTrace {
+public:
+    StatementTrace(const Database& db, std::function<void(const QString& sql)> seen);
+    ~StatementTrace();
+    StatementTrace(const StatementTrace&) = delete;
+    StatementTrace& operator=(const StatementTrace&) = delete;
+
+private:
+    static int traced(unsigned type, void* context, void* statement, void* unused);
+    const Database& m_db;
+    std::function<void(const QString&)> m_seen;
 };
 
 // Double-quotes an identifier for SQL text (only fixed column and table names reach here).

@@ -6,7 +6,6 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -154,11 +153,6 @@ Error cannotOpen(const QString& path, const QString& reason)
     return Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
 }
 
-Error cannotCreate(const QString& path, const QString& reason)
-{
-    return Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
-}
-
 } // namespace
 
 TextLines decodeTextLines(const QByteArray& bytes)
@@ -242,24 +236,10 @@ void writeTextLines(const QString& path, const QStringList& lines, TextEncoding 
 {
     const QByteArray bytes = encodeTextLines(lines, encoding);
 
-    checkReplaceable(path);
-
-    // The content goes to a temporary file beside the target and replaces it only when all of
-    // it is written; on failure QSaveFile removes the temporary file and the old one stays.
-    // Unbuffered: commit() does not notice a buffer flush that stops short and would put the
-    // truncated file in place, so every byte is written, and checked, here.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw cannotCreate(path, file.errorString());
-    for (qsizetype done = 0; done < bytes.size();) {
-        // A short write is no error yet; the next one brings up the system's reason.
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            throw cannotCreate(path, file.errorString());
-        done += qsizetype(written);
-    }
-    if (!file.commit())
-        throw cannotCreate(path, file.errorString());
+    // The category file's failures name the system's reason only.
+    SafeWriteOptions options;
+    options.readBack = false;
+    writeFileSafely(path, bytes, options);
 }
 
 } // namespace platform
