@@ -411,8 +411,11 @@ private slots:
             auto* backups = child<QTableWidget>("backupTable");
             QTest::mouseClick(backups->viewport(), Qt::LeftButton, {},
                               backups->visualItemRect(backups->item(0, 0)).center());
+            // The backup is checked in the background before it can be restored.
+            QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>("restoreButton")->isEnabled(), 20000);
             program.boxes.answerNext(platform::BoxAnswer::Yes);
             QTest::mouseClick(child<QPushButton>("restoreButton"), Qt::LeftButton);
+            QCOMPARE(Form1->panelText(4), QStringLiteral("已恢复: 2026-1-1_BAK_.mdb"));
         }
         program.boxes.clear();
         const QList<QStringList> data = dataRows(program.folder);
