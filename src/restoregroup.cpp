@@ -1,6 +1,7 @@
 #include "restoregroup.h"
 
 #include "ledgerservice.h"
+#include "toolstable.h"
 
 #include "platform/backup.h"
 #include "platform/convert.h"
@@ -10,13 +11,10 @@
 #include "platform/programfolder.h"
 
 #include <QDate>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QShowEvent>
 #include <QTableWidget>
-
-#include <array>
 
 namespace {
 
@@ -25,15 +23,7 @@ enum Column { FileName, Modified, Records, Income, Expense, Net, ColumnCount };
 // Shown across the counts of a file that is still being read.
 const QString kReading = QStringLiteral("正在读取…");
 
-QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(alignment);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    // A long reason is cut at the cell's edge: the tip shows it whole.
-    item->setToolTip(text);
-    return item;
-}
+using toolstable::cell;
 
 QTableWidgetItem* numberCell(qint64 value)
 {
@@ -54,17 +44,10 @@ RestoreGroup::RestoreGroup(LedgerService& ledger, Window window, QWidget* parent
     m_table->setObjectName(QStringLiteral("backupTable"));
     m_table->setAccessibleName(QStringLiteral("备份列表"));
     m_table->setGeometry(8, 20, 729, 240);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("文件名"), QStringLiteral("修改时间"), QStringLiteral("记录数"),
-                                        QStringLiteral("收入"), QStringLiteral("支出"), QStringLiteral("结余")});
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(20);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setWordWrap(false);
-    static constexpr std::array<int, ColumnCount> widths{210, 150, 70, 95, 95, 95};
-    for (int column = 0; column < ColumnCount; ++column)
-        m_table->setColumnWidth(column, widths[std::size_t(column)]);
+    toolstable::setUp(m_table,
+                      {QStringLiteral("文件名"), QStringLiteral("修改时间"), QStringLiteral("记录数"), QStringLiteral("收入"),
+                       QStringLiteral("支出"), QStringLiteral("结余")},
+                      {210, 150, 70, 95, 95, 95}, QAbstractItemView::SingleSelection);
 
     m_restoreButton->setObjectName(QStringLiteral("restoreButton"));
     m_restoreButton->setGeometry(8, 266, 75, 25);

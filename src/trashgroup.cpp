@@ -2,6 +2,7 @@
 
 #include "ledgerschema.h"
 #include "ledgerservice.h"
+#include "toolstable.h"
 
 #include "platform/convert.h"
 #include "platform/dialogs.h"
@@ -14,22 +15,13 @@
 #include <QShowEvent>
 #include <QTableWidget>
 
-#include <array>
 #include <utility>
 
 namespace {
 
 enum Column { ItemName, Category, Date, Kind, Amount, DeletedAt, ColumnCount };
 
-QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(alignment);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    // A long name or category is cut at the cell's edge: the tip shows it whole.
-    item->setToolTip(text);
-    return item;
-}
+using toolstable::cell;
 
 QString countText(std::size_t count)
 {
@@ -52,18 +44,10 @@ TrashGroup::TrashGroup(LedgerService& ledger, MainWindowHooks hooks, QWidget* pa
     m_table->setObjectName(QStringLiteral("trashTable"));
     m_table->setAccessibleName(QStringLiteral("回收站中的记录"));
     m_table->setAccessibleDescription(QStringLiteral("删除的记录, 最近删除的在前; 可选多条后按还原"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("项目名称"), QStringLiteral("项目类别"),
-                                        QStringLiteral("时间日期"), QStringLiteral("支出或收入"),
-                                        QStringLiteral("金额"), QStringLiteral("删除时间")});
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(20);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_table->setWordWrap(false);
-    static constexpr std::array<int, ColumnCount> widths{180, 110, 90, 80, 80, 150};
-    for (int column = 0; column < ColumnCount; ++column)
-        m_table->setColumnWidth(column, widths[std::size_t(column)]);
+    // The entry's six columns without its remark, then 删除时间.
+    QStringList headers = ledgerschema::entryColumns().mid(0, 5);
+    headers.append(ledgerschema::deletedColumns().last());
+    toolstable::setUp(m_table, headers, {180, 110, 90, 80, 80, 150}, QAbstractItemView::ExtendedSelection);
     m_table->horizontalHeader()->setStretchLastSection(true);
     // Placed as the restore group beside it places its table and button.
     m_table->setGeometry(8, 20, 729, 240);
