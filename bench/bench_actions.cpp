@@ -1,10 +1,11 @@
 // Times what a user does through the real windows, offscreen, on a ledger of 20,000 rows: "刷新",
 // an add through the editor's "添加", a changed amount saved on the edit tab, a deletion through
-// the confirmation, Ctrl+Z taking a deletion back, a search and a date view of one month. Each action is timed from the click
-// to the end of its handler (for the edit, the save timer's handler too, without the designed
-// 10 ms wait before it), and a plain scan of the same table is timed after each one. The add, the
-// edit and the delete each commit one row to disk; a bare one-row commit on the same disk is
-// timed beside them, since syncing the file is the disk's time, not the program's.
+// the confirmation, Ctrl+Z taking a deletion back, a search and a date view of one month. Each
+// action is timed from the click to the end of its handler (for the edit, the save timer's handler
+// too, without the designed 10 ms wait before it), and a plain scan of the same table is timed
+// after each one. The add, the edit and the delete each commit one row to disk; a bare one-row
+// commit on the same disk is timed beside them, since syncing the file is the disk's time, not the
+// program's.
 //
 // Usage: bench_actions [--reps N] [ROWS]   (default: 20 repetitions at 20000 rows)
 #include "benchsupport.h"
@@ -250,10 +251,12 @@ int main(int argc, char** argv)
         std::printf("figure commit_ms %.3f\n", commitTime.median);
         for (const Action& action : actions) {
             const double median = bench::summarise(action.times).median;
-            if (action.figure)
+            if (action.figure) {
                 std::printf("figure %s_%d %.3f\n", action.figure, rows, median);
-            else
-                std::printf("figure action_ms_%d_%s %.3f\n", rows, action.name, median);
+                continue;
+            }
+            std::printf("figure action_ms_%d_%s %.3f\n", rows, action.name, median);
+            std::printf("figure action_scans_%d_%s %.3f\n", rows, action.name, median / scanTime.median);
         }
     });
 }

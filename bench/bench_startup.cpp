@@ -126,7 +126,7 @@ int main(int argc, char** argv)
         const bench::LedgerFolder empty(0);
         const bench::LedgerFolder full(rows);
         bench::PlainScan scan(full.ledgerPath());
-        std::vector<double> emptyMs, fullMs, scans, emptyKib, fullKib;
+        std::vector<double> emptyMs, fullMs, scans, emptyKib, fullKib, excess;
         for (int rep = 0; rep < repetitions; ++rep) {
             // Alternate the order, so neither start always follows the other.
             const bool emptyFirst = rep % 2 == 0;
@@ -139,6 +139,9 @@ int main(int argc, char** argv)
             emptyKib.push_back(double(e.peakKib));
             fullKib.push_back(double(f.peakKib));
             scans.push_back(scan.timed(rows));
+            // Each start is set against the bare start and the scan beside it, so that a busy
+            // moment of the machine weighs on one pair only, which the median leaves out.
+            excess.push_back((f.ms - e.ms) / scans.back());
         }
         const double scanMs = bench::summarise(scans).median;
         const bench::Summary bare = bench::summarise(emptyMs);
@@ -146,7 +149,7 @@ int main(int argc, char** argv)
         const double bareKib = bench::summarise(emptyKib).median;
         const double loadedKib = bench::summarise(fullKib).median;
         const double textBytes = double(scan.textBytes());
-        const double excessScans = (loaded.median - bare.median) / scanMs;
+        const double excessScans = bench::summarise(excess).median;
         const double excessRatio = (loadedKib - bareKib) * 1024.0 / textBytes;
 
         std::printf("start to the main window's first paint, %d repetitions, median (best) in ms\n", repetitions);
@@ -154,8 +157,8 @@ int main(int argc, char** argv)
         std::printf("%10s  %8.1f (%6.1f)  %8.1f MiB\n", "empty", bare.median, bare.best, bareKib / 1024);
         std::printf("%10d  %8.1f (%6.1f)  %8.1f MiB\n", rows, loaded.median, loaded.best, loadedKib / 1024);
         std::printf("plain scan of %d rows: %.1f ms; table text: %.1f MiB\n", rows, scanMs, textBytes / 1048576);
-        std::printf("start beyond the bare start: %.2f scans (goal within 2); memory beyond it: %.2f x the text "
-                    "(goal within 2)\n", excessScans, excessRatio);
+        std::printf("start beyond the bare start (median of the starts' own): %.2f scans (goal within 1.5); memory "
+                    "beyond it: %.2f x the text (goal within 1.5)\n", excessScans, excessRatio);
         std::printf("figure startup_ms_empty %.1f\n", bare.median);
         std::printf("figure startup_ms_%d %.1f\n", rows, loaded.median);
         std::printf("figure startup_excess_scans_%d %.3f\n", rows, excessScans);

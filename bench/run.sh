@@ -19,6 +19,13 @@ for bench in "$build"/bench/bench_*; do
     "$bench" | tee -a "$log"
 done
 
+# The same at the ledger size the goals of a long-kept ledger are set for.
+for run in "bench_actions 200000" "bench_startup 200000"; do
+    echo "== $run"
+    # shellcheck disable=SC2086
+    "$build"/bench/$run | tee -a "$log"
+done
+
 echo
 echo "== figures"
 grep -E '^figure [A-Za-z0-9_]+ ' "$log"

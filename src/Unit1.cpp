@@ -53,6 +53,7 @@ TForm1::TForm1(QWidget* parent)
     ADOQuery2.setDatabase(ADOConnection1.get());
     ADOQuery1.setWriter(&ledger);
     ADOQuery2.setWriter(&ledger);
+    connect(&ledger, &LedgerService::changed, this, &FollowLedgerChange);
     ui->DBGrid1->setDataSource(&DataSource1);
 
     ui->ComboBoxsearch->setEditText(kKeywordPrompt);

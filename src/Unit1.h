@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ledgerservice.h"
+#include "ledgertotals.h"
 
 #include "platform/dataset.h"
 #include "platform/sqlite.h"
@@ -39,6 +40,8 @@ public:
     platform::DataSource DataSource1{&ADOQuery1};
     // Every write of the program goes through the service, which announces it when committed.
     LedgerService ledger;
+    // The totals' amounts as the last pass over the rows found them, kept in step with the writes.
+    AmountLists amountLists;
     QTimer Timer;
     // The reports page, tab 1 of PageControl1.
     ReportPage* reportPage = nullptr;

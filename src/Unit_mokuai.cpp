@@ -6,12 +6,15 @@
 #include "entry.h"
 #include "ledgerrules.h"
 #include "ledgerschema.h"
+#include "ledgerservice.h"
+#include "ledgertotals.h"
 
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "platform/programfolder.h"
 
 #include <array>
+#include <cstdlib>
 #include <string_view>
 
 QString TotalExpenseText;
@@ -66,41 +69,77 @@ void forEachAmountOfKind(ledgerrules::Kind kind, Take take)
     }
 }
 
-// Reloads all rows and copies the trimmed amounts of one kind into a hidden list box.
+// Reloads all rows and copies the trimmed amounts of one kind into a hidden list box. While the
+// amounts kept from the last pass are still the table's, they are used instead of another pass.
 void collectAmounts(platform::ListBox* list, ledgerrules::Kind kind)
 {
     list->clear();
     ReloadAllRecords();
+    platform::Dataset& query = listQuery();
+    AmountLists& kept = Form1->amountLists;
+    const bool hasColumns = query.fieldIndex(kAmount) >= 0 && query.fieldIndex(kKind) >= 0;
+    std::optional<AmountLists::Source> source;
+    if (const std::optional<platform::Dataset::WholeTable> whole = hasColumns ? query.wholeTable() : std::nullopt)
+        source = AmountLists::Source{whole->stamp, whole->read, query.recordCount()};
+    if (source) {
+        if (const AmountLists::List* same = kept.at(kind, *source)) {
+            // The pass ends on the last row: so does this.
+            const platform::ControlsDisabled quiet(query);
+            query.last();
+            list->setItems(same->amounts);
+            return;
+        }
+    }
     platform::Utf8List amounts;
+    std::vector<qint64> ids;
     try {
-        forEachAmountOfKind(kind, [&amounts](std::string_view amount) { amounts.append(amount); });
+        forEachAmountOfKind(kind, [&amounts, &ids, &query](std::string_view amount) {
+            amounts.append(amount);
+            ids.push_back(query.currentRowid());
+        });
     } catch (...) {
         list->setItems(std::move(amounts));
         throw;
     }
+    if (source)
+        kept.keep(kind, AmountLists::List{std::move(ids), amounts, std::nullopt}, *source);
     list->setItems(std::move(amounts));
 }
 
 // Sums a list box into its edit box: the item is converted, then the running text; a failure
-// leaves the sum of the items before the failing one in the edit box.
-void sumAmounts(const platform::ListBox* list, QLineEdit* edit)
+// leaves the sum of the items before the failing one in the edit box. A list that holds the kept
+// amounts whose sums are known needs no pass: no step of it could fail.
+void sumAmounts(const platform::ListBox* list, QLineEdit* edit, ledgerrules::Kind kind)
 {
     edit->setText(QStringLiteral("0"));
+    AmountLists& kept = Form1->amountLists;
+    const platform::Utf8List& items = list->utf8Items();
+    const AmountLists::List* same = kept.holding(kind, items);
+    if (same) {
+        if (const std::optional<int> total = same->total()) {
+            edit->setText(platform::intText(*total));
+            return;
+        }
+    }
     // The list holds one kind's amounts: they are summed as that kind, here income.
     ledgerrules::Totals totals(ledgerrules::Totals::Policy::Checked32);
-    const platform::Utf8List& items = list->utf8Items();
-    for (int i = 0; i < items.size() && !totals.sumsFailed(); ++i)
-        totals.add(ledgerrules::Kind::Income, items.at(i));
+    qint64 magnitude = 0;
+    for (int i = 0; i < items.size() && !totals.sumsFailed(); ++i) {
+        const ledgerrules::Amount amount = totals.add(ledgerrules::Kind::Income, items.at(i));
+        if (amount.hasValue())
+            magnitude += std::abs(qint64(amount.value));
+    }
     edit->setText(platform::intText(totals.income()));
     totals.checkSums();
+    if (same)
+        kept.setSums(kind, {int(totals.income()), magnitude});
 }
 
 void filterRows(const QString& column, const QString& text)
 {
     platform::Dataset& query = listQuery();
     query.close();
-    query.setSelect(kTable, platform::quoteIdentifier(column) + QStringLiteral(" LIKE ?"),
-                    {QStringLiteral("%") + text + QStringLiteral("%")});
+    query.setSelectContaining(kTable, column, text);
     query.open();
 }
 
@@ -117,6 +156,18 @@ void ResetTotalsTexts()
     TotalExpenseText.clear();
     TotalIncomeText.clear();
     NetText.clear();
+}
+
+void FollowLedgerChange(const LedgerChange& change)
+{
+    const platform::Database* connection = Form1->ADOConnection1.get();
+    if (!connection)
+        return;
+    Form1->amountLists.follow(change, *connection);
+    if (!change.touches(kTable) && change.before && change.after) {
+        Form1->ADOQuery1.followWriteElsewhere(*change.before, *change.after);
+        Form1->ADOQuery2.followWriteElsewhere(*change.before, *change.after);
+    }
 }
 
 void OpenLedger()
@@ -150,6 +201,9 @@ void SetGridColumnWidths()
 
 bool ItemNameExists(const QString& itemName)
 {
+    // The list's rows answer while they can be shown to be the table.
+    if (const std::optional<bool> found = listQuery().tableHasText(kName, itemName))
+        return *found;
     platform::Dataset& query = Form1->ADOQuery2;
     query.close();
     query.setSelect(kTable, platform::quoteIdentifier(kName) + QStringLiteral(" = ?"), {itemName});
@@ -219,7 +273,7 @@ void CollectExpenseAmounts()
 void SumExpenseAmounts()
 {
     Ui::TForm1& ui = *Form1->ui;
-    sumAmounts(ui.ListBoxtjzhichu, ui.Edittjzhichu);
+    sumAmounts(ui.ListBoxtjzhichu, ui.Edittjzhichu, ledgerrules::Kind::Expense);
     TotalExpenseText = ui.Edittjzhichu->text();
     Form1->setPanelText(2, QStringLiteral("支出金额共:") + ui.Edittjzhichu->text() + QStringLiteral("元"));
 }
@@ -232,7 +286,7 @@ void CollectIncomeAmounts()
 void SumIncomeAmountsAndNet()
 {
     Ui::TForm1& ui = *Form1->ui;
-    sumAmounts(ui.ListBoxtjshouru, ui.Edittjshouru);
+    sumAmounts(ui.ListBoxtjshouru, ui.Edittjshouru, ledgerrules::Kind::Income);
     TotalIncomeText = ui.Edittjshouru->text();
     Form1->setPanelText(3, QStringLiteral("收入金额共:") + ui.Edittjshouru->text() + QStringLiteral("元"));
     NetText = platform::intText(

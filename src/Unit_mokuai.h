@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct LedgerChange;
+
 // The ledger store and the totals: every statement the program runs on table `data`. Each
 // operation reaches the main window's components through Form1 and lets errors go to its caller.
 
@@ -10,6 +12,10 @@ extern QString TotalExpenseText;
 extern QString TotalIncomeText;
 extern QString NetText;
 void ResetTotalsTexts();
+
+// What is kept of the rows in memory follows one committed write of the ledger: the totals'
+// amounts by the rows it changed, the list's rows across a write of other tables only.
+void FollowLedgerChange(const LedgerChange& change);
 
 void OpenLedger();
 // Brings a ledger that opened and read as one up to this program's schema version.

@@ -24,11 +24,13 @@ LedgerChange LedgerService::run(const Command& command)
 {
     const platform::Database& ledger = db();
     LedgerChange change;
+    change.before = ledger.changeStamp();
     {
         platform::Transaction transaction(ledger);
         command(ledger, change);
         transaction.commit();
     }
+    change.after = ledger.changeStamp();
     emit changed(change);
     return change;
 }

@@ -4,6 +4,7 @@
 #include "ledgerundo.h"
 
 #include "platform/rowwriter.h"
+#include "platform/sqlite.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -15,10 +16,6 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
-class Database;
-}
-
 // What one committed write changed: the 编号 of the `data` rows it inserted, updated or deleted
 // (or everything, after a restore), and the names of all the tables it wrote.
 struct LedgerChange {
@@ -27,6 +24,10 @@ struct LedgerChange {
     std::vector<qint64> deleted;
     bool everything = false;
     QSet<QString> tables;
+    // The connection's stamps just before the write and just after its commit: what was in step
+    // with the file at `before` and follows these rows is in step at `after`. Empty when unknown.
+    std::optional<platform::Database::ChangeStamp> before;
+    std::optional<platform::Database::ChangeStamp> after;
     // How Ctrl+Z takes the write back, for the writes that it can take back.
     std::optional<UndoStep> undo;
 

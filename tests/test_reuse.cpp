@@ -10,9 +10,12 @@
 #include "ui_Unit_add_edit_del_info.h"
 #include "ui_Unit_del_trueorfalse.h"
 
+#include "ledgerschema.h"
+
 #include "platform/errors.h"
 #include "platform/programfolder.h"
 #include "platform/sqlite.h"
+#include "platform/sqllike.h"
 
 #include <QFile>
 #include <QTest>
@@ -24,12 +27,14 @@ namespace {
 
 const QString kWholeTable = QStringLiteral("SELECT rowid, * FROM \"data\"");
 
-// Counts the reads of the whole table on the program's connection while it lives.
+// Counts the reads of the whole table on the program's connection while it lives (or, given a
+// text, the statements that contain it).
 class TableReads {
 public:
-    TableReads()
-        : m_trace(*Form1->ADOConnection1, [this](const QString& sql) {
-            if (sql == kWholeTable)
+    explicit TableReads(QString part = {})
+        : m_part(std::move(part))
+        , m_trace(*Form1->ADOConnection1, [this](const QString& sql) {
+            if (m_part.isEmpty() ? sql == kWholeTable : sql.contains(m_part))
                 ++m_count;
         })
     {
@@ -38,6 +43,7 @@ public:
     int count() const { return m_count; }
 
 private:
+    QString m_part;
     int m_count = 0;
     platform::StatementTrace m_trace;
 };
@@ -155,6 +161,57 @@ void touchFile(const fixture::ProgramFolder& folder)
 {
     folder.exec(QStringLiteral("UPDATE data SET 项目备注 = '改' WHERE rowid = 1"));
     folder.exec(QStringLiteral("UPDATE data SET 项目备注 = '十斤' WHERE rowid = 1"));
+}
+
+// Texts that LIKE treats in ways easy to get wrong, and the keywords searched for in them.
+const QStringList kTrickyTexts{
+    QStringLiteral("abc"), QStringLiteral("ABC"), QStringLiteral("aXc"), QStringLiteral("a_c"), QStringLiteral("100%"),
+    QStringLiteral("ＡＢＣ"), QStringLiteral("ａｂｃ"), QStringLiteral("Äpfel"), QStringLiteral("äpfel"), QString(),
+    QStringLiteral("电费 十二月"), QStringLiteral("50"), QStringLiteral("x'y"), QStringLiteral("Straße"), QStringLiteral("😀 a"),
+};
+const QStringList kTrickyKeywords{
+    QStringLiteral("%"), QStringLiteral("_"), QStringLiteral("a_c"), QStringLiteral("AbC"), QStringLiteral("ＡＢＣ"),
+    QStringLiteral("ａｂｃ"), QStringLiteral("ä"), QStringLiteral("Ä"), QString(), QStringLiteral("100%"),
+    QStringLiteral("%_%"), QStringLiteral("费"), QStringLiteral("x'y"), QStringLiteral("SS"), QStringLiteral("_a"),
+    QStringLiteral("__"), QStringLiteral("0%"), QStringLiteral("c%"), QStringLiteral("😀"), QStringLiteral("%c"),
+};
+
+// What a fresh program shows of a ledger, to be compared with what the running one shows.
+struct View {
+    QStringList panels;
+    QList<QStringList> grid;
+    QStringList expenses;
+    QStringList incomes;
+    QString expenseTotal;
+    QString incomeTotal;
+    int currentRow = -1;
+    bool eof = false;
+    QStringList boxes;
+};
+
+View view(const fixture::Boxes& boxes)
+{
+    const Ui::TForm1& ui = *Form1->ui;
+    return {fixture::panelTexts().mid(1), gridRows(), ui.ListBoxtjzhichu->items(), ui.ListBoxtjshouru->items(),
+            ui.Edittjzhichu->text(), ui.Edittjshouru->text(), Form1->ADOQuery1.currentRow(), Form1->ADOQuery1.eof(),
+            boxes.texts()};
+}
+
+// A failed sum ends the refresh: the panels and the steps after it stay as they were, which a
+// fresh program has never shown, so those are compared only where nothing failed.
+void compareViews(const View& running, const View& fresh)
+{
+    QCOMPARE(running.grid, fresh.grid);
+    QCOMPARE(running.expenses, fresh.expenses);
+    QCOMPARE(running.expenseTotal, fresh.expenseTotal);
+    if (running.boxes.isEmpty()) {
+        QCOMPARE(running.panels, fresh.panels);
+        QCOMPARE(running.incomes, fresh.incomes);
+        QCOMPARE(running.incomeTotal, fresh.incomeTotal);
+    }
+    QCOMPARE(running.currentRow, fresh.currentRow);
+    QCOMPARE(running.eof, fresh.eof);
+    QCOMPARE(running.boxes, fresh.boxes);
 }
 
 } // namespace
@@ -382,6 +439,175 @@ private slots:
         QCOMPARE(reads.count(), 1);
         QCOMPARE(gridRows(), tableRows(program.folder));
         QCOMPARE(program.boxes.shown().size(), 0);
+    }
+
+    // The match used on rows in memory gives the engine's answer for every text and keyword.
+    void likeMatchesTheEngine()
+    {
+        fixture::ProgramFolder folder;
+        folder.createLedger();
+        platform::Database db;
+        db.openReadOnly(folder.ledgerPath());
+        platform::Statement like(db, QStringLiteral("SELECT ? LIKE ('%' || ? || '%')"));
+        for (const QString& text : kTrickyTexts) {
+            for (const QString& keyword : kTrickyKeywords) {
+                like.reset();
+                like.bindAll({text, keyword});
+                QVERIFY(like.step());
+                const bool engine = like.columnInt64(0) == 1;
+                const QByteArray pattern = (QStringLiteral("%") + keyword + QStringLiteral("%")).toUtf8();
+                const QByteArray bytes = text.toUtf8();
+                QVERIFY2(platform::likeMatches(pattern.toStdString(), bytes.toStdString()) == engine,
+                         qPrintable(text + QStringLiteral(" LIKE %") + keyword + QStringLiteral("%")));
+            }
+        }
+        // Both texts end at a NUL byte, as the engine reads them.
+        using namespace std::string_view_literals;
+        QVERIFY(platform::likeMatches("%a%"sv, "xa\0b"sv));
+        QVERIFY(!platform::likeMatches("%b%"sv, "xa\0b"sv));
+        QVERIFY(platform::likeMatches("%\0zzz"sv, "abc"sv));
+    }
+
+    // A search and a date view of an unchanged ledger choose from the rows in memory exactly the
+    // rows the statement finds, NULLs included; only where a NULL could answer otherwise than
+    // the empty text it reads as does the statement run.
+    void searchFromMemoryFindsWhatTheStatementFinds()
+    {
+        QList<fixture::Entry> entries;
+        for (const QString& text : kTrickyTexts)
+            entries.append({text, QStringLiteral("其他"), text, QStringLiteral("支出"), text, text});
+        Program program(entries);
+        program.folder.exec(QStringLiteral("INSERT INTO data (项目名称) VALUES ('abc null')"));
+        clickRefresh();
+        const QStringList columns{QStringLiteral("项目名称"), QStringLiteral("金额"), QStringLiteral("项目备注"),
+                                  QStringLiteral("时间日期")};
+        for (const QString& column : columns) {
+            for (const QString& keyword : kTrickyKeywords) {
+                const TableReads statements(QStringLiteral(" LIKE "));
+                if (column == QStringLiteral("时间日期"))
+                    FilterEntriesByDate(keyword);
+                else
+                    SearchEntries(column, keyword);
+                const QList<QStringList> expected = program.folder.query(
+                    QStringLiteral("SELECT * FROM data WHERE \"%1\" LIKE '%' || '%2' || '%'")
+                        .arg(column, QString(keyword).replace(u'\'', QStringLiteral("''"))));
+                const QString what = column + QStringLiteral(" LIKE %") + keyword + QStringLiteral("%");
+                QVERIFY2(gridRows() == expected, qPrintable(what));
+                // A NULL differs from the empty text it reads as only where the pattern matches "".
+                const bool nullMatters =
+                    program.folder.query(QStringLiteral("SELECT 1 FROM data WHERE \"%1\" IS NULL").arg(column)).size() > 0
+                    && platform::likeMatches((QStringLiteral("%") + keyword + QStringLiteral("%")).toStdString(), {});
+                QVERIFY2(statements.count() == (nullMatters ? 1 : 0), qPrintable(what));
+            }
+        }
+        // The whole table is still at hand after all of them.
+        const TableReads reads;
+        clickRefresh();
+        QCOMPARE(reads.count(), 0);
+        QCOMPARE(gridRows(), tableRows(program.folder));
+    }
+
+    // After every kind of change, the grid, the panels, the hidden total lists and the totals are
+    // what a fresh program shows of the same ledger, whether they were kept in step or read.
+    void everyChangeLeavesWhatAFreshProgramShows_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("reads"); // whole-table reads of the action and the refresh after it
+        QTest::newRow("refresh") << QStringLiteral("refresh") << 0;
+        QTest::newRow("add") << QStringLiteral("add") << 0;
+        QTest::newRow("add of an amount that is no number") << QStringLiteral("add-bad") << 0;
+        QTest::newRow("add that overflows the sum") << QStringLiteral("add-overflow") << 0;
+        QTest::newRow("edit of an amount") << QStringLiteral("edit") << 0;
+        QTest::newRow("edit of the kind") << QStringLiteral("edit-kind") << 0;
+        QTest::newRow("edit mending a bad amount") << QStringLiteral("edit-mend") << 0;
+        QTest::newRow("delete") << QStringLiteral("delete") << 0;
+        QTest::newRow("delete of a counted row") << QStringLiteral("delete-counted") << 0;
+        QTest::newRow("import") << QStringLiteral("import") << 1;
+        QTest::newRow("restore") << QStringLiteral("restore") << 1;
+        QTest::newRow("budget") << QStringLiteral("budget") << 0;
+        QTest::newRow("search, then edit of a found row") << QStringLiteral("search-edit") << 1;
+        QTest::newRow("second connection") << QStringLiteral("second") << 1;
+        QTest::newRow("second connection between own writes") << QStringLiteral("second-between") << 1;
+    }
+    void everyChangeLeavesWhatAFreshProgramShows()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, reads);
+        const auto program = std::make_unique<Program>();
+        {
+            const TableReads tableReads;
+            if (action == QLatin1String("add")) {
+                addEntry(QStringLiteral("牛奶"), QStringLiteral("收入"), QStringLiteral("60"));
+            } else if (action == QLatin1String("add-bad")) {
+                addEntry(QStringLiteral("牛奶"), QStringLiteral("支出"), QStringLiteral("6o"));
+            } else if (action == QLatin1String("add-overflow")) {
+                addEntry(QStringLiteral("牛奶"), QStringLiteral("收入"), QStringLiteral("2147483000"));
+            } else if (action == QLatin1String("edit")) {
+                saveAmount(2, QStringLiteral("230"));
+            } else if (action == QLatin1String("edit-kind") || action == QLatin1String("edit-mend")) {
+                Form1->ADOQuery1.moveTo(5);
+                const bool mend = action == QLatin1String("edit-mend");
+                UpdateCurrentEntry(QStringLiteral("旧账"), QStringLiteral("家庭支出"), QStringLiteral("2025/12/6"),
+                                   mend ? QStringLiteral("支出一次") : QStringLiteral("支出"),
+                                   mend ? QStringLiteral("12") : QStringLiteral("abc"), QString());
+                ReloadAllRecords();
+            } else if (action == QLatin1String("delete")) {
+                deleteRow(11);
+            } else if (action == QLatin1String("delete-counted")) {
+                deleteRow(1);
+            } else if (action == QLatin1String("import")) {
+                Form1->ledger.addEntries({{QStringLiteral("奖金"), QStringLiteral("工资收入"), QStringLiteral("2026/12/20"),
+                                           QStringLiteral("收入"), QStringLiteral("300"), QString()}});
+                RefreshListAndTotals();
+            } else if (action == QLatin1String("restore")) {
+                // Another file's content in place of the ledger, announced as a restore is.
+                program->folder.exec(QStringLiteral("UPDATE data SET 金额 = '1' WHERE 项目名称 = '工资'"));
+                Form1->ledger.announceReplaced();
+            } else if (action == QLatin1String("budget")) {
+                Form1->ledger.run([](const platform::Database& db, LedgerChange& change) {
+                    ledgerschema::ensureTable(db, ledgerschema::Table::Budget);
+                    db.exec(QStringLiteral("INSERT INTO budget VALUES ('家庭支出', 100)"));
+                    change.tables.insert(QStringLiteral("budget"));
+                });
+            } else if (action == QLatin1String("search-edit")) {
+                search(QStringLiteral("费"));
+                UpdateCurrentEntry(QStringLiteral("电费"), QStringLiteral("家庭支出"), QStringLiteral("2026/12/6"),
+                                   QStringLiteral("收入"), QStringLiteral("215"), QString());
+                ReloadAllRecords();
+            } else if (action == QLatin1String("second")) {
+                program->folder.exec(QStringLiteral("UPDATE data SET 金额 = '121' WHERE 项目名称 = '大米'"));
+            } else if (action == QLatin1String("second-between")) {
+                saveAmount(2, QStringLiteral("230"));
+                program->folder.exec(QStringLiteral("DELETE FROM data WHERE 项目名称 = '工资'"));
+                saveAmount(3, QStringLiteral("36"));
+            }
+            program->boxes.clear();
+            clickRefresh();
+            QCOMPARE(tableReads.count(), reads);
+        }
+        const View running = view(program->boxes);
+        QCOMPARE(running.grid, tableRows(program->folder));
+        // The same program made to read everything shows exactly the same, panels included.
+        touchFile(program->folder);
+        program->boxes.clear();
+        {
+            const TableReads tableReads;
+            clickRefresh();
+            QCOMPARE(tableReads.count(), 1);
+        }
+        const View reread = view(program->boxes);
+        QCOMPARE(running.panels, reread.panels);
+        QCOMPARE(running.incomes, reread.incomes);
+        QCOMPARE(running.incomeTotal, reread.incomeTotal);
+        compareViews(running, reread);
+
+        // A fresh program on the same folder, after the first has gone.
+        program->windows.reset();
+        program->boxes.clear();
+        program->windows = std::make_unique<WindowSet>();
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        compareViews(running, view(program->boxes));
     }
 
     // A search result is not the whole table, even when it finds every row: a row that an edit

@@ -1,6 +1,7 @@
 #include "dataset.h"
 
 #include "errors.h"
+#include "sqllike.h"
 
 #include <cstring>
 #include <limits>
@@ -49,6 +50,14 @@ void Dataset::setSelect(const QString& table, const QString& where, const QStrin
         m_sql += QStringLiteral(" WHERE ") + where;
     m_params = params;
     m_wholeTable = where.isEmpty();
+    m_containing.reset();
+}
+
+void Dataset::setSelectContaining(const QString& table, const QString& column, const QString& text)
+{
+    const QString pattern = QStringLiteral("%") + text + QStringLiteral("%");
+    setSelect(table, quoteIdentifier(column) + QStringLiteral(" LIKE ?"), {pattern});
+    m_containing = Containing{column, pattern.toStdString()};
 }
 
 RowWriter& Dataset::writer(const Database& db, std::optional<PlainRowWriter>& plain) const
@@ -126,9 +135,40 @@ void Dataset::Rows::appendRecord(std::int64_t rowid, const std::vector<std::stri
     rowids.push_back(rowid);
 }
 
+std::string_view Dataset::Rows::record(int row) const
+{
+    const std::string_view lastValue = value(row, int(fields.size()) - 1);
+    const char* begin = text.data() + starts[std::size_t(row)];
+    return {begin, std::size_t(lastValue.data() + lastValue.size() - begin)};
+}
+
+void Dataset::Rows::appendStored(std::int64_t rowid, std::string_view record)
+{
+    if (text.size() + record.size() > std::numeric_limits<std::uint32_t>::max())
+        throw Error(QStringLiteral("Not enough memory for the result"));
+    if (!rowids.empty() && rowid <= rowids.back())
+        ascending = false;
+    starts.push_back(std::uint32_t(text.size()));
+    text.append(record);
+    rowids.push_back(rowid);
+}
+
+void Dataset::Rows::noteSeen(const Statement& statement)
+{
+    seen.resize(std::size_t(fields.size()), 0);
+    // Asked before the values are read as text, which may convert them.
+    for (int c = 0; c < fields.size(); ++c) {
+        if (statement.columnIsNull(c + 1))
+            seen[std::size_t(c)] |= SeenNull;
+        else if (!statement.columnIsText(c + 1))
+            seen[std::size_t(c)] |= SeenNotText;
+    }
+}
+
 void Dataset::appendRow(Rows& rows, const Statement& statement, std::vector<std::string_view>& values)
 {
     const int columns = int(rows.fields.size());
+    rows.noteSeen(statement);
     values.resize(std::size_t(columns));
     for (int c = 0; c < columns; ++c)
         values[std::size_t(c)] = statement.columnUtf8(c + 1);
@@ -147,9 +187,35 @@ void Dataset::load(const Database& db)
         m_kept.reset();
         return;
     }
-    // The old rows go first, so the two are never held at once. Room for the new ones is taken
+    std::optional<KeptResult>* whole = stamp ? wholeTableAt(*stamp) : nullptr;
+    if (whole) {
+        if (m_wholeTable) {
+            m_rows = std::move((*whole)->rows);
+            m_rowsStamp = stamp;
+            m_kept.reset();
+            m_base.reset();
+            return;
+        }
+        if (m_containing) {
+            if (std::optional<Rows> chosen = containing((*whole)->rows)) {
+                // The whole table stays beside the rows chosen from it, for the next selection.
+                if (whole != &m_base)
+                    m_base = std::move(*whole);
+                m_kept.reset();
+                m_rows = std::move(*chosen);
+                m_rowsStamp = stamp;
+                return;
+            }
+        }
+    }
+    // The old rows go first, so the two are never held at once; only the whole table, while it
+    // is the file's, stays beside a selection read from the file. Room for the new ones is taken
     // at once, as much as the file could hold: memory that is never written costs nothing, and
     // rows that never move need no copying while they are read.
+    if (whole && !m_wholeTable && whole != &m_base)
+        m_base = std::move(*whole);
+    else if (!whole || m_wholeTable)
+        m_base.reset();
     m_kept.reset();
     const std::size_t fileBytes = db.fileBytes();
     const std::size_t rowsHint = fileBytes / 8 + 64;
@@ -160,6 +226,8 @@ void Dataset::load(const Database& db)
     const int columns = statement.columnCount();
     for (int c = 1; c < columns; ++c)
         m_rows.fields.append(statement.columnName(c));
+    m_rows.seen.assign(std::size_t(m_rows.fields.size()), 0);
+    m_rows.read = ++m_reads;
     try {
         m_rows.rowids.reserve(rowsHint);
         m_rows.starts.reserve(rowsHint);
@@ -171,6 +239,84 @@ void Dataset::load(const Database& db)
     while (statement.step())
         appendRow(m_rows, statement, values);
     m_rowsStamp = stamp;
+}
+
+std::optional<Dataset::KeptResult>* Dataset::wholeTableAt(const Database::ChangeStamp& stamp)
+{
+    for (std::optional<KeptResult>* kept : {&m_kept, &m_base}) {
+        if (*kept && (*kept)->wholeTable && (*kept)->table == m_table && (*kept)->stamp == stamp)
+            return kept;
+    }
+    return nullptr;
+}
+
+std::optional<Dataset::Rows> Dataset::containing(const Rows& whole) const
+{
+    const int column = whole.fields.indexOf(m_containing->column);
+    const std::string& pattern = m_containing->pattern;
+    if (column < 0 || pattern.size() > kLikePatternLimit)
+        return std::nullopt;
+    // NULL is never LIKE anything, but reads here as empty text.
+    if ((whole.seen.at(std::size_t(column)) & Rows::SeenNull) && likeMatches(pattern, {}))
+        return std::nullopt;
+    Rows chosen;
+    chosen.fields = whole.fields;
+    chosen.seen = whole.seen;
+    const int count = int(whole.rowids.size());
+    for (int row = 0; row < count; ++row) {
+        if (likeMatches(pattern, whole.value(row, column)))
+            chosen.appendStored(whole.rowids[std::size_t(row)], whole.record(row));
+    }
+    return chosen;
+}
+
+std::optional<Dataset::WholeTable> Dataset::wholeTable() const
+{
+    if (!m_wholeTable || m_state == State::Inactive || !m_rowsStamp || !m_database)
+        return std::nullopt;
+    const std::optional<Database::ChangeStamp> now = m_database->changeStamp();
+    if (!now || *now != *m_rowsStamp)
+        return std::nullopt;
+    return WholeTable{*now, m_rows.read};
+}
+
+std::optional<bool> Dataset::tableHasText(const QString& column, const QString& text) const
+{
+    if (!m_database)
+        return std::nullopt;
+    const std::optional<Database::ChangeStamp> now = m_database->changeStamp();
+    if (!now)
+        return std::nullopt;
+    const Rows* whole = nullptr;
+    if (m_wholeTable && m_state != State::Inactive && m_rowsStamp == now)
+        whole = &m_rows;
+    for (const std::optional<KeptResult>* kept : {&m_kept, &m_base}) {
+        if (!whole && *kept && (*kept)->wholeTable && (*kept)->table == m_table && (*kept)->stamp == *now)
+            whole = &(*kept)->rows;
+    }
+    const int index = whole ? whole->fields.indexOf(column) : -1;
+    // Only text compares as bytes: a NULL, a number or a blob would need the engine's rules.
+    if (index < 0 || whole->seen.at(std::size_t(index)) != 0)
+        return std::nullopt;
+    const std::string wanted = text.toStdString();
+    const int count = int(whole->rowids.size());
+    for (int row = 0; row < count; ++row) {
+        if (whole->value(row, index) == wanted)
+            return true;
+    }
+    return false;
+}
+
+void Dataset::followWriteElsewhere(const Database::ChangeStamp& before, const Database::ChangeStamp& after)
+{
+    if (after.openId != before.openId || after.dataVersion != before.dataVersion)
+        return;
+    if (m_rowsStamp == before)
+        m_rowsStamp = after;
+    for (std::optional<KeptResult>* kept : {&m_kept, &m_base}) {
+        if (*kept && (*kept)->stamp == before)
+            (*kept)->stamp = after;
+    }
 }
 
 void Dataset::open()
@@ -201,14 +347,17 @@ std::int64_t Dataset::insertRow(const QStringList& columns, const QStringList& v
     try {
         const Database& db = database();
         // A kept whole table that the insert adds one row to stays usable with that row added.
+        std::optional<KeptResult>& whole = m_kept && m_kept->wholeTable ? m_kept : m_base;
         const std::optional<Database::ChangeStamp> before =
-            m_kept ? stampInStep(m_kept->wholeTable, m_kept->stamp) : std::nullopt;
+            whole && whole->table == m_table ? stampInStep(whole->wholeTable, whole->stamp) : std::nullopt;
         std::optional<PlainRowWriter> plain;
         const int written = writer(db, plain).insertRow(m_table, columns, values, rowid);
-        if (before)
-            followInsert(db, rowid, written, *before);
-        else
+        if (before) {
+            followInsert(whole, db, rowid, written, *before);
+        } else {
             m_kept.reset();
+            m_base.reset();
+        }
     } catch (const Error& e) {
         failWith(e);
     }
@@ -226,7 +375,7 @@ std::optional<Database::ChangeStamp> Dataset::stampInStep(bool wholeTable,
     return now;
 }
 
-std::optional<Database::ChangeStamp> Dataset::stampAfterOwnWrite(const QString& table, const Rows& rows,
+std::optional<Database::ChangeStamp> Dataset::stampAfterOwnWrite(const QString& table, Rows& rows,
                                                                  const std::optional<Database::ChangeStamp>& before,
                                                                  int checkRow, int written) const
 {
@@ -251,6 +400,7 @@ std::optional<Database::ChangeStamp> Dataset::stampAfterOwnWrite(const QString& 
             const int columns = int(rows.fields.size());
             if (!row.step() || row.columnCount() != columns + 1)
                 return std::nullopt;
+            rows.noteSeen(row);
             for (int c = 0; c < columns; ++c) {
                 if (row.columnUtf8(c + 1) != rows.value(checkRow, c))
                     return std::nullopt;
@@ -263,13 +413,13 @@ std::optional<Database::ChangeStamp> Dataset::stampAfterOwnWrite(const QString& 
     }
 }
 
-void Dataset::followInsert(const Database& db, std::int64_t rowid, int written,
+void Dataset::followInsert(std::optional<KeptResult>& whole, const Database& db, std::int64_t rowid, int written,
                            const Database::ChangeStamp& before) noexcept
 {
-    KeptResult& kept = *m_kept;
+    KeptResult& kept = *whole;
     // Only a row past every kept one can be new: the kept rows were the whole table until now.
     if (!kept.rows.rowids.empty() && rowid <= kept.rows.rowids.back()) {
-        m_kept.reset();
+        whole.reset();
         return;
     }
     try {
@@ -277,20 +427,20 @@ void Dataset::followInsert(const Database& db, std::int64_t rowid, int written,
                 + QStringLiteral(" WHERE rowid = ?"));
         row.bind(1, rowid);
         if (!row.step() || row.columnCount() != kept.rows.fields.size() + 1) {
-            m_kept.reset();
+            whole.reset();
             return;
         }
         std::vector<std::string_view> values;
         appendRow(kept.rows, row, values);
     } catch (...) {
-        m_kept.reset();
+        whole.reset();
         return;
     }
     const std::optional<Database::ChangeStamp> after = stampAfterOwnWrite(kept.table, kept.rows, before, -1, written);
     if (after)
         kept.stamp = *after;
     else
-        m_kept.reset();
+        whole.reset();
 }
 
 void Dataset::keepResult()
@@ -356,6 +506,25 @@ void Dataset::moveTo(int row)
     m_current = row;
     m_eof = false;
     announceMove();
+}
+
+void Dataset::last()
+{
+    checkBrowseMode();
+    if (recordCount() == 0)
+        return;
+    m_eof = true;
+    if (m_current == recordCount() - 1)
+        return;
+    m_current = recordCount() - 1;
+    announceMove();
+}
+
+std::int64_t Dataset::currentRowid() const
+{
+    if (m_current < 0 || m_current >= recordCount())
+        return 0;
+    return m_rows.rowids[std::size_t(m_current)];
 }
 
 QString Dataset::cellText(int row, int column) const

@@ -34,6 +34,10 @@ public:
     // Makes the statement a selection of every column of `table` (with an optional WHERE text whose
     // values are bound parameters); like replacing a statement's text, this closes the dataset.
     void setSelect(const QString& table, const QString& where = {}, const QStringList& params = {});
+    // Makes the statement a selection of the rows whose `column` is LIKE '%<text>%' (the
+    // wildcards in `text` included). While the whole table read last still matches the file, the
+    // rows are chosen from it in memory, exactly as the statement would choose them.
+    void setSelectContaining(const QString& table, const QString& column, const QString& text);
     // Where the dataset's writes go; without one, each runs alone on the dataset's connection.
     void setWriter(RowWriter* writer) { m_writer = writer; }
 
@@ -47,6 +51,19 @@ public:
     std::int64_t insertRow(const QStringList& columns, const QStringList& values);
     void close();
     bool isActive() const { return m_state != State::Inactive; }
+    // A committed write of this dataset's connection that wrote other tables only, from `before`
+    // to `after`: rows that matched the file before it match it after it.
+    void followWriteElsewhere(const Database::ChangeStamp& before, const Database::ChangeStamp& after);
+    // Whether some row of the whole table holds exactly `text` in `column` (SQL's `=` on text),
+    // answered from rows in memory; none when no rows at hand can be shown to be the table now.
+    std::optional<bool> tableHasText(const QString& column, const QString& text) const;
+    // When the rows are the whole table as the file holds it now: the stamp, and which read of
+    // this dataset they come from (a read's rows stay that read's while they follow own writes).
+    struct WholeTable {
+        Database::ChangeStamp stamp;
+        std::uint64_t read = 0;
+    };
+    std::optional<WholeTable> wholeTable() const;
     State state() const { return m_state; }
 
     int recordCount() const { return int(m_rows.rowids.size()); }
@@ -57,6 +74,10 @@ public:
     void next();
     // Makes `row` current (the grid's selection); posts a pending change first.
     void moveTo(int row);
+    // Makes the last row current and sets the end flag, as stepping past it does.
+    void last();
+    // The current row's rowid; 0 without a row.
+    std::int64_t currentRowid() const;
 
     int fieldCount() const { return m_rows.fields.size(); }
     const QStringList& fieldNames() const { return m_rows.fields; }
@@ -100,7 +121,11 @@ private:
     // A result's rows held compactly: each row is one record in `text`, its values one after the
     // other, each as its UTF-8 length (7 bits a byte, low bits first) followed by its bytes.
     struct Rows {
+        // What each field's values hold beyond text, for answering statements from memory.
+        enum Seen : std::uint8_t { SeenNull = 1, SeenNotText = 2 };
         QStringList fields;
+        std::vector<std::uint8_t> seen; // one per field, Seen flags of any value it held
+        std::uint64_t read = 0; // which read of the file they come from
         std::vector<std::int64_t> rowids;
         std::vector<std::uint32_t> starts; // where each row's record begins in `text`
         std::string text;
@@ -111,6 +136,10 @@ private:
         // must not lie in `text` itself, which may move.
         void setRecord(std::size_t row, const std::vector<std::string_view>& values);
         void appendRecord(std::int64_t rowid, const std::vector<std::string_view>& values);
+        // A row's record as stored, to copy it whole into another result.
+        std::string_view record(int row) const;
+        void appendStored(std::int64_t rowid, std::string_view record);
+        void noteSeen(const Statement& statement);
     };
 
     // A closed result kept for the next open of the same statement, with the stamp of the file as
@@ -134,6 +163,11 @@ private:
     // Keeps a result that still matches the file for the next open; drops it otherwise.
     void keepResult();
     void load(const Database& db);
+    // The whole table among the rows at hand (a kept result or the base) at `stamp`, if any.
+    std::optional<KeptResult>* wholeTableAt(const Database::ChangeStamp& stamp);
+    // Rows `whole` of the whole table whose `column` matches `pattern`; none when the engine's
+    // answer could differ (a NULL where the pattern matches empty text, a pattern it refuses).
+    std::optional<Rows> containing(const Rows& whole) const;
     // The stamp now, when `rows` of a whole-table selection were read at `readStamp` and nothing
     // was written since: the state in which one write of this dataset can be followed in memory.
     std::optional<Database::ChangeStamp> stampInStep(bool wholeTable,
@@ -141,12 +175,13 @@ private:
     // After one write of this dataset that began from `before` and wrote `written` rows: the new
     // stamp when the connection wrote just those and `rows` match the table again (row `checkRow`
     // compared value by value), else none.
-    std::optional<Database::ChangeStamp> stampAfterOwnWrite(const QString& table, const Rows& rows,
+    std::optional<Database::ChangeStamp> stampAfterOwnWrite(const QString& table, Rows& rows,
                                                             const std::optional<Database::ChangeStamp>& before,
                                                             int checkRow, int written) const;
     // After an insert that began from `before`: the kept whole table takes the new row, when that
     // was all the write did; otherwise the kept rows are dropped.
-    void followInsert(const Database& db, std::int64_t rowid, int written, const Database::ChangeStamp& before) noexcept;
+    void followInsert(std::optional<KeptResult>& kept, const Database& db, std::int64_t rowid, int written,
+                      const Database::ChangeStamp& before) noexcept;
     RowWriter& writer(const Database& db, std::optional<PlainRowWriter>& plain) const;
     // Appends the statement's row (rowid first); `values` is room for its views.
     static void appendRow(Rows& rows, const Statement& statement, std::vector<std::string_view>& values);
@@ -161,6 +196,12 @@ private:
     QString m_sql;
     QStringList m_params;
     bool m_wholeTable = false; // a selection without a WHERE: every row of the table
+    // For a selection of rows containing a text: the column and the LIKE pattern.
+    struct Containing {
+        QString column;
+        std::string pattern;
+    };
+    std::optional<Containing> m_containing;
 
     State m_state = State::Inactive;
     Rows m_rows;
@@ -168,12 +209,15 @@ private:
     // (or were kept in step with this dataset's own writes).
     std::optional<Database::ChangeStamp> m_rowsStamp;
     std::optional<KeptResult> m_kept;
+    // The whole table read last, held while a selection chosen from it is open, for the next.
+    std::optional<KeptResult> m_base;
     int m_current = -1;
     bool m_eof = true;
 
     std::vector<std::optional<QString>> m_pending; // the edit buffer, one slot per field
     bool m_modified = false;
     int m_disabled = 0;
+    std::uint64_t m_reads = 0;
 };
 
 // Keeps a dataset's moves unannounced for one scope.

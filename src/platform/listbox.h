@@ -4,39 +4,9 @@
 #include <QListView>
 #include <QStringList>
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "utf8list.h"
 
 namespace platform {
-
-// Texts held as UTF-8 back to back: tens of thousands of short texts (the totals' amounts) in
-// little more memory than their bytes.
-class Utf8List {
-public:
-    int size() const { return int(m_ends.size()); }
-    bool empty() const { return m_ends.empty(); }
-    std::string_view at(int index) const
-    {
-        const std::uint32_t begin = index == 0 ? 0 : m_ends[std::size_t(index) - 1];
-        return {m_text.data() + begin, m_ends[std::size_t(index)] - begin};
-    }
-    QString text(int index) const
-    {
-        const std::string_view item = at(index);
-        return QString::fromUtf8(item.data(), qsizetype(item.size()));
-    }
-    void append(std::string_view item)
-    {
-        m_text.append(item);
-        m_ends.push_back(std::uint32_t(m_text.size()));
-    }
-
-private:
-    std::string m_text;
-    std::vector<std::uint32_t> m_ends;
-};
 
 // A list box of plain texts, set or cleared at once (the totals' working lists).
 class ListBox : public QListView {

@@ -333,6 +333,16 @@ std::int64_t Statement::columnInt64(int column) const
     return sqlite3_column_int64(m_stmt, column);
 }
 
+bool Statement::columnIsNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+bool Statement::columnIsText(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_TEXT;
+}
+
 QString quoteIdentifier(const QString& name)
 {
     QString quoted = name;

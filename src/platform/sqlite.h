@@ -97,6 +97,9 @@ public:
     // The column as UTF-8 text; NULL reads as empty text.
     std::string_view columnUtf8(int column) const;
     std::int64_t columnInt64(int column) const;
+    // What SQL sees of the column beyond its text: NULL, or a value stored as text.
+    bool columnIsNull(int column) const;
+    bool columnIsText(int column) const;
 
 private:
     const Database& m_db;

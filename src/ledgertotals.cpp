@@ -1,0 +1,178 @@
+#include "ledgertotals.h"
+
+#include "ledgerschema.h"
+
+#include "platform/convert.h"
+#include "platform/errors.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <string>
+
+using ledgerrules::Kind;
+
+namespace {
+
+// The amount as the sum converts it; none when it cannot be converted.
+std::optional<int> converted(std::string_view amount)
+{
+    try {
+        return platform::toInt(QString::fromUtf8(amount.data(), qsizetype(amount.size())));
+    } catch (const platform::Error&) {
+        return std::nullopt;
+    }
+}
+
+void removeId(AmountLists::List& list, qint64 id)
+{
+    const auto found = std::lower_bound(list.ids.begin(), list.ids.end(), id);
+    if (found == list.ids.end() || *found != id)
+        return;
+    const int index = int(found - list.ids.begin());
+    if (list.sums) {
+        // It converted when the sums were learnt.
+        const int value = converted(list.amounts.at(index)).value_or(0);
+        list.sums->sum -= value;
+        list.sums->magnitude -= std::abs(qint64(value));
+    }
+    list.ids.erase(found);
+    list.amounts.erase(index);
+}
+
+void addId(AmountLists::List& list, qint64 id, std::string_view amount)
+{
+    const auto at = std::lower_bound(list.ids.begin(), list.ids.end(), id);
+    const int index = int(at - list.ids.begin());
+    list.ids.insert(at, id);
+    list.amounts.insert(index, amount);
+    if (!list.sums)
+        return;
+    const std::optional<int> value = converted(amount);
+    if (!value) {
+        list.sums.reset();
+        return;
+    }
+    list.sums->sum += *value;
+    list.sums->magnitude += std::abs(qint64(*value));
+}
+
+} // namespace
+
+std::optional<int> AmountLists::List::total() const
+{
+    if (!sums || sums->magnitude > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(sums->sum);
+}
+
+std::optional<AmountLists::Kept>& AmountLists::slot(Kind kind)
+{
+    return m_kept[kind == Kind::Expense ? 0 : 1];
+}
+
+const std::optional<AmountLists::Kept>& AmountLists::slot(Kind kind) const
+{
+    return m_kept[kind == Kind::Expense ? 0 : 1];
+}
+
+const AmountLists::List* AmountLists::at(Kind kind, const Source& source) const
+{
+    const std::optional<Kept>& kept = slot(kind);
+    if (!kept || kept->source.stamp != source.stamp || kept->source.read != source.read
+        || kept->source.rowCount != source.rowCount)
+        return nullptr;
+    return &kept->list;
+}
+
+const AmountLists::List* AmountLists::holding(Kind kind, const platform::Utf8List& amounts) const
+{
+    const std::optional<Kept>& kept = slot(kind);
+    if (!kept || kept->list.amounts != amounts)
+        return nullptr;
+    return &kept->list;
+}
+
+void AmountLists::keep(Kind kind, List list, const Source& source)
+{
+    if (kind == Kind::Neither)
+        return;
+    std::optional<Kept>& kept = slot(kind);
+    if (!std::is_sorted(list.ids.begin(), list.ids.end())
+        || std::adjacent_find(list.ids.begin(), list.ids.end()) != list.ids.end()) {
+        kept.reset();
+        return;
+    }
+    kept = Kept{std::move(list), source};
+}
+
+void AmountLists::setSums(Kind kind, List::Sums sums)
+{
+    if (std::optional<Kept>& kept = slot(kind))
+        kept->list.sums = sums;
+}
+
+void AmountLists::clear() noexcept
+{
+    for (std::optional<Kept>& kept : m_kept)
+        kept.reset();
+}
+
+void AmountLists::follow(const LedgerChange& change, const platform::Database& db) noexcept
+{
+    const std::optional<platform::Database::ChangeStamp>& before = change.before;
+    const std::optional<platform::Database::ChangeStamp>& after = change.after;
+    // Only a write that began where the lists were and that nobody else's commit came near.
+    if (change.everything || !before || !after || before->openId != after->openId
+        || before->dataVersion != after->dataVersion) {
+        clear();
+        return;
+    }
+    for (std::optional<Kept>& kept : m_kept) {
+        if (kept && kept->source.stamp != *before)
+            kept.reset();
+    }
+    if (!m_kept[0] && !m_kept[1])
+        return;
+    try {
+        if (change.touches(ledgerschema::tableName(ledgerschema::Table::Data))) {
+            // Each changed row as the table holds it now; a row that is gone has no entry.
+            struct Row {
+                Kind kind;
+                std::string amount;
+            };
+            std::map<qint64, Row> rows;
+            platform::Statement read(db, QStringLiteral("SELECT \"支出或收入\", \"金额\" FROM data WHERE rowid = ?"));
+            for (const std::vector<qint64>* ids : {&change.updated, &change.inserted}) {
+                for (const qint64 id : *ids) {
+                    read.reset();
+                    read.bind(1, id);
+                    if (read.step())
+                        rows[id] = Row{ledgerrules::kindOf(read.columnUtf8(0)),
+                                       std::string(ledgerrules::trimmedUtf8(read.columnUtf8(1)))};
+                }
+            }
+            const int added = int(change.inserted.size()) - int(change.deleted.size());
+            for (const Kind kind : {Kind::Expense, Kind::Income}) {
+                std::optional<Kept>& kept = slot(kind);
+                if (!kept)
+                    continue;
+                for (const std::vector<qint64>* ids : {&change.deleted, &change.updated, &change.inserted}) {
+                    for (const qint64 id : *ids)
+                        removeId(kept->list, id);
+                }
+                for (const auto& [id, row] : rows) {
+                    if (row.kind == kind && !row.amount.empty())
+                        addId(kept->list, id, row.amount);
+                }
+                kept->source.rowCount += added;
+            }
+        }
+        for (std::optional<Kept>& kept : m_kept) {
+            if (kept)
+                kept->source.stamp = *after;
+        }
+    } catch (...) {
+        clear();
+    }
+}

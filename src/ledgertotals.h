@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ledgerrules.h"
+#include "ledgerservice.h"
+
+#include "platform/sqlite.h"
+#include "platform/utf8list.h"
+
+#include <QtGlobal>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The amounts that the totals count, one list for each kind in the table's row order, as the
+// hidden total lists hold them. Kept in step with the ledger's committed writes by the rows each
+// one changed, so that a refresh need not go through every row again; whatever cannot be followed
+// is dropped, and the next refresh goes through the rows.
+class AmountLists {
+public:
+    struct List {
+        std::vector<qint64> ids; // the rows' 编号, rising
+        platform::Utf8List amounts; // their trimmed amounts
+        // The sum of the amounts and of their magnitudes, known while every amount converts.
+        struct Sums {
+            qint64 sum = 0;
+            qint64 magnitude = 0;
+        };
+        std::optional<Sums> sums;
+
+        // The total as the running, checked sum gives it, when the sums show that no step can
+        // leave the 32-bit range.
+        std::optional<int> total() const;
+    };
+
+    // Where a list was taken from: the list's rows as one read of the table showed them, which
+    // the list follows only while they follow the same writes, and the table's stamp and size.
+    struct Source {
+        platform::Database::ChangeStamp stamp;
+        std::uint64_t read = 0;
+        int rowCount = 0;
+    };
+    // The kept list of `kind` when it was taken from `source` or followed it since.
+    const List* at(ledgerrules::Kind kind, const Source& source) const;
+    // The kept list of `kind` when it holds exactly `amounts`.
+    const List* holding(ledgerrules::Kind kind, const platform::Utf8List& amounts) const;
+    // Keeps `list` as the table's at `stamp`; a list not in the rows' rising order is not kept.
+    void keep(ledgerrules::Kind kind, List list, const Source& source);
+    void setSums(ledgerrules::Kind kind, List::Sums sums);
+    // Follows one committed write of `db` by the rows it changed.
+    void follow(const LedgerChange& change, const platform::Database& db) noexcept;
+    void clear() noexcept;
+
+private:
+    struct Kept {
+        List list;
+        Source source;
+    };
+    std::optional<Kept>& slot(ledgerrules::Kind kind);
+    const std::optional<Kept>& slot(ledgerrules::Kind kind) const;
+
+    std::array<std::optional<Kept>, 2> m_kept;
+};

@@ -1,0 +1,120 @@
+#include "sqllike.h"
+
+#include <cstdint>
+
+namespace platform {
+
+namespace {
+
+// A text as the engine walks it: UTF-8 read leniently, ended by its end or a NUL byte.
+struct Cursor {
+    const unsigned char* at;
+    const unsigned char* end;
+
+    unsigned char peek() const { return at < end ? *at : 0; }
+
+    // The next character, 0 at the end; malformed sequences read as the engine reads them.
+    std::uint32_t read()
+    {
+        if (at >= end)
+            return 0;
+        std::uint32_t c = *at;
+        if (c == 0)
+            return 0;
+        ++at;
+        if (c < 0xC0)
+            return c;
+        // The lead byte's own bits, as the engine's table of them gives.
+        static constexpr std::uint32_t leadMasks[4] = {0x1F, 0x0F, 0x07, 0x03};
+        const std::uint32_t lead = c - 0xC0;
+        if (lead < 0x20)
+            c = lead & leadMasks[0];
+        else if (lead < 0x30)
+            c = lead & leadMasks[1];
+        else if (lead < 0x38)
+            c = lead & leadMasks[2];
+        else if (lead < 0x3C)
+            c = lead & leadMasks[3];
+        else if (lead < 0x3E)
+            c = lead & 0x01;
+        else
+            c = 0;
+        while (at < end && (*at & 0xC0) == 0x80)
+            c = (c << 6) + (0x3F & *at++);
+        if (c < 0x80 || (c & 0xFFFFF800) == 0xD800 || (c & 0xFFFFFFFE) == 0xFFFE)
+            c = 0xFFFD;
+        return c;
+    }
+};
+
+std::uint32_t lower(std::uint32_t c)
+{
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+enum class Match { Yes, No, NoWildcard };
+
+Match compare(Cursor pattern, Cursor text)
+{
+    std::uint32_t c = 0;
+    while ((c = pattern.read()) != 0) {
+        if (c == '%') {
+            // Runs of "%" and "_" together: each "_" still takes one character.
+            while ((c = pattern.read()) == '%' || c == '_') {
+                if (c == '_' && text.read() == 0)
+                    return Match::NoWildcard;
+            }
+            if (c == 0)
+                return Match::Yes;
+            if (c < 0x80) {
+                const std::uint32_t a = lower(c);
+                const std::uint32_t b = c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
+                for (;;) {
+                    unsigned char byte = 0;
+                    while ((byte = text.peek()) != 0 && byte != a && byte != b)
+                        ++text.at;
+                    if (byte == 0)
+                        break;
+                    ++text.at;
+                    const Match m = compare(pattern, text);
+                    if (m != Match::No)
+                        return m;
+                }
+            } else {
+                std::uint32_t c2 = 0;
+                while ((c2 = text.read()) != 0) {
+                    if (c2 != c)
+                        continue;
+                    const Match m = compare(pattern, text);
+                    if (m != Match::No)
+                        return m;
+                }
+            }
+            return Match::NoWildcard;
+        }
+        const std::uint32_t c2 = text.read();
+        if (c == c2)
+            continue;
+        if (c < 0x80 && c2 < 0x80 && lower(c) == lower(c2))
+            continue;
+        if (c == '_' && c2 != 0)
+            continue;
+        return Match::No;
+    }
+    return text.peek() == 0 ? Match::Yes : Match::No;
+}
+
+Cursor cursor(std::string_view text)
+{
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    return {begin, begin + text.size()};
+}
+
+} // namespace
+
+bool likeMatches(std::string_view pattern, std::string_view text)
+{
+    return compare(cursor(pattern), cursor(text)) == Match::Yes;
+}
+
+} // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace platform {
+
+// SQLite's LIKE without ESCAPE, as its built-in function matches: "%" any run of characters, "_"
+// one character, letters A-Z and a-z alike and every other character only itself; both texts end
+// at their first NUL byte, as the engine reads them. For rows kept in memory, so that they are
+// chosen exactly as the statement would choose them.
+bool likeMatches(std::string_view pattern, std::string_view text);
+
+// The longest pattern, in bytes, that the engine accepts by default; a longer one fails there.
+constexpr std::size_t kLikePatternLimit = 50000;
+
+} // namespace platform
