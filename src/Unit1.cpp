@@ -7,6 +7,7 @@
 #include "Unit_mokuai.h"
 #include "datafolderline.h"
 #include "formwindow.h"
+#include "recurringgroup.h"
 #include "restoregroup.h"
 #include "transfergroup.h"
 #include "trashgroup.h"
@@ -105,9 +106,11 @@ TForm1::TForm1(QWidget* parent)
                                            if (Form3)
                                                Form3->close();
                                        },
-                                       &RefreshListAndTotals, [this](const QString& text) { setPanelText(4, text); }},
+                                       &RefreshListAndTotals, report},
                                       toolsTabs);
     toolsTabs->addTab(m_restoreGroup, QStringLiteral("恢复数据库"));
+    m_recurringGroup = new RecurringGroup(ledger, {&RefreshListAndTotals, report}, &QDate::currentDate, toolsTabs);
+    toolsTabs->addTab(m_recurringGroup, QStringLiteral("定期收支"));
     toolsTabs->addTab(new TrashGroup(ledger, {&RefreshListAndTotals, report}, toolsTabs), QStringLiteral("回收站"));
 }
 
@@ -214,6 +217,8 @@ void TForm1::FormCreate()
     // A bad amount must not lock the user out: the totals' failure is shown, and the rows stay
     // on screen so the entry can be corrected.
     platform::runGuarded(&RefreshTotals);
+    // Due recurring entries are proposed once the window is up, as the event loop starts.
+    QTimer::singleShot(0, m_recurringGroup, [this] { platform::runGuarded([this] { m_recurringGroup->checkDate(); }); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -246,6 +251,8 @@ void TForm1::TimerTimer()
     const QString date = platform::dateText(now.date());
     setPanelText(0, QStringLiteral("今天是") + date + u' ' + platform::timeText(now.time()));
     ui->EditDATABAKNAME->setText(date + QStringLiteral("_BAK_"));
+    // A new day may bring recurring entries due.
+    m_recurringGroup->checkDate();
 }
 
 void TForm1::DBGrid1CellClick()

@@ -15,6 +15,7 @@
 class QLabel;
 class QPushButton;
 class QTabWidget;
+class RecurringGroup;
 class RestoreGroup;
 class UndoShortcut;
 class ReportPage;
@@ -90,6 +91,8 @@ private:
     bool m_terminateRequested = false;
     // The group "恢复数据库" on the tools page.
     RestoreGroup* m_restoreGroup = nullptr;
+    // The group "定期收支" on the tools page, which also proposes the due recurring entries.
+    RecurringGroup* m_recurringGroup = nullptr;
 };
 
 // The main window, set before its FormCreate runs.

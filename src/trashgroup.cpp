@@ -2,13 +2,12 @@
 
 #include "ledgerschema.h"
 #include "ledgerservice.h"
-#include "toolstable.h"
+#include "listtable.h"
 
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/handler.h"
 
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
@@ -20,8 +19,6 @@
 namespace {
 
 enum Column { ItemName, Category, Date, Kind, Amount, DeletedAt, ColumnCount };
-
-using toolstable::cell;
 
 QString countText(std::size_t count)
 {
@@ -47,8 +44,9 @@ TrashGroup::TrashGroup(LedgerService& ledger, MainWindowHooks hooks, QWidget* pa
     // The entry's six columns without its remark, then 删除时间.
     QStringList headers = ledgerschema::entryColumns().mid(0, 5);
     headers.append(ledgerschema::deletedColumns().last());
-    toolstable::setUp(m_table, headers, {180, 110, 90, 80, 80, 150}, QAbstractItemView::ExtendedSelection);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    setUpListTable(m_table, headers, {180, 110, 90, 80, 80, 150});
+    // Several entries go back at once.
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Placed as the restore group beside it places its table and button.
     m_table->setGeometry(8, 20, 729, 240);
     m_restoreButton->setGeometry(8, 266, 75, 25);
@@ -109,12 +107,12 @@ void TrashGroup::refill()
     m_table->setRowCount(int(m_entries.size()));
     for (int row = 0; row < int(m_entries.size()); ++row) {
         const ledgertrash::DeletedEntry& deleted = m_entries[std::size_t(row)];
-        m_table->setItem(row, ItemName, cell(deleted.entry.itemName));
-        m_table->setItem(row, Category, cell(deleted.entry.category));
-        m_table->setItem(row, Date, cell(deleted.entry.dateText));
-        m_table->setItem(row, Kind, cell(deleted.entry.kind));
-        m_table->setItem(row, Amount, cell(deleted.entry.amount, Qt::AlignRight | Qt::AlignVCenter));
-        m_table->setItem(row, DeletedAt, cell(deleted.deletedAt));
+        m_table->setItem(row, ItemName, listCell(deleted.entry.itemName));
+        m_table->setItem(row, Category, listCell(deleted.entry.category));
+        m_table->setItem(row, Date, listCell(deleted.entry.dateText));
+        m_table->setItem(row, Kind, listCell(deleted.entry.kind));
+        m_table->setItem(row, Amount, listCell(deleted.entry.amount, Qt::AlignRight | Qt::AlignVCenter));
+        m_table->setItem(row, DeletedAt, listCell(deleted.deletedAt));
     }
     for (int row = 0; row < int(m_entries.size()); ++row) {
         if (selected.contains(m_entries[std::size_t(row)].trashId))

@@ -1,25 +1,24 @@
-#include "toolstable.h"
+#include "listtable.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
 
-namespace toolstable {
-
-void setUp(QTableWidget* table, const QStringList& headers, const std::vector<int>& widths,
-           QAbstractItemView::SelectionMode mode)
+void setUpListTable(QTableWidget* table, const QStringList& headers, const QList<int>& widths)
 {
+    table->setColumnCount(int(headers.size()));
     table->setHorizontalHeaderLabels(headers);
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(20);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(mode);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setWordWrap(false);
-    for (int column = 0; column < int(widths.size()); ++column)
-        table->setColumnWidth(column, widths[std::size_t(column)]);
+    for (int column = 0; column < widths.size(); ++column)
+        table->setColumnWidth(column, widths.at(column));
+    table->horizontalHeader()->setStretchLastSection(true);
 }
 
-QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment)
+QTableWidgetItem* listCell(const QString& text, Qt::Alignment alignment)
 {
     auto* item = new QTableWidgetItem(text);
     item->setTextAlignment(alignment);
@@ -27,5 +26,3 @@ QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment)
     item->setToolTip(text);
     return item;
 }
-
-} // namespace toolstable
