@@ -1,10 +1,11 @@
 // Times what a user does through the real windows, offscreen, on a ledger of 20,000 rows: "刷新",
 // an add through the editor's "添加", a changed amount saved on the edit tab, a deletion through
-// the confirmation, a search and a date view of one month. Each action is timed from the click
-// to the end of its handler (for the edit, the save timer's handler too, without the designed
-// 10 ms wait before it), and a plain scan of the same table is timed after each one. The add, the
-// edit and the delete each commit one row to disk; a bare one-row commit on the same disk is
-// timed beside them, since syncing the file is the disk's time, not the program's.
+// the confirmation, Ctrl+Z taking a deletion back, a search and a date view of one month. Each
+// action is timed from the click to the end of its handler (for the edit, the save timer's handler
+// too, without the designed 10 ms wait before it), and a plain scan of the same table is timed
+// after each one. The add, the edit and the delete each commit one row to disk; a bare one-row
+// commit on the same disk is timed beside them, since syncing the file is the disk's time, not the
+// program's.
 //
 // Usage: bench_actions [--reps N] [ROWS]   (default: 20 repetitions at 20000 rows)
 #include "benchsupport.h"
@@ -99,6 +100,8 @@ struct Action {
     bool commits; // writes one row to disk
     std::function<double(int rep)> run; // one repetition; returns its time in ms
     std::vector<double> times{};
+    // The figure's own name, where it is not action_ms_<rows>_<name>.
+    const char* figure = nullptr;
 };
 
 } // namespace
@@ -172,6 +175,28 @@ int main(int argc, char** argv)
                  check(panel(4) == QStringLiteral("删除成功!"), "the deletion was not reported");
                  return ms;
              }},
+            {"undo", "Ctrl+Z (删除)", true, [&](int) {
+                 // The deletion is not timed: only the key that takes it back, with its full refresh,
+                 // which must show the totals of before the deletion.
+                 QTest::mouseClick(main.Buttonre, Qt::LeftButton);
+                 const QString expense = panel(2);
+                 const QString income = panel(3);
+                 QTest::mouseClick(main.DBGrid1->viewport(), Qt::LeftButton, {}, gridRowCentre(2));
+                 QTest::mouseClick(main.Buttondel, Qt::LeftButton);
+                 QTest::mouseClick(Form3->ui->Buttondelyes, Qt::LeftButton);
+                 check(panel(1) == QStringLiteral("共 %1 个记录").arg(count - 1), "no row was deleted");
+                 Form1->activateWindow();
+                 check(QTest::qWaitForWindowActive(Form1), "the main window is not active");
+                 main.DBGrid1->setFocus();
+                 QCoreApplication::processEvents();
+                 const Clock::time_point start = Clock::now();
+                 QTest::keyClick(main.DBGrid1, Qt::Key_Z, Qt::ControlModifier);
+                 const double ms = bench::millisecondsSince(start);
+                 check(panel(4).startsWith(QStringLiteral("已撤销: 删除 ")), "the deletion was not taken back");
+                 check(panel(1) == QStringLiteral("共 %1 个记录").arg(count) && panel(2) == expense && panel(3) == income,
+                       "the totals are not those of before the deletion");
+                 return ms;
+             }, {}, "undo_ms"},
             {"search", "搜索", false, [&](int rep) {
                  main.ComboBoxsearch->setEditText(QString::fromUtf8(keywords[std::size_t(rep) % keywords.size()]));
                  const double ms = timedClick(main.Buttonsearch);
@@ -226,6 +251,10 @@ int main(int argc, char** argv)
         std::printf("figure commit_ms %.3f\n", commitTime.median);
         for (const Action& action : actions) {
             const double median = bench::summarise(action.times).median;
+            if (action.figure) {
+                std::printf("figure %s_%d %.3f\n", action.figure, rows, median);
+                continue;
+            }
             std::printf("figure action_ms_%d_%s %.3f\n", rows, action.name, median);
             std::printf("figure action_scans_%d_%s %.3f\n", rows, action.name, median / scanTime.median);
         }

@@ -10,6 +10,8 @@
 #include "recurringgroup.h"
 #include "restoregroup.h"
 #include "transfergroup.h"
+#include "trashgroup.h"
+#include "undoshortcut.h"
 #include "reportpage.h"
 
 #include "platform/backup.h"
@@ -79,9 +81,10 @@ TForm1::TForm1(QWidget* parent)
     ui->Edit_SoftVer->setAccessibleName(QStringLiteral("Ver"));
     addDataFolderLine(ui->GroupBox2, ui->Label4, platform::programFolder());
 
-    new TransferGroup(ledger, {&ADOQuery1, &RefreshListAndTotals,
-                       [this](const QString& text) { setPanelText(4, text); }},
-                      ui->TabSheet3);
+    const auto report = [this](const QString& text) { setPanelText(4, text); };
+    new TransferGroup(ledger, {&ADOQuery1, &RefreshListAndTotals, report}, ui->TabSheet3);
+    undoShortcut = new UndoShortcut(this, ledger, {&RefreshListAndTotals, report});
+    ui->Buttondel->setToolTip(QStringLiteral("删除选中的记录; 删除的记录放在辅助工具的回收站里, 按 Ctrl+Z 可以找回"));
 
     setupStatusBar();
     attachReportPage();
@@ -103,13 +106,12 @@ TForm1::TForm1(QWidget* parent)
                                            if (Form3)
                                                Form3->close();
                                        },
-                                       &RefreshListAndTotals, [this](const QString& text) { setPanelText(4, text); }},
+                                       &RefreshListAndTotals, report},
                                       toolsTabs);
     toolsTabs->addTab(m_restoreGroup, QStringLiteral("恢复数据库"));
-    m_recurringGroup = new RecurringGroup(
-        ledger, {&RefreshListAndTotals, [this](const QString& text) { setPanelText(4, text); }}, &QDate::currentDate,
-        toolsTabs);
+    m_recurringGroup = new RecurringGroup(ledger, {&RefreshListAndTotals, report}, &QDate::currentDate, toolsTabs);
     toolsTabs->addTab(m_recurringGroup, QStringLiteral("定期收支"));
+    toolsTabs->addTab(new TrashGroup(ledger, {&RefreshListAndTotals, report}, toolsTabs), QStringLiteral("回收站"));
 }
 
 TForm1::~TForm1()

@@ -17,6 +17,7 @@ class QPushButton;
 class QTabWidget;
 class RecurringGroup;
 class RestoreGroup;
+class UndoShortcut;
 class ReportPage;
 
 namespace Ui {
@@ -47,6 +48,8 @@ public:
     ReportPage* reportPage = nullptr;
     // The tools page's groups below "导入导出", one tab each: "恢复数据库" first.
     QTabWidget* toolsTabs = nullptr;
+    // Ctrl+Z: the changes made since the start, taken back newest first.
+    UndoShortcut* undoShortcut = nullptr;
 
     // The status panels 0 to 4: each writer replaces a panel's whole text.
     void setPanelText(int panel, const QString& text);

@@ -50,6 +50,12 @@ const QStringList& budgetColumns()
     return columns;
 }
 
+const QStringList& deletedColumns()
+{
+    static const QStringList columns = dataColumns() + QStringList{QStringLiteral("删除时间")};
+    return columns;
+}
+
 QString createSql(Table table)
 {
     switch (table) {

@@ -25,6 +25,8 @@ const QStringList& entryColumns();
 const QStringList& dataColumns();
 // Table `budget`'s columns: the category (the whole expense is "(全部支出)") and its monthly budget.
 const QStringList& budgetColumns();
+// Table `deleted`'s columns: those of `data`, then 删除时间.
+const QStringList& deletedColumns();
 
 // The statement that makes the table when it is missing.
 QString createSql(Table table);

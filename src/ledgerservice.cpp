@@ -1,6 +1,7 @@
 #include "ledgerservice.h"
 
 #include "ledgerschema.h"
+#include "ledgertrash.h"
 
 #include "platform/errors.h"
 #include "platform/sqlite.h"
@@ -58,8 +59,10 @@ std::optional<Entry> LedgerService::readEntry(const platform::Database& db, qint
 qint64 LedgerService::addEntry(const Entry& entry)
 {
     const LedgerChange change = run([&entry](const platform::Database& db, LedgerChange& change) {
-        change.inserted.push_back(insertEntry(db, entry));
+        const qint64 id = insertEntry(db, entry);
+        change.inserted.push_back(id);
         change.tables.insert(ledgerschema::tableName(Table::Data));
+        change.undo = UndoStep::added(id, readEntry(db, id).value_or(entry));
     });
     return change.inserted.front();
 }
@@ -86,6 +89,7 @@ std::vector<qint64> LedgerService::addEntries(const std::vector<Entry>& entries)
             change.inserted.push_back(db.lastInsertRowid());
         }
         change.tables.insert(ledgerschema::tableName(Table::Data));
+        change.undo = UndoStep::imported(change.inserted, entries);
     });
     return std::move(change.inserted);
 }
@@ -103,9 +107,13 @@ int LedgerService::updateRow(const QString& table, std::int64_t rowid, const QSt
 {
     int written = 0;
     run([&](const platform::Database& db, LedgerChange& change) {
+        const bool entry = table == ledgerschema::tableName(Table::Data);
+        const std::optional<Entry> before = entry ? readEntry(db, rowid) : std::nullopt;
         written = platform::rowstatements::update(db, table, rowid, columns, values);
         change.updated.push_back(rowid);
         change.tables.insert(table);
+        if (before)
+            change.undo = UndoStep::edited(rowid, *before, readEntry(db, rowid).value_or(*before));
     });
     return written;
 }
@@ -118,6 +126,10 @@ int LedgerService::insertRow(const QString& table, const QStringList& columns, c
         written = platform::rowstatements::insert(db, table, columns, values, rowid);
         change.inserted.push_back(rowid);
         change.tables.insert(table);
+        if (table == ledgerschema::tableName(Table::Data)) {
+            if (const std::optional<Entry> added = readEntry(db, rowid))
+                change.undo = UndoStep::added(rowid, *added);
+        }
     });
     return written;
 }
@@ -126,6 +138,15 @@ int LedgerService::deleteRow(const QString& table, std::int64_t rowid)
 {
     int written = 0;
     run([&](const platform::Database& db, LedgerChange& change) {
+        if (table == ledgerschema::tableName(Table::Data)) {
+            // An entry is never deleted alone: its copy goes into the 回收站 in the same write.
+            const std::optional<ledgertrash::DeletedEntry> deleted =
+                ledgertrash::moveToTrash(db, rowid, ledgertrash::deletedAtText(now()), change);
+            written = deleted ? 2 : 0;
+            if (deleted)
+                change.undo = UndoStep::deletedInto(*deleted);
+            return;
+        }
         written = platform::rowstatements::remove(db, table, rowid);
         change.deleted.push_back(rowid);
         change.tables.insert(table);

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "entry.h"
+#include "ledgerundo.h"
 
 #include "platform/rowwriter.h"
 #include "platform/sqlite.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // What one committed write changed: the 编号 of the `data` rows it inserted, updated or deleted
@@ -25,6 +28,8 @@ struct LedgerChange {
     // with the file at `before` and follows these rows is in step at `after`. Empty when unknown.
     std::optional<platform::Database::ChangeStamp> before;
     std::optional<platform::Database::ChangeStamp> after;
+    // How Ctrl+Z takes the write back, for the writes that it can take back.
+    std::optional<UndoStep> undo;
 
     bool touches(const QString& table) const { return everything || tables.contains(table); }
 };
@@ -39,6 +44,10 @@ public:
     // The open ledger; null when none is open (every write then fails).
     void setDatabase(const platform::Database* db) { m_db = db; }
     const platform::Database* database() const { return m_db; }
+
+    // The clock of 删除时间; tests set their own.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    QDateTime now() const { return m_clock(); }
 
     using Command = std::function<void(const platform::Database&, LedgerChange&)>;
     // Runs `command` in one transaction and commits it, then emits changed(). On any failure the
@@ -74,4 +83,5 @@ private:
     const platform::Database& db() const;
 
     const platform::Database* m_db = nullptr;
+    std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
 };

@@ -1,6 +1,7 @@
 #include "restoregroup.h"
 
 #include "ledgerservice.h"
+#include "listtable.h"
 
 #include "platform/backup.h"
 #include "platform/convert.h"
@@ -10,13 +11,10 @@
 #include "platform/programfolder.h"
 
 #include <QDate>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QShowEvent>
 #include <QTableWidget>
-
-#include <array>
 
 namespace {
 
@@ -25,19 +23,9 @@ enum Column { FileName, Modified, Records, Income, Expense, Net, ColumnCount };
 // Shown across the counts of a file that is still being read.
 const QString kReading = QStringLiteral("正在读取…");
 
-QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(alignment);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    // A long reason is cut at the cell's edge: the tip shows it whole.
-    item->setToolTip(text);
-    return item;
-}
-
 QTableWidgetItem* numberCell(qint64 value)
 {
-    return cell(platform::intText(value), Qt::AlignRight | Qt::AlignVCenter);
+    return listCell(platform::intText(value), Qt::AlignRight | Qt::AlignVCenter);
 }
 
 } // namespace
@@ -54,17 +42,10 @@ RestoreGroup::RestoreGroup(LedgerService& ledger, Window window, QWidget* parent
     m_table->setObjectName(QStringLiteral("backupTable"));
     m_table->setAccessibleName(QStringLiteral("备份列表"));
     m_table->setGeometry(8, 20, 729, 240);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("文件名"), QStringLiteral("修改时间"), QStringLiteral("记录数"),
-                                        QStringLiteral("收入"), QStringLiteral("支出"), QStringLiteral("结余")});
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(20);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setWordWrap(false);
-    static constexpr std::array<int, ColumnCount> widths{210, 150, 70, 95, 95, 95};
-    for (int column = 0; column < ColumnCount; ++column)
-        m_table->setColumnWidth(column, widths[std::size_t(column)]);
+    setUpListTable(m_table,
+                   {QStringLiteral("文件名"), QStringLiteral("修改时间"), QStringLiteral("记录数"), QStringLiteral("收入"),
+                    QStringLiteral("支出"), QStringLiteral("结余")},
+                   {210, 150, 70, 95, 95, 95});
 
     m_restoreButton->setObjectName(QStringLiteral("restoreButton"));
     m_restoreButton->setGeometry(8, 266, 75, 25);
@@ -112,12 +93,12 @@ void RestoreGroup::refill()
 
 void RestoreGroup::fillRow(int row, const ledgerrestore::BackupInfo& backup)
 {
-    m_table->setItem(row, FileName, cell(backup.fileName));
+    m_table->setItem(row, FileName, listCell(backup.fileName));
     const QDateTime modified = backup.modified;
     m_table->setItem(row, Modified,
-                     cell(platform::dateText(modified.date()) + u' ' + platform::timeText(modified.time())));
+                     listCell(platform::dateText(modified.date()) + u' ' + platform::timeText(modified.time())));
     for (int column = Records; column < ColumnCount; ++column)
-        m_table->setItem(row, column, cell(QString()));
+        m_table->setItem(row, column, listCell(QString()));
     // A row filled again loses the spans of what it showed before ("正在读取…" spans the counts).
     for (const int column : {Records, Income}) {
         if (m_table->columnSpan(row, column) > 1)
@@ -125,18 +106,18 @@ void RestoreGroup::fillRow(int row, const ledgerrestore::BackupInfo& backup)
     }
 
     if (!backup.checked) {
-        m_table->setItem(row, Records, cell(kReading));
+        m_table->setItem(row, Records, listCell(kReading));
         m_table->setSpan(row, Records, 1, ColumnCount - Records);
         return;
     }
     if (!backup.restorable()) {
-        m_table->setItem(row, Records, cell(QStringLiteral("无法读取: ") + backup.problem));
+        m_table->setItem(row, Records, listCell(QStringLiteral("无法读取: ") + backup.problem));
         m_table->setSpan(row, Records, 1, ColumnCount - Records);
         return;
     }
     m_table->setItem(row, Records, numberCell(backup.records));
     if (!backup.net) {
-        m_table->setItem(row, Income, cell(QStringLiteral("无法统计: ") + backup.totalsProblem));
+        m_table->setItem(row, Income, listCell(QStringLiteral("无法统计: ") + backup.totalsProblem));
         m_table->setSpan(row, Income, 1, ColumnCount - Income);
         return;
     }

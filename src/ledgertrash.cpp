@@ -1,0 +1,194 @@
+#include "ledgertrash.h"
+
+#include "ledgerschema.h"
+#include "ledgerservice.h"
+
+#include "platform/rowwriter.h"
+#include "platform/sqlite.h"
+
+namespace ledgertrash {
+
+namespace {
+
+using ledgerschema::Table;
+
+QString quotedList(const QStringList& columns)
+{
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted.append(platform::quoteIdentifier(column));
+    return quoted.join(QStringLiteral(", "));
+}
+
+QString quotedTable(Table table)
+{
+    return platform::quoteIdentifier(ledgerschema::tableName(table));
+}
+
+QString key()
+{
+    return platform::quoteIdentifier(ledgerschema::dataColumns().first());
+}
+
+// Copies rows of one table into another, column for column, exactly as stored (a NULL stays NULL).
+QString copySql(Table into, const QStringList& intoColumns, Table from, const QString& selected)
+{
+    return QStringLiteral("INSERT INTO ") + quotedTable(into) + QStringLiteral(" (") + quotedList(intoColumns)
+           + QStringLiteral(") SELECT ") + selected + QStringLiteral(" FROM ") + quotedTable(from);
+}
+
+QString text(const platform::Statement& statement, int column)
+{
+    const std::string_view value = statement.columnUtf8(column);
+    return QString::fromUtf8(value.data(), qsizetype(value.size()));
+}
+
+// Reads rows of `deleted`: its rowid, then its columns.
+QString selectDeleted(const QString& rest)
+{
+    return QStringLiteral("SELECT rowid, ") + quotedList(ledgerschema::deletedColumns()) + QStringLiteral(" FROM ")
+           + quotedTable(Table::Deleted) + u' ' + rest;
+}
+
+DeletedEntry readRow(const platform::Statement& statement)
+{
+    DeletedEntry row;
+    row.trashId = statement.columnInt64(0);
+    row.id = statement.columnInt64(1);
+    QStringList values;
+    const int count = int(ledgerschema::entryColumns().size());
+    for (int i = 0; i < count; ++i)
+        values.append(text(statement, 2 + i));
+    row.entry = Entry::fromValues(values);
+    row.deletedAt = text(statement, 2 + count);
+    return row;
+}
+
+void removeFromTrash(const platform::Database& ledger, qint64 trashId)
+{
+    platform::rowstatements::remove(ledger, ledgerschema::tableName(Table::Deleted), trashId);
+}
+
+void noteTables(LedgerChange& change)
+{
+    change.tables.insert(ledgerschema::tableName(Table::Data));
+    change.tables.insert(ledgerschema::tableName(Table::Deleted));
+}
+
+// True when an entry of `data` has this 项目名称.
+bool nameTaken(const platform::Database& ledger, const QString& itemName)
+{
+    platform::Statement statement(ledger, QStringLiteral("SELECT 1 FROM ") + quotedTable(Table::Data)
+                                              + QStringLiteral(" WHERE ")
+                                              + platform::quoteIdentifier(ledgerschema::entryColumns().first())
+                                              + QStringLiteral(" = ? LIMIT 1"));
+    statement.bind(1, itemName);
+    return statement.step();
+}
+
+} // namespace
+
+QString deletedAtText(const QDateTime& moment)
+{
+    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+std::vector<DeletedEntry> list(const platform::Database& ledger)
+{
+    std::vector<DeletedEntry> rows;
+    if (!ledgerschema::hasTable(ledger, Table::Deleted))
+        return rows;
+    // The text sorts as the time does; of two deleted in the same second the later row is newer.
+    platform::Statement statement(ledger, selectDeleted(QStringLiteral("ORDER BY ")
+                                                        + platform::quoteIdentifier(ledgerschema::deletedColumns().last())
+                                                        + QStringLiteral(" DESC, rowid DESC")));
+    while (statement.step())
+        rows.push_back(readRow(statement));
+    return rows;
+}
+
+std::optional<DeletedEntry> readDeleted(const platform::Database& ledger, qint64 trashId)
+{
+    if (!ledgerschema::hasTable(ledger, Table::Deleted))
+        return std::nullopt;
+    platform::Statement statement(ledger, selectDeleted(QStringLiteral("WHERE rowid = ?")));
+    statement.bind(1, std::int64_t(trashId));
+    if (!statement.step())
+        return std::nullopt;
+    return readRow(statement);
+}
+
+std::optional<DeletedEntry> moveToTrash(const platform::Database& ledger, qint64 id, const QString& deletedAt,
+                                        LedgerChange& change)
+{
+    ledgerschema::ensureTable(ledger, Table::Deleted);
+    platform::Statement copy(ledger, copySql(Table::Deleted, ledgerschema::deletedColumns(), Table::Data,
+                                             quotedList(ledgerschema::dataColumns()) + QStringLiteral(", ?"))
+                                         + QStringLiteral(" WHERE ") + key() + QStringLiteral(" = ?"));
+    copy.bind(1, deletedAt);
+    copy.bind(2, std::int64_t(id));
+    copy.step();
+    if (ledger.changes() != 1)
+        return std::nullopt;
+    const std::optional<DeletedEntry> deleted = readDeleted(ledger, ledger.lastInsertRowid());
+    platform::rowstatements::remove(ledger, ledgerschema::tableName(Table::Data), id);
+    change.deleted.push_back(id);
+    noteTables(change);
+    return deleted;
+}
+
+qint64 putBack(const platform::Database& ledger, qint64 trashId, LedgerChange& change)
+{
+    // Its own 编号 when free; when another entry took it meanwhile (a restored backup, another
+    // program), the database gives a new one.
+    platform::Statement copy(ledger, copySql(Table::Data, ledgerschema::dataColumns(), Table::Deleted,
+                                             quotedList(ledgerschema::dataColumns()))
+                                         + QStringLiteral(" WHERE rowid = ?1 AND NOT EXISTS (SELECT 1 FROM ")
+                                         + quotedTable(Table::Data) + QStringLiteral(" WHERE ") + key()
+                                         + QStringLiteral(" = ") + quotedTable(Table::Deleted) + u'.' + key()
+                                         + u')');
+    copy.bind(1, std::int64_t(trashId));
+    copy.step();
+    if (ledger.changes() != 1) {
+        platform::Statement renumbered(ledger, copySql(Table::Data, ledgerschema::entryColumns(), Table::Deleted,
+                                                       quotedList(ledgerschema::entryColumns()))
+                                                   + QStringLiteral(" WHERE rowid = ?"));
+        renumbered.bind(1, std::int64_t(trashId));
+        renumbered.step();
+    }
+    const qint64 id = ledger.lastInsertRowid();
+    removeFromTrash(ledger, trashId);
+    change.inserted.push_back(id);
+    noteTables(change);
+    return id;
+}
+
+Restored restore(const platform::Database& ledger, const std::vector<qint64>& trashIds, LedgerChange& change)
+{
+    Restored restored;
+    for (const qint64 trashId : trashIds) {
+        const std::optional<DeletedEntry> deleted = readDeleted(ledger, trashId);
+        if (!deleted)
+            continue;
+        if (nameTaken(ledger, deleted->entry.itemName)) {
+            restored.takenNames.append(deleted->entry.itemName);
+            continue;
+        }
+        restored.ids.push_back(putBack(ledger, trashId, change));
+    }
+    return restored;
+}
+
+int erase(const platform::Database& ledger, const std::vector<qint64>& trashIds, LedgerChange& change)
+{
+    if (!ledgerschema::hasTable(ledger, Table::Deleted))
+        return 0;
+    int erased = 0;
+    for (const qint64 trashId : trashIds)
+        erased += platform::rowstatements::remove(ledger, ledgerschema::tableName(Table::Deleted), trashId);
+    if (erased > 0)
+        change.tables.insert(ledgerschema::tableName(Table::Deleted));
+    return erased;
+}
+
+} // namespace ledgertrash
