@@ -20,17 +20,34 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QUrl>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
 const QString kKeywordPrompt = QStringLiteral("请输入搜索关键字");
+
+// The local files a drag carries; none for text or links.
+QStringList droppedFiles(const QMimeData* data)
+{
+    QStringList paths;
+    if (!data)
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
 
 } // namespace
 
@@ -73,7 +90,7 @@ TForm1::TForm1(QWidget* parent)
     ui->Edit_SoftVer->setAccessibleName(QStringLiteral("Ver"));
     addDataFolderLine(ui->GroupBox2, ui->Label4, platform::programFolder());
 
-    new TransferGroup({&ADOQuery1, [this] { return ADOConnection1.get(); }, &RefreshListAndTotals,
+    m_transferGroup = new TransferGroup({&ADOQuery1, [this] { return ADOConnection1.get(); }, &RefreshListAndTotals,
                        [this](const QString& text) { setPanelText(4, text); }},
                       ui->TabSheet3);
 
@@ -88,6 +105,7 @@ TForm1::TForm1(QWidget* parent)
     Timer.start();
 
     m_restoreGroup = new RestoreGroup(*this, ui->TabSheet3);
+    setAcceptDrops(true);
     m_restoreGroup->setGeometry(0, 150, 753, 320);
 }
 
@@ -207,6 +225,24 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
     // The main window's close ends the program, hidden secondary windows or not.
     QCoreApplication::quit();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = droppedFiles(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The drag ends first: the program the files came from is not kept waiting on the preview.
+    QMetaObject::invokeMethod(
+        this, [this, paths] { platform::runGuarded([this, &paths] { m_transferGroup->importFiles(paths); }); },
+        Qt::QueuedConnection);
 }
 
 void TForm1::FormCloseQuery(bool& canClose)

@@ -13,6 +13,7 @@ class QLabel;
 class QPushButton;
 class RestoreGroup;
 class ReportPage;
+class TransferGroup;
 
 namespace Ui {
 class TForm1;
@@ -64,6 +65,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Files dropped on the window are imported as if chosen with "导入文件".
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void connectHandlers();
@@ -77,6 +81,8 @@ private:
     bool m_terminateRequested = false;
     // The group "恢复数据库" on the tools page.
     RestoreGroup* m_restoreGroup = nullptr;
+    // The group "导入导出" on the tools page.
+    TransferGroup* m_transferGroup = nullptr;
 };
 
 // The main window, set before its FormCreate runs.

@@ -207,11 +207,18 @@ Files::Files(QString answer)
         requests.append(request);
         return this->answer;
     });
+    platform::setFilesHandler([this](const platform::FileRequest& request) {
+        requests.append(request);
+        if (!answers.isEmpty())
+            return answers;
+        return this->answer.isEmpty() ? QStringList() : QStringList{this->answer};
+    });
 }
 
 Files::~Files()
 {
     platform::setFileHandler({});
+    platform::setFilesHandler({});
 }
 
 PreviewWatch::PreviewWatch(std::function<void(ImportPreview&)> look)

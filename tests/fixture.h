@@ -78,7 +78,8 @@ private:
     std::deque<platform::BoxAnswer> m_answers;
 };
 
-// Answers every file dialog in place of a person with `answer`, and keeps what each asked.
+// Answers every file dialog in place of a person with `answer` (or, where set, with all of
+// `answers`), and keeps what each asked.
 class Files {
 public:
     explicit Files(QString answer = {});
@@ -87,6 +88,7 @@ public:
     Files& operator=(const Files&) = delete;
 
     QString answer;
+    QStringList answers;
     QList<platform::FileRequest> requests;
 };
 
