@@ -165,17 +165,24 @@ struct Refusal {
     QString reason;
 };
 
-bool isBlankTable(const csv::Table& table)
+bool isBlankRecord(const QStringList& record)
 {
-    return std::all_of(table.records.begin(), table.records.end(), [](const QStringList& record) {
-        return std::all_of(record.begin(), record.end(),
-                           [](const QString& cell) { return platform::trimText(cell).isEmpty(); });
-    });
+    return std::all_of(record.begin(), record.end(), [](const QString& cell) { return platform::trimText(cell).isEmpty(); });
+}
+
+// Lines of blanks before the header hold nothing.
+void dropLeadingBlankRecords(csv::Table& table)
+{
+    const auto first = std::find_if_not(table.records.begin(), table.records.end(), isBlankRecord);
+    const auto count = first - table.records.begin();
+    table.records.erase(table.records.begin(), first);
+    table.lines.erase(table.lines.begin(), table.lines.begin() + count);
 }
 
 QStringList headerOf(const csv::Table& table)
 {
-    QStringList header = table.records.empty() ? QStringList() : table.records.front();
+    const auto first = std::find_if_not(table.records.begin(), table.records.end(), isBlankRecord);
+    QStringList header = first == table.records.end() ? QStringList() : *first;
     for (QString& name : header)
         name = platform::trimText(name);
     if (!header.isEmpty() && header.front().startsWith(QChar(0xFEFF)))
@@ -201,7 +208,8 @@ importrows::Source readPlain(importtable::Table table)
     csv::Table& cells = table.cells;
     if (!cells.error.isEmpty())
         throw Refusal{cells.error};
-    if (isBlankTable(cells))
+    dropLeadingBlankRecords(cells);
+    if (cells.records.empty())
         throw Refusal{QStringLiteral("文件是空的")};
 
     const QStringList header = headerOf(cells);

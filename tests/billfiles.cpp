@@ -18,6 +18,11 @@ filemaker::Row wechatRow(const filemaker::Cell& time, const QString& type, const
 
 QByteArray wechatWorkbook(const QList<filemaker::Row>& rows, bool layout2026)
 {
+    return filemaker::workbook(wechatSheet(rows, layout2026), 11);
+}
+
+QList<filemaker::Row> wechatSheet(const QList<filemaker::Row>& rows, bool layout2026)
+{
     QList<filemaker::Row> sheet;
     for (const QString& line : {u"微信支付账单明细"_s, u"微信昵称：[测试]"_s,
                                 u"起始时间：[2026-03-01 00:00:00] 终止时间：[2026-03-31 23:59:59]"_s,
@@ -37,7 +42,7 @@ QByteArray wechatWorkbook(const QList<filemaker::Row>& rows, bool layout2026)
         header.append(shared(name));
     sheet.append(header);
     sheet += rows;
-    return filemaker::workbook(sheet, 11);
+    return sheet;
 }
 
 QList<filemaker::Row> wechatMarch(bool layout2026)

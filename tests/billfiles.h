@@ -22,8 +22,10 @@ inline const QByteArray kPassword = QByteArrayLiteral("731942");
 filemaker::Row wechatRow(const filemaker::Cell& time, const QString& type, const QString& counterparty,
                          const QString& goods, const QString& kind, const filemaker::Cell& amount, const QString& order);
 
-// The workbook: the export lines merged across A:K, the counts and sums of three rows, the notes
-// (a fourth in March 2026, which moves the header from row 17 to row 18), then the table.
+// The sheet: the export lines, the counts and sums of three rows, the notes (a fourth in March
+// 2026, which moves the header from row 17 to row 18), then the table with these rows.
+QList<filemaker::Row> wechatSheet(const QList<filemaker::Row>& rows, bool layout2026);
+// The workbook of that sheet, its export lines merged across A:K.
 QByteArray wechatWorkbook(const QList<filemaker::Row>& rows, bool layout2026);
 
 // Three rows of March 2026: 示例面馆 28.16, a red packet of 1,234.50 from 李四, parking 8.00. In

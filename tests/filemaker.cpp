@@ -6,7 +6,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -224,6 +226,11 @@ QString columnName(int column)
 
 QByteArray workbook(const QList<Row>& rows, int mergeWidth)
 {
+    return zip(workbookParts(rows, mergeWidth));
+}
+
+QList<ZipFile> workbookParts(const QList<Row>& rows, int mergeWidth)
+{
     QStringList strings;
     QHash<QString, int> stringIndex;
     for (const Row& row : rows) {
@@ -380,7 +387,7 @@ QByteArray workbook(const QList<Row>& rows, int mergeWidth)
     });
 
     const QString officeRelationship = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"_s;
-    return zip({
+    return {
         {u"[Content_Types].xml"_s, contentTypes, {}, 0},
         {u"_rels/.rels"_s, relationships({{u"rId1"_s, officeRelationship + u"officeDocument"_s, u"xl/workbook.xml"_s}}), {}, 0},
         {u"xl/workbook.xml"_s, book, {}, 0},
@@ -392,7 +399,7 @@ QByteArray workbook(const QList<Row>& rows, int mergeWidth)
         {u"xl/worksheets/sheet1.xml"_s, sheet, {}, 0},
         {u"xl/sharedStrings.xml"_s, sharedStrings, {}, 0},
         {u"xl/styles.xml"_s, styles, {}, 0},
-    });
+    };
 }
 
 } // namespace filemaker

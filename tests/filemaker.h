@@ -61,6 +61,9 @@ using Row = QList<Cell>;
 // sheet (its number skipped). Rows of one cell are merged across `mergeWidth` columns when given,
 // as WeChat Pay merges its export lines across A:K.
 QByteArray workbook(const QList<Row>& rows, int mergeWidth = 0);
+// The same workbook's parts, before they are packed: [Content_Types].xml, the relationships, the
+// workbook, the sheet, the shared strings and the styles.
+QList<ZipFile> workbookParts(const QList<Row>& rows, int mergeWidth = 0);
 
 // "A", "B", ... "AA" for columns 1, 2, ... 27.
 QString columnName(int column);

@@ -384,9 +384,18 @@ private slots:
         QCOMPARE(fields(bill->rows.front()), expected);
     }
 
+    void namesStayUniqueAndStable_data()
+    {
+        QTest::addColumn<QString>("shop");
+        QTest::newRow("plain") << QStringLiteral("示例面馆");
+        // A name is joined, never formatted: its own "%1" and "%2" stay as they are.
+        QTest::newRow("percent signs in the name") << QStringLiteral("九折%1店%2");
+    }
+
     void namesStayUniqueAndStable()
     {
-        const QString twin = wechatRow(kTime, QStringLiteral("商户消费"), QStringLiteral("示例面馆"), QStringLiteral("牛肉面"),
+        QFETCH(QString, shop);
+        const QString twin = wechatRow(kTime, QStringLiteral("商户消费"), shop, QStringLiteral("牛肉面"),
                                        QStringLiteral("支出"), QStringLiteral("¥12.00"), QStringLiteral("支付成功"));
         const QByteArray bytes = utf8WithMark(wechatBill({twin, twin, twin}));
         const auto first = read(bytes);
@@ -395,9 +404,25 @@ private slots:
         QStringList names;
         for (const importrows::Row& row : first->rows)
             names.append(row.itemName);
-        QCOMPARE(names, (QStringList {kName, kName + " (2)", kName + " (3)"}));
+        const QString name = shop + QStringLiteral(" 2024/1/5 12:30:45");
+        QCOMPARE(names, (QStringList {name, name + " (2)", name + " (3)"}));
         for (std::size_t i = 0; i < first->rows.size(); ++i)
             QCOMPARE(fields(second->rows[i]), fields(first->rows[i]));
+    }
+
+    // A header cell in quotes may hold a comma: the columns are those of the parsed record.
+    void quotedHeaderCellKeepsTheColumns()
+    {
+        QStringList lines = wechatBill({QStringLiteral("\"1,a\",") + wechatRow(kTime, QStringLiteral("商户消费"), QStringLiteral("示例面馆"),
+                                                                        QStringLiteral("牛肉面"), QStringLiteral("支出"),
+                                                                        QStringLiteral("¥12.00"), QStringLiteral("支付成功"))});
+        lines[lines.size() - 2].prepend(QStringLiteral("\"序号,备用\","));
+        const auto bill = read(utf8WithMark(lines));
+        QVERIFY(bill);
+        QCOMPARE(int(bill->rows.size()), 1);
+        QCOMPARE(fields(bill->rows.front()),
+                 (QStringList {kName, QString(), kDate, QStringLiteral("支出"), QStringLiteral("12"),
+                               QStringLiteral("牛肉面; 零钱; 4200000001; 交易类型: 商户消费"), QStringLiteral("¥12.00"), QString()}));
     }
 
     void unclosedQuoteImportsNothing()
