@@ -3,7 +3,7 @@
 //   0: as the file itself;
 //   1: as the parts of a workbook (sheet, shared strings, styles, workbook, relationships, split at
 //      NUL bytes), packed into an .xlsx, so that the sheet reader meets every XML the input holds;
-//   2: as the one entry of a password ZIP (byte two: ZipCrypto or AES-256), opened after one wrong
+//   2: as the one entry of a password ZIP (byte two: AES-256 or ZipCrypto), opened after one wrong
 //      password; unless it is a ZIP itself, it must read exactly as the same bytes chosen as a file.
 // Every import then goes on as the window's does: the tables into rows, the family's categories,
 // the checks against a ledger.
@@ -111,7 +111,7 @@ QByteArray workbookOf(const QByteArray& input)
         if (i < parts.size() || i == 3)
             files.append({QString::fromLatin1(names[i]), i < parts.size() ? parts.at(i) : QByteArray("<workbook/>"), {}, 0});
     }
-    return filemaker::zip(files);
+    return filemaker::zip(files, filemaker::Encryption::None, {}, filemaker::Packing::Store);
 }
 
 } // namespace
@@ -133,14 +133,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (mode == 2) {
         if (input.isEmpty())
             return 0;
-        const auto encryption = input.at(0) & 1 ? filemaker::Encryption::Aes256 : filemaker::Encryption::ZipCrypto;
+        // AES derives its key slowly, by design: one input in eight, so the runs stay quick.
+        const auto encryption = (input.at(0) & 7) == 1 ? filemaker::Encryption::Aes256 : filemaker::Encryption::ZipCrypto;
         const QByteArray payload = input.mid(1);
         int asked = 0;
         const importtable::PasswordPrompt prompt = [&asked](const QString&, const std::function<bool(const QByteArray&)>& tryPassword) {
             ++asked;
             return tryPassword(QByteArrayLiteral("000000")) || tryPassword(kPassword);
         };
-        const Read zipped = readAs(QStringLiteral("a.zip"), filemaker::zip({{QStringLiteral("bill.csv"), payload, {}, 0}}, encryption, kPassword), prompt);
+        const Read zipped = readAs(QStringLiteral("a.zip"), filemaker::zip({{QStringLiteral("bill.csv"), payload, {}, 0}}, encryption, kPassword, filemaker::Packing::Store), prompt);
         const Read plain = readAs(QStringLiteral("bill.csv"), payload, prompt);
         check(asked >= 1 && !zipped.cancelled);
         // A ZIP inside a ZIP is read as a workbook only, so only other payloads compare.

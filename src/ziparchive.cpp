@@ -82,6 +82,8 @@ ZipArchive::ZipArchive(QByteArray bytes, QString archiveName, qint64 largestEntr
         entry.index = i;
         entry.name = platform::decodeForeignText(QByteArray(stat.name));
         entry.encrypted = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
+        if (stat.valid & ZIP_STAT_SIZE)
+            entry.size = qint64(std::min<zip_uint64_t>(stat.size, zip_uint64_t(m_largestEntry) + 1));
         entry.isFolder = entry.name.endsWith(u'/') || entry.name.endsWith(u'\\');
         m_entries.push_back(std::move(entry));
     }
@@ -130,19 +132,21 @@ ZipArchive::Outcome ZipArchive::read(const Entry& entry, QByteArray& out, const 
         throw refused(where, reason);
     }
 
-    constexpr qint64 kChunk = 256 * 1024;
+    // The header's size is not trusted: it only sizes the first buffer, and the count of what
+    // really comes out decides. One byte past the limit is enough to know it was passed.
+    const qint64 ceiling = m_largestEntry + 1;
+    out.resize(std::min(entry.size + 1, ceiling));
     qint64 total = 0;
     for (;;) {
-        // The header's size is not trusted: the count of what really comes out is.
-        if (total + kChunk > out.size())
-            out.resize(std::min(std::max(out.size() * 2, total + kChunk), m_largestEntry + 1));
-        const qint64 room = out.size() - total;
-        if (room <= 0) {
-            out.clear();
-            throw refused(where, QStringLiteral("解压后超过 ") + QString::number(m_largestEntry / (1024 * 1024))
-                                     + QStringLiteral(" MB"));
+        if (total == out.size()) {
+            if (total >= ceiling) {
+                out.clear();
+                throw refused(where, QStringLiteral("解压后超过 ") + QString::number(m_largestEntry / (1024 * 1024))
+                                         + QStringLiteral(" MB"));
+            }
+            out.resize(std::min(std::max<qint64>(total * 2, 64 * 1024), ceiling));
         }
-        const zip_int64_t n = zip_fread(file.get(), out.data() + total, zip_uint64_t(room));
+        const zip_int64_t n = zip_fread(file.get(), out.data() + total, zip_uint64_t(out.size() - total));
         if (n < 0) {
             zip_error_t* error = zip_file_get_error(file.get());
             const int code = zip_error_code_zip(error);

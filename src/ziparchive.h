@@ -21,6 +21,8 @@ public:
         QString name;
         bool encrypted = false;
         bool isFolder = false;
+        // The unpacked size its header claims (at most one past the limit); only a hint.
+        qint64 size = 0;
     };
 
     // Opens the archive held in `bytes`; `archiveName` names it in messages. Throws platform::Error

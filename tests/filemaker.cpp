@@ -124,7 +124,7 @@ int styleIndex(Style style)
 
 } // namespace
 
-QByteArray zip(const QList<ZipFile>& files, Encryption encryption, const QByteArray& password)
+QByteArray zip(const QList<ZipFile>& files, Encryption encryption, const QByteArray& password, Packing packing)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -150,7 +150,9 @@ QByteArray zip(const QList<ZipFile>& files, Encryption encryption, const QByteAr
             zip_source_free(target);
             fail("zip_file_add", nullptr);
         }
-        if (file.zeros > 0)
+        if (packing == Packing::Store)
+            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+        else if (file.zeros > 0)
             zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
         if (encryption != Encryption::None) {
             const zip_uint16_t method = encryption == Encryption::Aes256 ? ZIP_EM_AES_256 : ZIP_EM_TRAD_PKWARE;

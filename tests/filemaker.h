@@ -21,9 +21,12 @@ struct ZipFile {
 
 enum class Encryption { None, ZipCrypto, Aes256 };
 
-// The files as one ZIP archive, each entry encrypted with `password` unless None. Throws
-// std::runtime_error when libzip refuses.
-QByteArray zip(const QList<ZipFile>& files, Encryption encryption = Encryption::None, const QByteArray& password = {});
+enum class Packing { Deflate, Store };
+
+// The files as one ZIP archive, each entry encrypted with `password` unless None, deflated or
+// stored as they are. Throws std::runtime_error when libzip refuses.
+QByteArray zip(const QList<ZipFile>& files, Encryption encryption = Encryption::None, const QByteArray& password = {},
+               Packing packing = Packing::Deflate);
 
 // The number formats a cell may have, as a spreadsheet program writes them.
 enum class Style {
