@@ -82,9 +82,9 @@ void importRows(std::vector<importtable::Table> tables)
         return;
     }
     static const QStringList categories{QStringLiteral("家庭支出"), QStringLiteral("餐饮美食"), QStringLiteral("工资收入")};
-    static const std::vector<billcategories::PastEntry> ledger{
-        {QStringLiteral("示例面馆 2024/1/5 12:00:00"), QStringLiteral("餐饮美食"), QStringLiteral("支出"), QStringLiteral("2024/1/5")},
-        {QStringLiteral("工资"), QStringLiteral("工资收入"), QStringLiteral("收入"), QStringLiteral("2024/1/6")}};
+    static const std::vector<Entry> ledger{
+        {QStringLiteral("示例面馆 2024/1/5 12:00:00"), QStringLiteral("餐饮美食"), QStringLiteral("2024/1/5"), QStringLiteral("支出"), {}, {}},
+        {QStringLiteral("工资"), QStringLiteral("工资收入"), QStringLiteral("2024/1/6"), QStringLiteral("收入"), {}, {}}};
     billcategories::propose(source.rows, categories, ledger);
     ledgertransfer::checkRows(source.rows, {QStringLiteral("示例面馆 2024/1/5 12:00:00")});
     QSet<QString> names;

@@ -28,6 +28,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTabWidget>
 #include <QUrl>
 
 TForm1* Form1 = nullptr;
@@ -62,8 +63,11 @@ TForm1::TForm1(QWidget* parent)
                                                           : QStringLiteral(":/banner.jpg")));
     ui->Label5->setAttribute(Qt::WA_TranslucentBackground);
 
+    ledger.setDatabase(ADOConnection1.get());
     ADOQuery1.setDatabase(ADOConnection1.get());
     ADOQuery2.setDatabase(ADOConnection1.get());
+    ADOQuery1.setWriter(&ledger);
+    ADOQuery2.setWriter(&ledger);
     ui->DBGrid1->setDataSource(&DataSource1);
 
     ui->ComboBoxsearch->setEditText(kKeywordPrompt);
@@ -104,9 +108,20 @@ TForm1::TForm1(QWidget* parent)
     connectHandlers();
     Timer.start();
 
-    m_restoreGroup = new RestoreGroup(*this, ui->TabSheet3);
+    toolsTabs = new QTabWidget(ui->TabSheet3);
+    toolsTabs->setObjectName(QStringLiteral("toolsTabs"));
+    toolsTabs->setGeometry(0, 148, 753, 330);
+    m_restoreGroup = new RestoreGroup(ledger,
+                                      {[] {
+                                           if (Form2)
+                                               Form2->close();
+                                           if (Form3)
+                                               Form3->close();
+                                       },
+                                       &RefreshListAndTotals, [this](const QString& text) { setPanelText(4, text); }},
+                                      toolsTabs);
+    toolsTabs->addTab(m_restoreGroup, QStringLiteral("恢复数据库"));
     setAcceptDrops(true);
-    m_restoreGroup->setGeometry(0, 150, 753, 320);
 }
 
 TForm1::~TForm1()
@@ -202,6 +217,7 @@ void TForm1::FormCreate()
         ADOQuery2.close();
         ADOQuery1.setDatabase(nullptr);
         ADOQuery2.setDatabase(nullptr);
+        ledger.setDatabase(nullptr);
         reportPage->setDatabase(nullptr);
         ADOConnection1.reset();
         platform::showBox({QStringLiteral("不能连接到数据库!"), QStringLiteral("提示信息"), QMessageBox::Information,
@@ -209,6 +225,9 @@ void TForm1::FormCreate()
         m_terminateRequested = true;
         return;
     }
+    // Only a file that opened and read as a ledger is brought up to date; a failure is shown and
+    // the ledger is used as it is.
+    platform::runGuarded(&MigrateLedger);
     // A bad amount must not lock the user out: the totals' failure is shown, and the rows stay
     // on screen so the entry can be corrected.
     platform::runGuarded(&RefreshTotals);

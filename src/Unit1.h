@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ledgerservice.h"
+
 #include "platform/dataset.h"
 #include "platform/sqlite.h"
 
@@ -11,6 +13,7 @@
 
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class RestoreGroup;
 class ReportPage;
 class TransferGroup;
@@ -34,9 +37,13 @@ public:
     platform::Dataset ADOQuery1{QStringLiteral("ADOQuery1")};
     platform::Dataset ADOQuery2{QStringLiteral("ADOQuery2")};
     platform::DataSource DataSource1{&ADOQuery1};
+    // Every write of the program goes through the service, which announces it when committed.
+    LedgerService ledger;
     QTimer Timer;
     // The reports page, tab 1 of PageControl1.
     ReportPage* reportPage = nullptr;
+    // The tools page's groups below "导入导出", one tab each: "恢复数据库" first.
+    QTabWidget* toolsTabs = nullptr;
 
     // The status panels 0 to 4: each writer replaces a panel's whole text.
     void setPanelText(int panel, const QString& text);

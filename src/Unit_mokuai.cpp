@@ -3,7 +3,9 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
+#include "entry.h"
 #include "ledgerrules.h"
+#include "ledgerschema.h"
 
 #include "platform/convert.h"
 #include "platform/errors.h"
@@ -22,10 +24,6 @@ const QString kTable = QStringLiteral("data");
 const QString kName = QStringLiteral("项目名称");
 const QString kKind = QStringLiteral("支出或收入");
 const QString kAmount = QStringLiteral("金额");
-
-// The columns that an entry names, in the order of the insert and the update.
-const std::array<QString, 6> kEntryColumns{kName, QStringLiteral("项目类别"), QStringLiteral("时间日期"),
-                                           kKind, kAmount, QStringLiteral("项目备注")};
 
 // The only columns a search may use.
 const std::array<QString, 3> kSearchColumns{kName, kAmount, QStringLiteral("项目备注")};
@@ -114,7 +112,7 @@ void filterRows(const QString& column, const QString& text)
 QStringList entryValues(const QString& itemName, const QString& category, const QString& dateText,
                         const QString& kind, const QString& amount, const QString& remark)
 {
-    return {itemName, category, dateText, kind, amount, remark};
+    return Entry{itemName, category, dateText, kind, amount, remark}.values();
 }
 
 } // namespace
@@ -131,6 +129,11 @@ void OpenLedger()
     platform::Database& connection = *Form1->ADOConnection1;
     connection.close();
     connection.openExisting(platform::programFolder() + QStringLiteral("data.mdb"));
+}
+
+void MigrateLedger()
+{
+    ledgerschema::migrate(*Form1->ADOConnection1);
 }
 
 void ReloadAllRecords()
@@ -162,14 +165,7 @@ bool ItemNameExists(const QString& itemName)
 void InsertEntry(const QString& itemName, const QString& category, const QString& dateText,
                  const QString& kind, const QString& amount, const QString& remark)
 {
-    QStringList columns;
-    for (const QString& column : kEntryColumns)
-        columns.append(platform::quoteIdentifier(column));
-    platform::Dataset& query = listQuery();
-    query.setCommand(QStringLiteral("INSERT INTO data (") + columns.join(QStringLiteral(", "))
-                         + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?)"),
-                     entryValues(itemName, category, dateText, kind, amount, remark));
-    query.execSql();
+    listQuery().insertRow(ledgerschema::entryColumns(), entryValues(itemName, category, dateText, kind, amount, remark));
 }
 
 void UpdateCurrentEntry(const QString& itemName, const QString& category, const QString& dateText,
@@ -178,8 +174,9 @@ void UpdateCurrentEntry(const QString& itemName, const QString& category, const 
     platform::Dataset& query = listQuery();
     query.edit();
     const QStringList values = entryValues(itemName, category, dateText, kind, amount, remark);
-    for (std::size_t i = 0; i < kEntryColumns.size(); ++i)
-        query.setFieldByName(kEntryColumns[i], values.at(qsizetype(i)));
+    const QStringList& columns = ledgerschema::entryColumns();
+    for (int i = 0; i < columns.size(); ++i)
+        query.setFieldByName(columns.at(i), values.at(i));
     query.post();
 }
 

@@ -12,6 +12,8 @@ extern QString NetText;
 void ResetTotalsTexts();
 
 void OpenLedger();
+// Brings a ledger that opened and read as one up to this program's schema version.
+void MigrateLedger();
 void ReloadAllRecords();
 bool ItemNameExists(const QString& itemName);
 void InsertEntry(const QString& itemName, const QString& category, const QString& dateText,

@@ -2,6 +2,7 @@
 
 #include "ledgerreport.h"
 #include "ledgerrules.h"
+#include "ledgerschema.h"
 
 #include "platform/convert.h"
 #include "platform/sqlite.h"
@@ -104,18 +105,24 @@ QStringList listed(const QStringList& categories)
     return offered;
 }
 
-std::vector<PastEntry> readLedger(const platform::Database& ledger)
+std::vector<Entry> readLedger(const platform::Database& ledger)
 {
-    std::vector<PastEntry> entries;
-    platform::Statement select(ledger, u"SELECT 项目名称, 项目类别, 支出或收入, 时间日期 FROM data ORDER BY rowid"_s);
+    // The entry's first four columns: name, category, date and kind.
+    const QStringList columns = ledgerschema::entryColumns().mid(0, 4);
+    platform::Statement select(ledger, ledgerschema::selectSql(ledgerschema::Table::Data, columns) + u" ORDER BY rowid"_s);
+    std::vector<Entry> entries;
     while (select.step()) {
-        entries.push_back({platform::storedText(select.columnUtf8(0)), platform::storedText(select.columnUtf8(1)),
-                           platform::storedText(select.columnUtf8(2)), platform::storedText(select.columnUtf8(3))});
+        Entry entry;
+        entry.itemName = platform::storedText(select.columnUtf8(0));
+        entry.category = platform::storedText(select.columnUtf8(1));
+        entry.dateText = platform::storedText(select.columnUtf8(2));
+        entry.kind = platform::storedText(select.columnUtf8(3));
+        entries.push_back(std::move(entry));
     }
     return entries;
 }
 
-void propose(std::vector<importrows::Row>& rows, const QStringList& categories, const std::vector<PastEntry>& ledger)
+void propose(std::vector<importrows::Row>& rows, const QStringList& categories, const std::vector<Entry>& ledger)
 {
     const QStringList list = listed(categories);
     const QSet<QString> isListed(list.cbegin(), list.cend());
@@ -131,15 +138,15 @@ void propose(std::vector<importrows::Row>& rows, const QStringList& categories, 
 
     DateCache dates;
     for (std::size_t order = 0; order < ledger.size(); ++order) {
-        const PastEntry& entry = ledger[order];
+        const Entry& entry = ledger[order];
         if (!isListed.contains(entry.category))
             continue;
-        const QDate date = dates.dateOf(entry.date);
+        const QDate date = dates.dateOf(entry.dateText);
         const ledgerrules::Kind kind = ledgerrules::kindOf(entry.kind);
         if (kind != ledgerrules::Kind::Neither)
             byKind[kind == ledgerrules::Kind::Expense ? 0 : 1][entry.category].add(date, order);
         // The entry is from a counterparty whose text is its whole name, or its name up to a blank.
-        const QStringView name(entry.name);
+        const QStringView name(entry.itemName);
         for (qsizetype end = name.indexOf(u' '); ; end = name.indexOf(u' ', end + 1)) {
             const QStringView head = end < 0 ? name : name.first(end);
             const auto slot = slotOf.constFind(head);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entry.h"
 #include "importrows.h"
 
 #include <QString>
@@ -16,20 +17,13 @@ class Database;
 // the family did before decides among its entries. No window code.
 namespace billcategories {
 
-// One entry of the ledger, as stored.
-struct PastEntry {
-    QString name;
-    QString category;
-    QString kind;
-    QString date;
-};
-
 // The entries of the family's list that are categories: each once, in list order, blank lines
 // left out.
 QStringList listed(const QStringList& categories);
 
-// Every entry of the ledger in the order it was written, its texts exactly as stored.
-std::vector<PastEntry> readLedger(const platform::Database& ledger);
+// Every entry of the ledger in the order it was written, with what the rules read of it (name,
+// category, date and kind) exactly as stored.
+std::vector<Entry> readLedger(const platform::Database& ledger);
 
 // Gives every bill row one of the family's `categories` and the basis of the choice, the first
 // that applies:
@@ -42,7 +36,7 @@ std::vector<PastEntry> readLedger(const platform::Database& ledger);
 //   without one, the first entry of the list whose text holds the kind, else the list's first.
 // Only categories of the list count, and blank entries of the list are none. With an empty list
 // the category stays empty (the import then skips the row). Rows that are no bill rows keep theirs.
-void propose(std::vector<importrows::Row>& rows, const QStringList& categories, const std::vector<PastEntry>& ledger);
+void propose(std::vector<importrows::Row>& rows, const QStringList& categories, const std::vector<Entry>& ledger);
 
 // The user chose `category` for rows[index]: it goes to every bill row of the same counterparty,
 // or to that row alone when it has none, with the basis "手动选择".

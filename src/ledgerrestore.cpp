@@ -140,6 +140,17 @@ FileStamp stampOf(const QString& path)
     return {qint64(status.st_ino), qint64(status.st_size), ns(status.st_mtim), ns(status.st_ctim)};
 }
 
+// A backup as the list first shows it: its name, time and stamp, not read yet.
+BackupInfo listedFile(const QFileInfo& file)
+{
+    BackupInfo info;
+    info.fileName = file.fileName();
+    info.path = file.absoluteFilePath();
+    info.modified = file.lastModified();
+    info.stamp = stampOf(info.path);
+    return info;
+}
+
 struct BackupFinisher {
     void operator()(sqlite3_backup* backup) const { sqlite3_backup_finish(backup); }
 };
@@ -167,17 +178,13 @@ bool isBackupFileName(const QString& fileName)
 
 BackupInfo readBackup(const QString& path)
 {
-    const QFileInfo file(path);
-    BackupInfo info;
-    info.fileName = file.fileName();
-    info.path = file.absoluteFilePath();
-    info.modified = file.lastModified();
-    info.stamp = stampOf(path);
+    BackupInfo info = listedFile(QFileInfo(path));
     info.problem = readLedger(path, [&info](const platform::Database& db) { countLedger(db, info); });
+    info.checked = true;
     return info;
 }
 
-QList<BackupInfo> listBackups(const QString& folder, const QList<BackupInfo>& known)
+QList<BackupInfo> listBackupFiles(const QString& folder)
 {
     QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     files.erase(std::remove_if(files.begin(), files.end(),
@@ -189,13 +196,19 @@ QList<BackupInfo> listBackups(const QString& folder, const QList<BackupInfo>& kn
         return aTime != bTime ? aTime > bTime : a.fileName() > b.fileName();
     });
     QList<BackupInfo> backups;
-    for (const QFileInfo& file : files) {
-        const QString path = file.absoluteFilePath();
-        const FileStamp stamp = stampOf(path);
+    for (const QFileInfo& file : files)
+        backups.append(listedFile(file));
+    return backups;
+}
+
+QList<BackupInfo> listBackups(const QString& folder, const QList<BackupInfo>& known)
+{
+    QList<BackupInfo> backups = listBackupFiles(folder);
+    for (BackupInfo& backup : backups) {
         const auto same = std::find_if(known.begin(), known.end(), [&](const BackupInfo& info) {
-            return info.path == path && info.stamp == stamp;
+            return info.path == backup.path && info.stamp == backup.stamp;
         });
-        backups.append(same != known.end() ? *same : readBackup(path));
+        backup = same != known.end() ? *same : readBackup(backup.path);
     }
     return backups;
 }

@@ -42,19 +42,26 @@ struct BackupInfo {
     std::optional<int> expense;
     std::optional<int> net;
     QString totalsProblem;
+    // False for a file only listed, whose checks and counts are not known yet.
+    bool checked = false;
 
-    bool restorable() const { return problem.isEmpty(); }
+    bool restorable() const { return checked && problem.isEmpty(); }
 };
 
 // True for a backup's file name: one that ends in "_BAK_.mdb".
 bool isBackupFileName(const QString& fileName);
+
+// Every backup file in `folder`, newest first, with its name, time and stamp but not yet read:
+// what the list can show at once.
+QList<BackupInfo> listBackupFiles(const QString& folder);
 
 // Every backup file in `folder`, newest first, each read through its own read-only connection. A
 // file whose stamp is still that of its entry in `known` is taken from there, not read again: a
 // year of daily backups would otherwise be read in full each time the list is shown.
 QList<BackupInfo> listBackups(const QString& folder, const QList<BackupInfo>& known = {});
 
-// Reads one backup: its checks, its record count and its totals. Never throws.
+// Reads one backup: its checks, its record count and its totals. Never throws. Safe on any thread:
+// it opens a connection of its own.
 BackupInfo readBackup(const QString& path);
 
 // A checked copy of a backup, held in memory: what is restored is exactly what was checked, even

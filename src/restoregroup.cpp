@@ -1,9 +1,6 @@
 #include "restoregroup.h"
 
-#include "Unit1.h"
-#include "Unit_add_edit_del_info.h"
-#include "Unit_del_trueorfalse.h"
-#include "Unit_mokuai.h"
+#include "ledgerservice.h"
 
 #include "platform/backup.h"
 #include "platform/convert.h"
@@ -25,6 +22,9 @@ namespace {
 
 enum Column { FileName, Modified, Records, Income, Expense, Net, ColumnCount };
 
+// Shown across the counts of a file that is still being read.
+const QString kReading = QStringLiteral("正在读取…");
+
 QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
 {
     auto* item = new QTableWidgetItem(text);
@@ -42,9 +42,10 @@ QTableWidgetItem* numberCell(qint64 value)
 
 } // namespace
 
-RestoreGroup::RestoreGroup(TForm1& mainWindow, QWidget* parent)
+RestoreGroup::RestoreGroup(LedgerService& ledger, Window window, QWidget* parent)
     : QGroupBox(QStringLiteral("恢复数据库"), parent)
-    , m_mainWindow(mainWindow)
+    , m_ledger(ledger)
+    , m_window(std::move(window))
     , m_table(new QTableWidget(0, ColumnCount, this))
     , m_restoreButton(new QPushButton(QStringLiteral("恢复"), this))
 {
@@ -52,7 +53,7 @@ RestoreGroup::RestoreGroup(TForm1& mainWindow, QWidget* parent)
 
     m_table->setObjectName(QStringLiteral("backupTable"));
     m_table->setAccessibleName(QStringLiteral("备份列表"));
-    m_table->setGeometry(8, 20, 737, 260);
+    m_table->setGeometry(8, 20, 729, 240);
     m_table->setHorizontalHeaderLabels({QStringLiteral("文件名"), QStringLiteral("修改时间"), QStringLiteral("记录数"),
                                         QStringLiteral("收入"), QStringLiteral("支出"), QStringLiteral("结余")});
     m_table->verticalHeader()->hide();
@@ -66,11 +67,14 @@ RestoreGroup::RestoreGroup(TForm1& mainWindow, QWidget* parent)
         m_table->setColumnWidth(column, widths[std::size_t(column)]);
 
     m_restoreButton->setObjectName(QStringLiteral("restoreButton"));
-    m_restoreButton->setGeometry(8, 288, 75, 25);
+    m_restoreButton->setGeometry(8, 266, 75, 25);
     m_restoreButton->setEnabled(false);
 
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &RestoreGroup::updateButton);
     platform::bindHandler(m_restoreButton, &QPushButton::clicked, this, &RestoreGroup::restoreSelected);
+    connect(&m_reader, &BackupReader::read, this, [this](const ledgerrestore::BackupInfo& info) {
+        platform::runGuarded([this, &info] { backupRead(info); });
+    });
 }
 
 void RestoreGroup::showEvent(QShowEvent* event)
@@ -86,7 +90,13 @@ void RestoreGroup::refill()
     const ledgerrestore::BackupInfo* selected = selectedBackup();
     const QString selectedPath = selected ? selected->path : QString();
 
-    m_backups = ledgerrestore::listBackups(platform::programFolder(), m_backups);
+    // Names and times now; what the reader already knows at once, the rest as it is read.
+    m_backups = ledgerrestore::listBackupFiles(platform::programFolder());
+    for (ledgerrestore::BackupInfo& backup : m_backups) {
+        if (const std::optional<ledgerrestore::BackupInfo> known = m_reader.known(backup))
+            backup = *known;
+    }
+    m_reader.request(m_backups);
     m_table->clearSelection();
     m_table->clearSpans();
     m_table->setRowCount(int(m_backups.size()));
@@ -108,7 +118,17 @@ void RestoreGroup::fillRow(int row, const ledgerrestore::BackupInfo& backup)
                      cell(platform::dateText(modified.date()) + u' ' + platform::timeText(modified.time())));
     for (int column = Records; column < ColumnCount; ++column)
         m_table->setItem(row, column, cell(QString()));
+    // A row filled again loses the spans of what it showed before ("正在读取…" spans the counts).
+    for (const int column : {Records, Income}) {
+        if (m_table->columnSpan(row, column) > 1)
+            m_table->setSpan(row, column, 1, 1);
+    }
 
+    if (!backup.checked) {
+        m_table->setItem(row, Records, cell(kReading));
+        m_table->setSpan(row, Records, 1, ColumnCount - Records);
+        return;
+    }
     if (!backup.restorable()) {
         m_table->setItem(row, Records, cell(QStringLiteral("无法读取: ") + backup.problem));
         m_table->setSpan(row, Records, 1, ColumnCount - Records);
@@ -123,6 +143,24 @@ void RestoreGroup::fillRow(int row, const ledgerrestore::BackupInfo& backup)
     m_table->setItem(row, Income, numberCell(*backup.income));
     m_table->setItem(row, Expense, numberCell(*backup.expense));
     m_table->setItem(row, Net, numberCell(*backup.net));
+}
+
+void RestoreGroup::backupRead(const ledgerrestore::BackupInfo& info)
+{
+    for (int row = 0; row < int(m_backups.size()); ++row) {
+        ledgerrestore::BackupInfo& backup = m_backups[row];
+        if (backup.path != info.path || backup.checked)
+            continue;
+        if (!(backup.stamp == info.stamp)) {
+            // The file changed between the listing and its reading: list it again as it is now.
+            refill();
+            return;
+        }
+        backup = info;
+        fillRow(row, backup);
+        updateButton();
+        return;
+    }
 }
 
 const ledgerrestore::BackupInfo* RestoreGroup::selectedBackup() const
@@ -149,17 +187,15 @@ void RestoreGroup::restoreSelected()
     const QString path = selected->path;
     if (!platform::confirm(QStringLiteral("用备份 %1 替换当前数据库吗? 替换前会先备份当前数据库。").arg(name)))
         return;
-    if (!m_mainWindow.ADOConnection1)
+    const platform::Database* ledger = m_ledger.database();
+    if (!ledger)
         throw platform::Error(QStringLiteral("数据库没有打开,不能恢复"));
 
     // The table shows the folder as the restore leaves it, whatever happens.
     const auto refillAfter = qScopeGuard([this] { platform::runGuarded([this] { refill(); }); });
 
     // The editor and the delete confirmation act on a row of the ledger about to be replaced.
-    if (Form2)
-        Form2->close();
-    if (Form3)
-        Form3->close();
+    m_window.closeEditors();
 
     // Read and checked before anything is written: a backup that is no ledger changes nothing.
     const ledgerrestore::BackupCopy copy(path);
@@ -170,15 +206,15 @@ void RestoreGroup::restoreSelected()
     if (!platform::backupDatabase(folder + QStringLiteral("data.mdb"), folder + dayBackup))
         throw platform::Error(QStringLiteral("恢复前备份当前数据库到 %1 失败,没有恢复任何数据").arg(dayBackup));
 
-    copy.restoreInto(*m_mainWindow.ADOConnection1);
+    copy.restoreInto(*ledger);
 
     // Panel 4 tells of the restore even when the refresh fails on an amount of the restored ledger.
     const QString done = QStringLiteral("已恢复: ") + name;
     try {
-        RefreshListAndTotals();
+        m_window.refresh();
     } catch (...) {
-        m_mainWindow.setPanelText(4, done);
+        m_window.report(done);
         throw;
     }
-    m_mainWindow.setPanelText(4, done);
+    m_window.report(done);
 }

@@ -1,23 +1,38 @@
 #pragma once
 
+#include "backupreader.h"
 #include "ledgerrestore.h"
 
 #include <QGroupBox>
 #include <QList>
 
+#include <functional>
+
+class LedgerService;
 class QPushButton;
 class QShowEvent;
 class QTableWidget;
-class TForm1;
 
 // The group "恢复数据库" of the tools page: the table of the program folder's backups and the
-// button "恢复" that puts the selected one back into the open ledger.
+// button "恢复" that puts the selected one back into the open ledger. The table shows each file's
+// name and time at once; its counts and checks fill in as they are read away from the window.
 class RestoreGroup : public QGroupBox {
     Q_OBJECT
 public:
-    RestoreGroup(TForm1& mainWindow, QWidget* parent);
+    // What the group needs of the main window, handed over by it.
+    struct Window {
+        // Closes the editor and the delete confirmation, which act on a row of the ledger.
+        std::function<void()> closeEditors;
+        // The full refresh after a restore.
+        std::function<void()> refresh;
+        // Shows the outcome of an action (status panel 4).
+        std::function<void(const QString&)> report;
+    };
 
-    // Reads the program folder's backups into the table again; the selection stays on its file.
+    RestoreGroup(LedgerService& ledger, Window window, QWidget* parent);
+
+    // Lists the program folder's backups in the table again, the selection staying on its file;
+    // the rows not read yet fill in later.
     void refill();
     // "恢复": after a Yes, backs up the current ledger as the day's backup, then restores the
     // selected backup into the ledger and runs the full refresh.
@@ -28,11 +43,14 @@ protected:
 
 private:
     void fillRow(int row, const ledgerrestore::BackupInfo& backup);
+    void backupRead(const ledgerrestore::BackupInfo& info);
     const ledgerrestore::BackupInfo* selectedBackup() const;
     void updateButton();
 
-    TForm1& m_mainWindow;
+    LedgerService& m_ledger;
+    Window m_window;
     QTableWidget* m_table;
     QPushButton* m_restoreButton;
     QList<ledgerrestore::BackupInfo> m_backups;
+    BackupReader m_reader;
 };

@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include "ledgerfile.h"
+#include "ledgerschema.h"
 #include "platform/programfolder.h"
 #include "platform/sqlite.h"
 #include "ui_Unit1.h"
@@ -44,9 +45,8 @@ void ProgramFolder::createLedger(const QList<Entry>& entries) const
     if (!ledgerfile::createIfMissing(ledgerPath(), &error))
         QFAIL(qPrintable(error));
     for (const Entry& e : entries) {
-        exec(QStringLiteral("INSERT INTO data (项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注) "
-                            "VALUES (?, ?, ?, ?, ?, ?)"),
-             {e.name, e.category, e.date, e.kind, e.amount, e.remark});
+        exec(ledgerschema::insertSql(ledgerschema::Table::Data, ledgerschema::entryColumns()),
+             e.values());
     }
 }
 
@@ -176,7 +176,7 @@ QList<QStringList> rowsOf(const QList<Entry>& entries)
 {
     QList<QStringList> rows;
     for (const Entry& e : entries)
-        rows.append({e.name, e.category, e.date, e.kind, e.amount, e.remark});
+        rows.append(e.values());
     return rows;
 }
 

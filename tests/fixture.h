@@ -1,5 +1,7 @@
 #pragma once
 
+#include "entry.h"
+
 #include "platform/dialogs.h"
 #include "platform/filedialogs.h"
 #include "windowset.h"
@@ -21,15 +23,8 @@ namespace fixture {
 // The application title and the zh_CN locale (date text yyyy/M/d) that every test runs with.
 void initApplication();
 
-// One ledger entry, in the column order of an insert.
-struct Entry {
-    QString name;
-    QString category;
-    QString date;
-    QString kind;
-    QString amount;
-    QString remark;
-};
+// The ledger's entry: the six values of an insert, in column order.
+using Entry = ::Entry;
 
 // A temporary program folder with its own files; programFolder() points at it while it lives.
 class ProgramFolder {

@@ -8,22 +8,18 @@
 
 #include <QTest>
 
-using billcategories::PastEntry;
-
-Q_DECLARE_METATYPE(std::vector<PastEntry>)
-Q_DECLARE_METATYPE(std::vector<importrows::Row>)
 
 namespace {
 
 using namespace Qt::StringLiterals;
 
 // "name|category|kind|date", in the order written.
-std::vector<PastEntry> ledgerOf(const QStringList& entries)
+std::vector<Entry> ledgerOf(const QStringList& entries)
 {
-    std::vector<PastEntry> ledger;
+    std::vector<Entry> ledger;
     for (const QString& entry : entries) {
         const QStringList f = entry.split(u'|');
-        ledger.push_back({f.at(0), f.at(1), f.at(2), f.at(3)});
+        ledger.push_back({f.at(0), f.at(1), f.at(3), f.at(2), QString(), QString()});
     }
     return ledger;
 }
@@ -164,12 +160,12 @@ private slots:
                              {u"大米"_s, u"家庭支出"_s, u"2024/1/6"_s, u"支出"_s, u"9"_s, {}}});
         platform::Database ledger;
         ledger.openExisting(folder.ledgerPath());
-        const std::vector<PastEntry> entries = billcategories::readLedger(ledger);
+        const std::vector<Entry> entries = billcategories::readLedger(ledger);
         QCOMPARE(entries.size(), std::size_t(2));
-        QCOMPARE(entries.front().name, marked);
-        QCOMPARE((QStringList{entries.front().category, entries.front().kind, entries.front().date}),
+        QCOMPARE(entries.front().itemName, marked);
+        QCOMPARE((QStringList{entries.front().category, entries.front().kind, entries.front().dateText}),
                  (QStringList{u"餐饮"_s, u" 支出"_s, u"2024/1/5"_s}));
-        QCOMPARE(entries.back().name, u"大米"_s);
+        QCOMPARE(entries.back().itemName, u"大米"_s);
     }
 };
 

@@ -315,7 +315,7 @@ QStringList whatTheUserSees(const QList<Entry>& entries)
     seen.append(fixture::panelTexts().mid(1, 3).join(u'|'));
     QStringList dates{QStringLiteral("2024"), QStringLiteral("2024/3/")};
     for (const Entry& entry : entries)
-        dates.append(entry.date);
+        dates.append(entry.dateText);
     for (const QString& date : dates) {
         dateView(date);
         seen.append(date + u':' + panels());

@@ -10,17 +10,22 @@
 #include "ui_Unit_del_trueorfalse.h"
 #include "Unit_mokuai.h"
 
+#include "backupreader.h"
 #include "ledgerfile.h"
+#include "ledgerschema.h"
 #include "ledgerrestore.h"
 #include "platform/sqlite.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using fixture::Entry;
 using fixture::Program;
@@ -42,9 +47,8 @@ void writeLedger(const QString& path, const QList<Entry>& entries)
     db.openExisting(path);
     db.exec(QStringLiteral("BEGIN"));
     for (const Entry& e : entries) {
-        db.exec(QStringLiteral("INSERT INTO data (项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注) "
-                               "VALUES (?, ?, ?, ?, ?, ?)"),
-                {e.name, e.category, e.date, e.kind, e.amount, e.remark});
+        db.exec(ledgerschema::insertSql(ledgerschema::Table::Data, ledgerschema::entryColumns()),
+                e.values());
     }
     db.exec(QStringLiteral("COMMIT"));
 }
@@ -72,8 +76,27 @@ QPushButton* restoreButton()
     return Form1->findChild<QPushButton*>(QStringLiteral("restoreButton"));
 }
 
-// Clicks the tab of the tools page, which fills the table.
-void openToolsPage()
+// The text across the counts of a backup still being read.
+const QString kReading = QStringLiteral("正在读取…");
+
+bool anyRowReading()
+{
+    QTableWidget* t = table();
+    for (int row = 0; row < t->rowCount(); ++row) {
+        if (t->item(row, 2) && t->item(row, 2)->text() == kReading)
+            return true;
+    }
+    return false;
+}
+
+// Waits until every listed backup has been read and checked.
+void waitForChecks()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!anyRowReading(), 20000);
+}
+
+// Clicks the tab of the tools page, which lists the backups.
+void clickToolsTab()
 {
     QTabWidget* pages = Form1->ui->PageControl1;
     if (pages->currentWidget() == Form1->ui->TabSheet3)
@@ -81,6 +104,13 @@ void openToolsPage()
     QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {},
                       pages->tabBar()->tabRect(pages->indexOf(Form1->ui->TabSheet3)).center());
     QCOMPARE(pages->currentWidget(), Form1->ui->TabSheet3);
+}
+
+// Clicks the tab of the tools page and waits until the table is filled.
+void openToolsPage()
+{
+    clickToolsTab();
+    waitForChecks();
 }
 
 // The visible texts of each row, spans as one text.
@@ -227,6 +257,7 @@ private slots:
         QCOMPARE(program.boxes.texts(), QStringList("备份数据库,成功!"));
         QCOMPARE(tableRows().size(), 4);
         QCOMPARE(tableRows().first().first(), dayBackupName());
+        waitForChecks();
         QCOMPARE(tableRows().first().mid(2), expected.first().mid(2));
         QCOMPARE(table()->selectedItems().first()->row(), rowOf("2026-1-7_BAK_.mdb"));
 
@@ -235,6 +266,109 @@ private slots:
         openToolsPage();
         QCOMPARE(rowOf("2026-1-5_BAK_.mdb"), -1);
         QCOMPARE(tableRows().size(), 3);
+    }
+
+    void listShowsNamesAtOnceAndFillsInWhileTheWindowAnswers()
+    {
+        Program program;
+        const QString folder = program.folder.path();
+        writeLedger(folder + "2026-1-5_BAK_.mdb", kBackupEntries);
+        writeLedger(folder + "2026-1-9_BAK_.mdb", kBackupEntries);
+        setModified(folder + "2026-1-5_BAK_.mdb", QDateTime(QDate(2026, 1, 5), QTime(8, 0, 1)));
+        setModified(folder + "2026-1-9_BAK_.mdb", QDateTime(QDate(2026, 1, 9), QTime(12, 0, 0)));
+        // Another program holds the newest backup: reading it (the first read) waits for the lock,
+        // up to the connection's 5 seconds.
+        platform::Database holder;
+        holder.openExisting(folder + "2026-1-9_BAK_.mdb");
+        holder.exec("BEGIN EXCLUSIVE");
+
+        QElapsedTimer clock;
+        clock.start();
+        clickToolsTab();
+        // Names and times at once; the counts are still being read.
+        const QList<QStringList> listed{{"2026-1-9_BAK_.mdb", "2026/1/9 12:00:00", kReading},
+                                        {"2026-1-5_BAK_.mdb", "2026/1/5 08:00:01", kReading}};
+        QCOMPARE(tableRows(), listed);
+        // A row not checked yet cannot be restored.
+        clickRow("2026-1-5_BAK_.mdb");
+        QVERIFY(!restoreButton()->isEnabled());
+
+        // Meanwhile the window answers: a click on another tab, and an event posted now.
+        bool handled = false;
+        QTimer::singleShot(0, Form1, [&handled] { handled = true; });
+        QTabWidget* pages = Form1->ui->PageControl1;
+        QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(0).center());
+        QCOMPARE(pages->currentIndex(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(handled, 1000);
+        // Far less than the lock's wait, which a read on the window's thread would have taken.
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(tableRows(), listed);
+
+        // The lock gone, the rows fill in with the page hidden.
+        holder.exec("ROLLBACK");
+        waitForChecks();
+        QCOMPARE(tableRows(), (QList<QStringList>{{"2026-1-9_BAK_.mdb", "2026/1/9 12:00:00", "3", "3000", "2000", "1000"},
+                                                  {"2026-1-5_BAK_.mdb", "2026/1/5 08:00:01", "3", "3000", "2000", "1000"}}));
+        // Shown again: the files are unchanged, so what was read shows at once, and the row checked
+        // meanwhile can now be restored.
+        clickToolsTab();
+        QVERIFY(!anyRowReading());
+        clickRow("2026-1-5_BAK_.mdb");
+        QVERIFY(restoreButton()->isEnabled());
+    }
+
+    void readerReadsAFileOnceUntilItChanges()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString older = QStringLiteral("2026-1-1_BAK_.mdb");
+        const QString newer = QStringLiteral("2026-1-2_BAK_.mdb");
+        writeLedger(dir.filePath(older), kBackupEntries);
+        writeLedger(dir.filePath(newer), kBackupEntries);
+        setModified(dir.filePath(older), QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+        setModified(dir.filePath(newer), QDateTime(QDate(2026, 1, 2), QTime(9, 0)));
+
+        QMutex mutex;
+        QStringList reads;
+        QStringList delivered;
+        {
+            BackupReader reader([&](const QString& path) {
+                const QMutexLocker lock(&mutex);
+                reads.append(QFileInfo(path).fileName());
+                return ledgerrestore::readBackup(path);
+            });
+            connect(&reader, &BackupReader::read, this,
+                    [&delivered](const ledgerrestore::BackupInfo& info) { delivered.append(info.fileName); });
+            const auto knownRecords = [&reader](const ledgerrestore::BackupInfo& file) {
+                const std::optional<ledgerrestore::BackupInfo> known = reader.known(file);
+                return known ? known->records : -1;
+            };
+
+            reader.request(ledgerrestore::listBackupFiles(dir.path()));
+            QTRY_COMPARE(delivered, QStringList({newer, older}));
+
+            // Listed again unchanged: both are known, and nothing is read.
+            QList<ledgerrestore::BackupInfo> files = ledgerrestore::listBackupFiles(dir.path());
+            QCOMPARE(knownRecords(files.at(0)), 3);
+            QCOMPARE(knownRecords(files.at(1)), 3);
+            reader.request(files);
+
+            platform::Database db;
+            db.openExisting(dir.filePath(older));
+            db.exec("INSERT INTO data (项目名称, 支出或收入, 金额) VALUES ('加', '支出', '1')");
+            db.close();
+            setModified(dir.filePath(older), QDateTime(QDate(2026, 1, 1), QTime(9, 30)));
+
+            // The changed file is not known as it is now, and it alone is read again.
+            files = ledgerrestore::listBackupFiles(dir.path());
+            QCOMPARE(files.at(1).fileName, older);
+            QCOMPARE(knownRecords(files.at(0)), 3);
+            QCOMPARE(knownRecords(files.at(1)), -1);
+            reader.request(files);
+            QTRY_COMPARE(delivered, QStringList({newer, older, older}));
+            QCOMPARE(knownRecords(files.at(1)), 4);
+        }
+        QCOMPARE(reads, QStringList({newer, older, older}));
     }
 
     void fileThatIsNoLedgerCannotBeRestored_data()
@@ -357,6 +491,7 @@ private slots:
         QCOMPARE(program.folder.entries(), fixture::rowsOf(kBackupEntries));
         QCOMPARE(Form1->panelText(4), "已恢复: " + dayBackupName());
         QCOMPARE(tableRows().size(), 1);
+        waitForChecks();
         QCOMPARE(tableRows().first().at(2), QStringLiteral("12"));
     }
 
@@ -412,6 +547,7 @@ private slots:
         QCOMPARE(Form1->panelText(4), QStringLiteral("before"));
         QCOMPARE(program.folder.entries(), fixture::rowsOf(fixture::householdEntries()));
         // The table now shows what the file has become.
+        waitForChecks();
         QVERIFY(tableRows().first().last().startsWith(QStringLiteral("无法读取: ")));
         QVERIFY(!restoreButton()->isEnabled());
     }

@@ -398,7 +398,7 @@ private slots:
     {
         const QList<fixture::Entry> entries = fixture::householdEntries().mid(0, 1);
         fixture::Entry millet = entries.at(0);
-        millet.name = QStringLiteral("小米");
+        millet.itemName = QStringLiteral("小米");
         Program program({entries.at(0), millet});
         search(QStringLiteral("米"));
         QCOMPARE(Form1->panelText(1), QStringLiteral("共找到2 个记录"));

@@ -51,13 +51,11 @@ void Dataset::setSelect(const QString& table, const QString& where, const QStrin
     m_wholeTable = where.isEmpty();
 }
 
-void Dataset::setCommand(const QString& sql, const QStringList& params)
+RowWriter& Dataset::writer(const Database& db, std::optional<PlainRowWriter>& plain) const
 {
-    close();
-    m_table.clear();
-    m_sql = sql;
-    m_params = params;
-    m_wholeTable = false;
+    if (m_writer)
+        return *m_writer;
+    return plain.emplace(db);
 }
 
 void Dataset::resetResult()
@@ -194,21 +192,27 @@ void Dataset::open()
     emit layoutChanged();
 }
 
-void Dataset::execSql()
+std::int64_t Dataset::insertRow(const QStringList& columns, const QStringList& values)
 {
     close();
+    if (m_table.isEmpty())
+        fail(QStringLiteral("CommandText does not return a result set"));
+    std::int64_t rowid = 0;
     try {
         const Database& db = database();
-        // A kept whole table that the command adds one row to stays usable with that row added.
+        // A kept whole table that the insert adds one row to stays usable with that row added.
         const std::optional<Database::ChangeStamp> before =
             m_kept ? stampInStep(m_kept->wholeTable, m_kept->stamp) : std::nullopt;
-        const std::int64_t lastInsert = db.lastInsertRowid();
-        db.exec(m_sql, m_params);
+        std::optional<PlainRowWriter> plain;
+        const int written = writer(db, plain).insertRow(m_table, columns, values, rowid);
         if (before)
-            followInsert(db, lastInsert, *before);
+            followInsert(db, rowid, written, *before);
+        else
+            m_kept.reset();
     } catch (const Error& e) {
         failWith(e);
     }
+    return rowid;
 }
 
 std::optional<Database::ChangeStamp> Dataset::stampInStep(bool wholeTable,
@@ -224,16 +228,16 @@ std::optional<Database::ChangeStamp> Dataset::stampInStep(bool wholeTable,
 
 std::optional<Database::ChangeStamp> Dataset::stampAfterOwnWrite(const QString& table, const Rows& rows,
                                                                  const std::optional<Database::ChangeStamp>& before,
-                                                                 int checkRow) const
+                                                                 int checkRow, int written) const
 {
     if (!before || !rows.ascending || !m_database)
         return std::nullopt;
     try {
         const Database& db = *m_database;
-        // One more row change on this connection and no commit by another: the write was all.
+        // Just the write's row changes on this connection and no commit by another: the write was all.
         std::optional<Database::ChangeStamp> after = db.changeStamp();
         if (!after || after->openId != before->openId || after->dataVersion != before->dataVersion
-            || after->totalChanges != before->totalChanges + 1)
+            || after->totalChanges != before->totalChanges + written)
             return std::nullopt;
         // A conflict resolved by replacing deletes a row without counting it: the count shows it.
         Statement count(db, QStringLiteral("SELECT count(*) FROM ") + quoteIdentifier(table));
@@ -259,14 +263,15 @@ std::optional<Database::ChangeStamp> Dataset::stampAfterOwnWrite(const QString& 
     }
 }
 
-void Dataset::followInsert(const Database& db, std::int64_t lastInsertBefore,
+void Dataset::followInsert(const Database& db, std::int64_t rowid, int written,
                            const Database::ChangeStamp& before) noexcept
 {
     KeptResult& kept = *m_kept;
-    const std::int64_t rowid = db.lastInsertRowid();
     // Only a row past every kept one can be new: the kept rows were the whole table until now.
-    if (rowid == lastInsertBefore || (!kept.rows.rowids.empty() && rowid <= kept.rows.rowids.back()))
+    if (!kept.rows.rowids.empty() && rowid <= kept.rows.rowids.back()) {
+        m_kept.reset();
         return;
+    }
     try {
         Statement row(db, QStringLiteral("SELECT rowid, * FROM ") + quoteIdentifier(kept.table)
                 + QStringLiteral(" WHERE rowid = ?"));
@@ -281,7 +286,7 @@ void Dataset::followInsert(const Database& db, std::int64_t lastInsertBefore,
         m_kept.reset();
         return;
     }
-    const std::optional<Database::ChangeStamp> after = stampAfterOwnWrite(kept.table, kept.rows, before, -1);
+    const std::optional<Database::ChangeStamp> after = stampAfterOwnWrite(kept.table, kept.rows, before, -1, written);
     if (after)
         kept.stamp = *after;
     else
@@ -442,7 +447,7 @@ void Dataset::post()
     QStringList values;
     for (int c = 0; c < fieldCount(); ++c) {
         if (m_pending[std::size_t(c)]) {
-            columns.append(quoteIdentifier(m_rows.fields.at(c)));
+            columns.append(m_rows.fields.at(c));
             values.append(*m_pending[std::size_t(c)]);
         }
     }
@@ -453,17 +458,12 @@ void Dataset::post()
     if (!columns.isEmpty() || m_state == State::Insert)
         m_rowsStamp.reset();
     try {
+        std::optional<PlainRowWriter> plain;
+        RowWriter& rowWriter = writer(db, plain);
         if (m_state == State::Edit) {
             if (!columns.isEmpty()) {
-                QString sql = QStringLiteral("UPDATE ") + quoteIdentifier(m_table) + QStringLiteral(" SET ")
-                    + columns.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE rowid = ?");
-                Statement statement(db, sql);
-                statement.bindAll(values);
-                statement.bind(int(values.size()) + 1, m_rows.rowids[std::size_t(m_current)]);
-                while (statement.step()) {
-                }
-                if (db.changes() != 1)
-                    fail(QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read"));
+                const int written =
+                    rowWriter.updateRow(m_table, m_rows.rowids[std::size_t(m_current)], columns, values);
                 // The row's new record, from copies: the old values live in the text that grows.
                 std::vector<std::string> record;
                 for (int c = 0; c < fieldCount(); ++c) {
@@ -471,30 +471,21 @@ void Dataset::post()
                     record.push_back(pending ? pending->toStdString() : std::string(m_rows.value(m_current, c)));
                 }
                 m_rows.setRecord(std::size_t(m_current), std::vector<std::string_view>(record.begin(), record.end()));
-                m_rowsStamp = stampAfterOwnWrite(m_table, m_rows, before, m_current);
+                m_rowsStamp = stampAfterOwnWrite(m_table, m_rows, before, m_current, written);
             }
         } else {
-            QString sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(m_table);
-            if (columns.isEmpty()) {
-                sql += QStringLiteral(" DEFAULT VALUES");
-            } else {
-                QStringList marks;
-                for (int i = 0; i < columns.size(); ++i)
-                    marks.append(QStringLiteral("?"));
-                sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                    + marks.join(QStringLiteral(", ")) + u')';
-            }
-            db.exec(sql, values);
+            std::int64_t rowid = 0;
+            const int written = rowWriter.insertRow(m_table, columns, values, rowid);
             // Read the new row back, so the values the database supplied are shown too.
             Statement statement(db, QStringLiteral("SELECT rowid, * FROM ") + quoteIdentifier(m_table)
                     + QStringLiteral(" WHERE rowid = ?"));
-            statement.bind(1, db.lastInsertRowid());
+            statement.bind(1, rowid);
             std::vector<std::string_view> record;
             if (statement.step() && statement.columnCount() == fieldCount() + 1)
                 appendRow(m_rows, statement, record);
             m_current = recordCount() - 1;
             m_eof = false;
-            m_rowsStamp = stampAfterOwnWrite(m_table, m_rows, before, -1);
+            m_rowsStamp = stampAfterOwnWrite(m_table, m_rows, before, -1, written);
         }
     } catch (const Error& e) {
         // The change stays pending, so the user can correct it or drop it.
@@ -534,12 +525,11 @@ void Dataset::deleteCurrent()
     cancel();
     const std::optional<Database::ChangeStamp> before = stampInStep(m_wholeTable, m_rowsStamp);
     m_rowsStamp.reset();
+    int written = 0;
     try {
-        Statement statement(database(), QStringLiteral("DELETE FROM ") + quoteIdentifier(m_table)
-                + QStringLiteral(" WHERE rowid = ?"));
-        statement.bind(1, m_rows.rowids[std::size_t(m_current)]);
-        while (statement.step()) {
-        }
+        const Database& db = database();
+        std::optional<PlainRowWriter> plain;
+        written = writer(db, plain).deleteRow(m_table, m_rows.rowids[std::size_t(m_current)]);
     } catch (const Error& e) {
         failWith(e);
     }
@@ -551,7 +541,7 @@ void Dataset::deleteCurrent()
     } else if (m_current >= recordCount()) {
         m_current = recordCount() - 1;
     }
-    m_rowsStamp = stampAfterOwnWrite(m_table, m_rows, before, -1);
+    m_rowsStamp = stampAfterOwnWrite(m_table, m_rows, before, -1, written);
     emit layoutChanged();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rowwriter.h"
 #include "sqlite.h"
 
 #include <QObject>
@@ -33,14 +34,17 @@ public:
     // Makes the statement a selection of every column of `table` (with an optional WHERE text whose
     // values are bound parameters); like replacing a statement's text, this closes the dataset.
     void setSelect(const QString& table, const QString& where = {}, const QStringList& params = {});
-    // Makes the statement one that returns no rows; this closes the dataset.
-    void setCommand(const QString& sql, const QStringList& params = {});
+    // Where the dataset's writes go; without one, each runs alone on the dataset's connection.
+    void setWriter(RowWriter* writer) { m_writer = writer; }
 
     // Opens the statement. When the same statement with the same values was read last and the file
     // has not changed since (by any connection), the rows kept from then are used again; everything
     // else an open does happens as for a fresh read.
     void open();
-    void execSql();
+    // Inserts a row of these values into the selection's table, as a command run beside the
+    // selection: the dataset is closed, and its rows stay ready for the next open when the row
+    // can be followed into them. Returns the new row's rowid.
+    std::int64_t insertRow(const QStringList& columns, const QStringList& values);
     void close();
     bool isActive() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
@@ -134,14 +138,16 @@ private:
     // was written since: the state in which one write of this dataset can be followed in memory.
     std::optional<Database::ChangeStamp> stampInStep(bool wholeTable,
                                                      const std::optional<Database::ChangeStamp>& readStamp) const;
-    // After one write of this dataset that began from `before`: the new stamp when exactly one row
-    // changed and `rows` match the table again (row `checkRow` compared value by value), else none.
+    // After one write of this dataset that began from `before` and wrote `written` rows: the new
+    // stamp when the connection wrote just those and `rows` match the table again (row `checkRow`
+    // compared value by value), else none.
     std::optional<Database::ChangeStamp> stampAfterOwnWrite(const QString& table, const Rows& rows,
                                                             const std::optional<Database::ChangeStamp>& before,
-                                                            int checkRow) const;
-    // After the command that began from `before`: the kept whole table takes the row the command
-    // added, when that was all it did; otherwise the kept rows are left to their stale stamp.
-    void followInsert(const Database& db, std::int64_t lastInsertBefore, const Database::ChangeStamp& before) noexcept;
+                                                            int checkRow, int written) const;
+    // After an insert that began from `before`: the kept whole table takes the new row, when that
+    // was all the write did; otherwise the kept rows are dropped.
+    void followInsert(const Database& db, std::int64_t rowid, int written, const Database::ChangeStamp& before) noexcept;
+    RowWriter& writer(const Database& db, std::optional<PlainRowWriter>& plain) const;
     // Appends the statement's row (rowid first); `values` is room for its views.
     static void appendRow(Rows& rows, const Statement& statement, std::vector<std::string_view>& values);
     QString cellText(int row, int column) const;
@@ -149,6 +155,7 @@ private:
 
     QString m_name;
     const Database* m_database = nullptr;
+    RowWriter* m_writer = nullptr;
 
     QString m_table;
     QString m_sql;

@@ -2,7 +2,15 @@
 
 #include "errors.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -30,8 +38,9 @@ void Database::open(const QString& path, int flags)
         throw Error(text);
     }
     m_db = db;
-    // Counters of different openings are not comparable: each opening gets its own id.
-    static std::uint64_t openings = 0;
+    // Counters of different openings are not comparable: each opening gets its own id. Connections
+    // are opened on more than one thread (the backups are read away from the window's).
+    static std::atomic<std::uint64_t> openings = 0;
     m_openId = ++openings;
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
@@ -49,6 +58,23 @@ void Database::openExisting(const QString& path)
 void Database::openReadOnly(const QString& path)
 {
     open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+}
+
+void Database::createNew(const QString& path)
+{
+    // SQLite ignores SQLITE_OPEN_EXCLUSIVE: the file is made exclusively first, so that nothing
+    // already there is ever opened, let alone written. An empty file is an empty database.
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw Error(QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+    try {
+        open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    } catch (...) {
+        ::unlink(name.constData());
+        throw;
+    }
 }
 
 void Database::close() noexcept
@@ -75,6 +101,41 @@ std::int64_t Database::lastInsertRowid() const
 int Database::changes() const
 {
     return sqlite3_changes(m_db);
+}
+
+std::int64_t Database::totalChanges() const
+{
+    return m_db ? sqlite3_total_changes64(m_db) : 0;
+}
+
+bool Database::isReadOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
+}
+
+bool Database::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+Transaction::Transaction(const Database& db)
+    : m_db(db)
+{
+    m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    m_open = true;
+}
+
+Transaction::~Transaction()
+{
+    // A failed statement or COMMIT may leave the transaction open: it is rolled back here.
+    if (m_open && m_db.inTransaction())
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit()
+{
+    m_db.exec(QStringLiteral("COMMIT"));
+    m_open = false;
 }
 
 QString Database::errorText() const

@@ -26,6 +26,8 @@ public:
     void openExisting(const QString& path);
     // Opens an existing file for reading only.
     void openReadOnly(const QString& path);
+    // Makes a new, empty database file at `path` and opens it; fails when anything is there.
+    void createNew(const QString& path);
     void close() noexcept;
     bool isOpen() const noexcept { return m_db != nullptr; }
 
@@ -33,6 +35,12 @@ public:
     void exec(const QString& sql, const QStringList& params = {}) const;
     std::int64_t lastInsertRowid() const;
     int changes() const;
+    // Rows this connection has written since it opened, committed or not.
+    std::int64_t totalChanges() const;
+    // True while a transaction is open on this connection.
+    bool inTransaction() const;
+    // True when the file is open for reading only (opened so, or read-only on disk).
+    bool isReadOnly() const;
 
     sqlite3* handle() const noexcept { return m_db; }
     QString errorText() const;
@@ -86,6 +94,22 @@ public:
 private:
     const Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
+};
+
+// One transaction on a connection: begun (immediately, so a write lock is taken at once) when
+// made, rolled back when it goes out of scope without commit().
+class Transaction {
+public:
+    explicit Transaction(const Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+private:
+    const Database& m_db;
+    bool m_open = false;
 };
 
 // Double-quotes an identifier for SQL text (only fixed column and table names reach here).

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// One ledger entry's six values, as stored: the row of table `data` without its 编号.
+struct Entry {
+    QString itemName;
+    QString category;
+    QString dateText;
+    QString kind;
+    QString amount;
+    QString remark;
+
+    // The values in the order of ledgerschema::entryColumns().
+    QStringList values() const { return {itemName, category, dateText, kind, amount, remark}; }
+    // The entry of six values in that order; missing values are empty.
+    static Entry fromValues(const QStringList& values)
+    {
+        return {values.value(0), values.value(1), values.value(2), values.value(3), values.value(4), values.value(5)};
+    }
+
+    friend bool operator==(const Entry& a, const Entry& b) { return a.values() == b.values(); }
+    friend bool operator!=(const Entry& a, const Entry& b) { return !(a == b); }
+};

@@ -1,0 +1,136 @@
+#include "ledgerschema.h"
+
+#include "platform/sqlite.h"
+
+namespace ledgerschema {
+
+namespace {
+
+QStringList quoted(const QStringList& names)
+{
+    QStringList result;
+    for (const QString& name : names)
+        result.append(platform::quoteIdentifier(name));
+    return result;
+}
+
+} // namespace
+
+QString tableName(Table table)
+{
+    switch (table) {
+    case Table::Data:
+        return QStringLiteral("data");
+    case Table::Budget:
+        return QStringLiteral("budget");
+    case Table::Recurring:
+        return QStringLiteral("recurring");
+    case Table::Deleted:
+        return QStringLiteral("deleted");
+    }
+    return {};
+}
+
+const QStringList& entryColumns()
+{
+    static const QStringList columns{QStringLiteral("项目名称"), QStringLiteral("项目类别"), QStringLiteral("时间日期"),
+                                     QStringLiteral("支出或收入"), QStringLiteral("金额"), QStringLiteral("项目备注")};
+    return columns;
+}
+
+const QStringList& dataColumns()
+{
+    static const QStringList columns = QStringList{QStringLiteral("编号")} + entryColumns();
+    return columns;
+}
+
+QString createSql(Table table)
+{
+    switch (table) {
+    case Table::Data:
+        // 编号 is the rowid alias that the database fills; every other value is text as typed.
+        return QStringLiteral("CREATE TABLE IF NOT EXISTS data ("
+                              "\"编号\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "\"项目名称\" TEXT, \"项目类别\" TEXT, \"时间日期\" TEXT, "
+                              "\"支出或收入\" TEXT, \"金额\" TEXT, \"项目备注\" TEXT)");
+    case Table::Budget:
+        return QStringLiteral("CREATE TABLE IF NOT EXISTS budget ("
+                              "\"项目类别\" TEXT PRIMARY KEY, "
+                              "\"每月预算\" INTEGER NOT NULL CHECK (\"每月预算\" > 0))");
+    case Table::Recurring:
+        return QStringLiteral("CREATE TABLE IF NOT EXISTS recurring ("
+                              "\"编号\" INTEGER PRIMARY KEY, "
+                              "\"项目名称\" TEXT NOT NULL, \"项目类别\" TEXT NOT NULL, "
+                              "\"支出或收入\" TEXT NOT NULL, \"金额\" TEXT NOT NULL, "
+                              "\"项目备注\" TEXT NOT NULL DEFAULT '', "
+                              "\"周期\" TEXT NOT NULL CHECK (\"周期\" IN ('每月','每周','每年')), "
+                              "\"日\" INTEGER NOT NULL, \"月\" INTEGER, "
+                              "\"起始\" TEXT NOT NULL, \"截止\" TEXT, \"已记到\" TEXT)");
+    case Table::Deleted:
+        // A deleted row keeps its 编号 as a value: the table's own rowid tells its rows apart.
+        return QStringLiteral("CREATE TABLE IF NOT EXISTS deleted ("
+                              "\"编号\" INTEGER NOT NULL, "
+                              "\"项目名称\" TEXT, \"项目类别\" TEXT, \"时间日期\" TEXT, "
+                              "\"支出或收入\" TEXT, \"金额\" TEXT, \"项目备注\" TEXT, "
+                              "\"删除时间\" TEXT NOT NULL)");
+    }
+    return {};
+}
+
+void ensureTable(const platform::Database& db, Table table)
+{
+    db.exec(createSql(table));
+}
+
+bool hasTable(const platform::Database& db, Table table)
+{
+    platform::Statement statement(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    statement.bind(1, tableName(table));
+    return statement.step();
+}
+
+QString insertSql(Table table, const QStringList& columns)
+{
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    return QStringLiteral("INSERT INTO ") + platform::quoteIdentifier(tableName(table)) + QStringLiteral(" (")
+        + quoted(columns).join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", "))
+        + u')';
+}
+
+QString selectSql(Table table, const QStringList& columns)
+{
+    return QStringLiteral("SELECT ") + quoted(columns).join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+        + platform::quoteIdentifier(tableName(table));
+}
+
+int version(const platform::Database& db)
+{
+    platform::Statement statement(db, QStringLiteral("PRAGMA user_version"));
+    return statement.step() ? int(statement.columnInt64(0)) : 0;
+}
+
+void create(const platform::Database& db)
+{
+    platform::Transaction transaction(db);
+    ensureTable(db, Table::Data);
+    db.exec(QStringLiteral("PRAGMA user_version = ") + QString::number(kVersion));
+    transaction.commit();
+}
+
+void migrate(const platform::Database& db)
+{
+    // A file without table `data` is no ledger: it is never written to.
+    if (db.isReadOnly() || !hasTable(db, Table::Data))
+        return;
+    const int from = version(db);
+    if (from >= kVersion)
+        return;
+    platform::Transaction transaction(db);
+    // Version 0 is every ledger written before versions were recorded: table `data` as it is.
+    db.exec(QStringLiteral("PRAGMA user_version = ") + QString::number(kVersion));
+    transaction.commit();
+}
+
+} // namespace ledgerschema

@@ -1,0 +1,132 @@
+#include "ledgerservice.h"
+
+#include "ledgerschema.h"
+
+#include "platform/errors.h"
+#include "platform/sqlite.h"
+
+using ledgerschema::Table;
+
+LedgerService::LedgerService(QObject* parent)
+    : QObject(parent)
+{
+}
+
+const platform::Database& LedgerService::db() const
+{
+    if (!m_db || !m_db->isOpen())
+        throw platform::Error(QStringLiteral("Missing Connection or ConnectionString"));
+    return *m_db;
+}
+
+LedgerChange LedgerService::run(const Command& command)
+{
+    const platform::Database& ledger = db();
+    LedgerChange change;
+    {
+        platform::Transaction transaction(ledger);
+        command(ledger, change);
+        transaction.commit();
+    }
+    emit changed(change);
+    return change;
+}
+
+qint64 LedgerService::insertEntry(const platform::Database& db, const Entry& entry)
+{
+    db.exec(ledgerschema::insertSql(Table::Data, ledgerschema::entryColumns()), entry.values());
+    return db.lastInsertRowid();
+}
+
+std::optional<Entry> LedgerService::readEntry(const platform::Database& db, qint64 id)
+{
+    platform::Statement statement(db, ledgerschema::selectSql(Table::Data, ledgerschema::entryColumns())
+                                          + QStringLiteral(" WHERE rowid = ?"));
+    statement.bind(1, id);
+    if (!statement.step())
+        return std::nullopt;
+    QStringList values;
+    for (int c = 0; c < statement.columnCount(); ++c) {
+        const std::string_view text = statement.columnUtf8(c);
+        values.append(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    }
+    return Entry::fromValues(values);
+}
+
+qint64 LedgerService::addEntry(const Entry& entry)
+{
+    const LedgerChange change = run([&entry](const platform::Database& db, LedgerChange& change) {
+        change.inserted.push_back(insertEntry(db, entry));
+        change.tables.insert(ledgerschema::tableName(Table::Data));
+    });
+    return change.inserted.front();
+}
+
+void LedgerService::updateEntry(qint64 id, const Entry& entry)
+{
+    std::int64_t rowid = id;
+    updateRow(ledgerschema::tableName(Table::Data), rowid, ledgerschema::entryColumns(), entry.values());
+}
+
+void LedgerService::deleteEntry(qint64 id)
+{
+    deleteRow(ledgerschema::tableName(Table::Data), id);
+}
+
+std::vector<qint64> LedgerService::addEntries(const std::vector<Entry>& entries)
+{
+    LedgerChange change = run([&entries](const platform::Database& db, LedgerChange& change) {
+        platform::Statement insert(db, ledgerschema::insertSql(Table::Data, ledgerschema::entryColumns()));
+        for (const Entry& entry : entries) {
+            insert.bindAll(entry.values());
+            insert.step();
+            insert.reset();
+            change.inserted.push_back(db.lastInsertRowid());
+        }
+        change.tables.insert(ledgerschema::tableName(Table::Data));
+    });
+    return std::move(change.inserted);
+}
+
+void LedgerService::announceReplaced()
+{
+    LedgerChange change;
+    change.everything = true;
+    emit changed(change);
+    emit replaced();
+}
+
+int LedgerService::updateRow(const QString& table, std::int64_t rowid, const QStringList& columns,
+                             const QStringList& values)
+{
+    int written = 0;
+    run([&](const platform::Database& db, LedgerChange& change) {
+        written = platform::rowstatements::update(db, table, rowid, columns, values);
+        change.updated.push_back(rowid);
+        change.tables.insert(table);
+    });
+    return written;
+}
+
+int LedgerService::insertRow(const QString& table, const QStringList& columns, const QStringList& values,
+                             std::int64_t& rowid)
+{
+    int written = 0;
+    run([&](const platform::Database& db, LedgerChange& change) {
+        written = platform::rowstatements::insert(db, table, columns, values, rowid);
+        change.inserted.push_back(rowid);
+        change.tables.insert(table);
+    });
+    return written;
+}
+
+int LedgerService::deleteRow(const QString& table, std::int64_t rowid)
+{
+    int written = 0;
+    run([&](const platform::Database& db, LedgerChange& change) {
+        written = platform::rowstatements::remove(db, table, rowid);
+        change.deleted.push_back(rowid);
+        change.tables.insert(table);
+    });
+    return written;
+}
