@@ -3,6 +3,8 @@
 // the "'" the export puts before them), a "'" of the user's own, blanks, any character. The input
 // is UTF-8 text (undecodable bytes read as U+FFFD); U+001E ends an entry, U+001F a field.
 
+#include "fuzzsupport.h"
+
 #include "ledgerfile.h"
 #include "ledgertransfer.h"
 
@@ -10,8 +12,6 @@
 #include "platform/errors.h"
 #include "platform/sqlite.h"
 
-#include <QCoreApplication>
-#include <QLocale>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -21,11 +21,7 @@
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::check;
 
 // One ledger for the whole run, emptied for each input; syncing off, as nothing here must last.
 struct Ledger {
@@ -47,8 +43,7 @@ struct Ledger {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static QCoreApplication application(*argc, *argv);
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    fuzzsupport::startApplication(argc, argv);
     return 0;
 }
 

@@ -8,6 +8,8 @@
 // Every import then goes on as the window's does: the tables into rows, the family's categories,
 // the checks against a ledger.
 
+#include "fuzzsupport.h"
+
 #include "billcategories.h"
 #include "filemaker.h"
 #include "importtable.h"
@@ -16,8 +18,6 @@
 
 #include "platform/errors.h"
 
-#include <QCoreApplication>
-#include <QLocale>
 #include <QSet>
 
 #include <cstddef>
@@ -28,13 +28,9 @@
 
 namespace {
 
-const QByteArray kPassword = QByteArrayLiteral("731942");
+using fuzzsupport::check;
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+const QByteArray kPassword = QByteArrayLiteral("731942");
 
 struct Read {
     bool refused = false;
@@ -118,8 +114,7 @@ QByteArray workbookOf(const QByteArray& input)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static QCoreApplication application(*argc, *argv);
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    fuzzsupport::startApplication(argc, argv);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "ui_Unit1.h"
 #include "Unit1.h"
 #include "importpreview.h"
+#include "ui_importpreview.h"
 
 #include <QApplication>
 #include <QFile>
@@ -238,6 +239,19 @@ PreviewWatch::PreviewWatch(std::function<void(ImportPreview&)> look)
 PreviewWatch::~PreviewWatch()
 {
     QCoreApplication::processEvents();
+}
+
+QStringList previewColumn(const ImportPreview& preview, const QString& name)
+{
+    const QAbstractItemModel* model = preview.ui->TableRows->model();
+    QStringList cells;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (model->headerData(c, Qt::Horizontal).toString() != name)
+            continue;
+        for (int r = 0; r < model->rowCount(); ++r)
+            cells.append(model->index(r, c).data().toString());
+    }
+    return cells;
 }
 
 void dateView(const QString& text)

@@ -99,6 +99,9 @@ public:
     bool shown = false;
 };
 
+// The texts of the preview's column headed `name`, row by row; empty when it has no such column.
+QStringList previewColumn(const ImportPreview& preview, const QString& name);
+
 // Types text into a widget key by key, as a user does; unlike QTest::keyClicks it takes any
 // character (Chinese, emoji), sending each code point as one key press with that text.
 void typeText(QWidget* widget, const QString& text);

@@ -26,24 +26,12 @@
 using fixture::Entry;
 using fixture::dateView;
 using fixture::Files;
+using fixture::previewColumn;
 using fixture::PreviewWatch;
 
 Q_DECLARE_METATYPE(QList<fixture::Entry>)
 
 namespace {
-
-QStringList previewColumn(const ImportPreview& preview, const QString& name)
-{
-    const QAbstractItemModel* model = preview.ui->TableRows->model();
-    QStringList cells;
-    for (int c = 0; c < model->columnCount(); ++c) {
-        if (model->headerData(c, Qt::Horizontal).toString() != name)
-            continue;
-        for (int r = 0; r < model->rowCount(); ++r)
-            cells.append(model->index(r, c).data().toString());
-    }
-    return cells;
-}
 
 // Every cell of the column fits its width: the user reads a bill row's name and why it is skipped
 // without widening the column.

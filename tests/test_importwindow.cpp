@@ -28,6 +28,7 @@
 
 using fixture::Entry;
 using fixture::Files;
+using fixture::previewColumn;
 using filemaker::Encryption;
 using namespace billfiles;
 
@@ -128,19 +129,6 @@ void showToolsPage()
 {
     QTabWidget* pages = Form1->ui->PageControl1;
     QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(pages->indexOf(Form1->ui->TabSheet3)).center());
-}
-
-QStringList previewColumn(const ImportPreview& preview, const QString& name)
-{
-    const QAbstractItemModel* model = preview.ui->TableRows->model();
-    QStringList cells;
-    for (int c = 0; c < model->columnCount(); ++c) {
-        if (model->headerData(c, Qt::Horizontal).toString() != name)
-            continue;
-        for (int r = 0; r < model->rowCount(); ++r)
-            cells.append(model->index(r, c).data().toString());
-    }
-    return cells;
 }
 
 int previewColumnIndex(const ImportPreview& preview, const QString& name)
