@@ -161,7 +161,6 @@ bool anyBasis(const importrows::Source& source)
                        [](const importrows::Row& row) { return !row.categoryBasis.isEmpty(); });
 }
 
-
 // Widths that show the texts of the first rows whole (a bill's names with their date and time),
 // each within a limit so that the columns after it stay in view. Only a sample of the rows is
 // measured, as measuring a large file's every row would take seconds; the verdicts are few
