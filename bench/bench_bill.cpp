@@ -1,4 +1,4 @@
-// Times a generated bill of 10,000 rows as "导入CSV" takes it. First reading alone: decoding the
+// Times a generated bill of 10,000 rows as "导入文件" takes it. First reading alone: decoding the
 // file's bytes and turning every row into an entry. Then the whole import: the file read and
 // decoded, the rows read and checked against a ledger of 5,000 entries, the preview window
 // filled and shown (offscreen), and every row written in one transaction. The Alipay bill is in
@@ -6,9 +6,11 @@
 // import of 10,000 rows within 2 seconds.
 //
 // Usage: bench_bill [--reps N] [ROWS]   (default: 5 repetitions of 10000 rows; the median counts)
+#include "billcategories.h"
 #include "billimport.h"
 #include "csv.h"
 #include "importpreview.h"
+#include "importtable.h"
 #include "ledgerfile.h"
 #include "ledgerservice.h"
 #include "ledgertransfer.h"
@@ -32,6 +34,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The family's list the bill rows are filed under.
+const QStringList kCategories{QStringLiteral("家庭支出"), QStringLiteral("店铺收入"), QStringLiteral("工资收入")};
 
 enum class Service { Alipay, WeChat };
 
@@ -113,7 +118,7 @@ Timing measure(const QByteArray& bytes, int repetitions)
     std::size_t rows = 0;
     for (int r = 0; r < repetitions; ++r) {
         const auto start = Clock::now();
-        const auto bill = billimport::readBill(platform::decodeForeignText(bytes));
+        const auto bill = billimport::readBill(importtable::fromText({}, platform::decodeForeignText(bytes)).cells);
         seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         rows = bill ? bill->rows.size() : 0;
     }
@@ -153,6 +158,7 @@ double timeImport(const QString& billPath, const QString& ledgerPath, int& writt
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read %s", qPrintable(billPath));
     importrows::Source source = ledgertransfer::readImport(file.readAll());
+    billcategories::propose(source.rows, kCategories, billcategories::readLedger(ledger));
     ledgertransfer::checkRows(source.rows, ledgertransfer::ledgerNames(ledger));
     {
         // The preview as the user sees it before "导入": filled, laid out and painted.

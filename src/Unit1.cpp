@@ -23,18 +23,35 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QUrl>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
 const QString kKeywordPrompt = QStringLiteral("请输入搜索关键字");
+
+// The local files a drag carries; none for text or links.
+QStringList droppedFiles(const QMimeData* data)
+{
+    QStringList paths;
+    if (!data)
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
 
 } // namespace
 
@@ -82,7 +99,7 @@ TForm1::TForm1(QWidget* parent)
     addDataFolderLine(ui->GroupBox2, ui->Label4, platform::programFolder());
 
     const auto report = [this](const QString& text) { setPanelText(4, text); };
-    new TransferGroup(ledger, {&ADOQuery1, &RefreshListAndTotals, report}, ui->TabSheet3);
+    m_transferGroup = new TransferGroup(ledger, {&ADOQuery1, &RefreshListAndTotals, report}, ui->TabSheet3);
     undoShortcut = new UndoShortcut(this, ledger, {&RefreshListAndTotals, report});
     ui->Buttondel->setToolTip(QStringLiteral("删除选中的记录; 删除的记录放在辅助工具的回收站里, 按 Ctrl+Z 可以找回"));
 
@@ -112,6 +129,7 @@ TForm1::TForm1(QWidget* parent)
     m_recurringGroup = new RecurringGroup(ledger, {&RefreshListAndTotals, report}, &QDate::currentDate, toolsTabs);
     toolsTabs->addTab(m_recurringGroup, QStringLiteral("定期收支"));
     toolsTabs->addTab(new TrashGroup(ledger, {&RefreshListAndTotals, report}, toolsTabs), QStringLiteral("回收站"));
+    setAcceptDrops(true);
 }
 
 TForm1::~TForm1()
@@ -232,6 +250,24 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
     // The main window's close ends the program, hidden secondary windows or not.
     QCoreApplication::quit();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = droppedFiles(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The drag ends first: the program the files came from is not kept waiting on the preview.
+    QMetaObject::invokeMethod(
+        this, [this, paths] { platform::runGuarded([this, &paths] { m_transferGroup->importFiles(paths); }); },
+        Qt::QueuedConnection);
 }
 
 void TForm1::FormCloseQuery(bool& canClose)

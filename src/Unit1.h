@@ -19,6 +19,7 @@ class RecurringGroup;
 class RestoreGroup;
 class UndoShortcut;
 class ReportPage;
+class TransferGroup;
 
 namespace Ui {
 class TForm1;
@@ -78,6 +79,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Files dropped on the window are imported as if chosen with "导入文件".
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void connectHandlers();
@@ -93,6 +97,8 @@ private:
     RestoreGroup* m_restoreGroup = nullptr;
     // The group "定期收支" on the tools page, which also proposes the due recurring entries.
     RecurringGroup* m_recurringGroup = nullptr;
+    // The group "导入导出" on the tools page.
+    TransferGroup* m_transferGroup = nullptr;
 };
 
 // The main window, set before its FormCreate runs.

@@ -1,7 +1,7 @@
 #include "billimport.h"
 
-#include "csv.h"
 #include "ledgerrules.h"
+#include "xlsxreader.h"
 
 #include "platform/convert.h"
 
@@ -76,14 +76,13 @@ const std::array<LayoutNames, 3>& layouts()
     return known;
 }
 
-// The layout whose every header name the line holds, with the places of its columns.
-std::optional<Columns> recognise(QStringView line)
+// The layout whose every header name the record's cells hold, with the places of its columns.
+std::optional<Columns> recognise(const QStringList& cells)
 {
-    // Cheap refusal first: most lines of a file hold no header.
-    if (!line.contains(u"收/支"))
+    // Cheap refusal first: most records of a file hold no header.
+    if (cells.size() < 11 || !std::any_of(cells.begin(), cells.end(), [](const QString& cell) { return cell.contains(u"收/支"); }))
         return std::nullopt;
     QHash<QString, int> place;
-    const QList<QStringView> cells = line.split(u',');
     for (int i = 0; i < cells.size(); ++i)
         place.insert(headerName(cells.at(i)), i); // later duplicates would win; headers hold none
     for (const LayoutNames& known : layouts()) {
@@ -142,8 +141,8 @@ bool isBlank(const QString& cell)
 }
 
 // An amount in hundredths of a yuan: "¥"/"￥" and blanks are dropped, commas may part the whole
-// yuan in groups of three ("1,234.50"), at most two decimals follow the point. Nothing for any
-// other text ("12,50" included), or past what a ledger could hold.
+// yuan in groups of three ("1,234.50"), at most two decimals follow the point (".50" is half a
+// yuan). Nothing for any other text ("12,50" included), or past what a ledger could hold.
 std::optional<qint64> hundredthsOf(QStringView text)
 {
     qint64 whole = 0;
@@ -180,7 +179,9 @@ std::optional<qint64> hundredthsOf(QStringView text)
             return std::nullopt;
         }
     }
-    if (wholeDigits == 0 || fractionDigits == 0 || (fractionDigits < 0 && group >= 0 && group != 3))
+    // ".50" has no whole yuan but is an amount; "." and "12." are none.
+    if ((wholeDigits == 0 && fractionDigits <= 0) || fractionDigits == 0
+        || (fractionDigits < 0 && group >= 0 && group != 3))
         return std::nullopt;
     if (fractionDigits == 1)
         fraction *= 10;
@@ -278,12 +279,16 @@ bool moneyStayed(const QString& status)
                        [&status](const QString& fragment) { return status.contains(fragment); });
 }
 
-// The refunded amount a status names ("已退款(￥5.00)"), in hundredths.
+// The refunded amount a status names after its currency sign ("已退款(￥5.00)",
+// "已退款2笔(￥5.00)"), in hundredths; nothing when it names none.
 std::optional<qint64> refundNamedIn(const QString& status)
 {
-    qsizetype first = 0;
-    while (first < status.size() && !isDigit(status.at(first)))
-        ++first;
+    qsizetype sign = status.indexOf(u'￥');
+    if (sign < 0)
+        sign = status.indexOf(u'¥');
+    if (sign < 0)
+        return std::nullopt;
+    const qsizetype first = sign + 1;
     qsizetype end = first;
     while (end < status.size() && (isDigit(status.at(end)) || status.at(end) == u'.' || status.at(end) == u','))
         ++end;
@@ -366,8 +371,9 @@ bool isRule(const QStringList& cells)
 // One bill row as an entry, or skipped with the first reason that applies.
 importrows::Row entryOf(const QStringList& cells, const Columns& c)
 {
+    // Stray tabs go, wherever the service left them ("4200000001\t").
     const auto cell = [&cells](int index) {
-        return index >= 0 && index < cells.size() ? platform::trimText(cells.at(index)) : QString();
+        return index >= 0 && index < cells.size() ? platform::trimText(cells.at(index)).remove(u'\t') : QString();
     };
     importrows::Row row;
     QString reason;
@@ -381,14 +387,24 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c)
 
     const QString counterparty = cell(c.counterparty);
     const QString goods = cell(c.goods);
+    // Alipay's 交易分类 is a category, the others' 交易类型 and 类型 say how the money went: the
+    // family's own category is proposed later, and the bill's words stay in the remark.
     const QString category = cell(c.category);
-    row.category = isBlank(category) ? QStringLiteral("未分类") : category;
+    row.billRow = true;
+    if (c.layout == Layout::Alipay && !isBlank(category))
+        row.billCategory = category;
 
     QString timeCell = cell(c.time);
     if (timeCell.isEmpty())
         timeCell = cell(c.fallbackTime);
-    const std::optional<Moment> moment = momentOf(timeCell);
+    std::optional<Moment> moment = momentOf(timeCell);
+    if (!moment) {
+        // A workbook may keep the time as a date serial.
+        if (const auto serialTime = xlsx::dateTimeOfSerial(timeCell))
+            moment = momentOf(*serialTime);
+    }
     QString name = !isBlank(counterparty) ? counterparty : !isBlank(goods) ? goods : QString();
+    row.counterparty = name;
     if (moment) {
         row.dateText = platform::dateText(moment->date);
         const QString when = row.dateText + u' ' + moment->time.toString(QStringLiteral("HH:mm:ss"));
@@ -434,6 +450,8 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c)
         if (!isBlank(part))
             remark.append(part);
     }
+    if (!isBlank(category))
+        remark.append((c.layout == Layout::Alipay ? QStringLiteral("账单分类: ") : QStringLiteral("交易类型: ")) + category);
     if (!paid) {
         skip(row.sourceAmount.isEmpty() ? QStringLiteral("没有金额") : QStringLiteral("金额无法识别"));
     } else {
@@ -467,9 +485,11 @@ void makeNamesUnique(std::vector<importrows::Row>& rows)
         int& count = seen[row.itemName];
         if (++count == 1)
             continue;
-        QString numbered = QStringLiteral("%1 (%2)").arg(row.itemName).arg(count);
+        // Joined, not formatted: a "%1" in a shop's name must stay as it is.
+        const auto numberedName = [&row](int n) { return row.itemName + QStringLiteral(" (") + QString::number(n) + u')'; };
+        QString numbered = numberedName(count);
         while (seen.contains(numbered))
-            numbered = QStringLiteral("%1 (%2)").arg(row.itemName).arg(++count);
+            numbered = numberedName(++count);
         seen.insert(numbered, 1);
         row.itemName = numbered;
     }
@@ -477,61 +497,37 @@ void makeNamesUnique(std::vector<importrows::Row>& rows)
 
 } // namespace
 
-std::optional<importrows::Source> readBill(const QString& text)
+std::optional<importrows::Source> readBill(const csv::Table& table)
 {
-    QStringView body(text);
-    if (body.startsWith(QChar(0xFEFF)))
-        body = body.sliced(1);
-
-    // The header line, and the export information before it.
+    // The header, and the export information before it.
+    const std::size_t count = table.records.size();
     std::optional<Columns> columns;
-    QStringList before;
-    qsizetype headerAt = 0;
-    int headerLine = 0;
-    for (qsizetype at = 0; at < body.size() && headerLine < kHeaderSearchLines;) {
-        ++headerLine;
-        qsizetype end = at;
-        while (end < body.size() && body[end] != u'\r' && body[end] != u'\n')
-            ++end;
-        const QStringView line = body.sliced(at, end - at);
-        columns = recognise(line);
-        if (columns) {
-            headerAt = at;
+    std::size_t header = 0;
+    for (; header < count && table.lines[header] <= kHeaderSearchLines; ++header) {
+        columns = recognise(table.records[header]);
+        if (columns)
             break;
-        }
-        before.append(line.toString());
-        at = end;
-        if (at < body.size() && body[at] == u'\r')
-            ++at;
-        if (at < body.size() && body[at] == u'\n')
-            ++at;
     }
     if (!columns)
         return std::nullopt;
 
     importrows::Source source;
     source.title = columns->layout == Layout::WeChat ? QStringLiteral("微信支付账单") : QStringLiteral("支付宝账单");
-    for (const QString& line : before) {
-        if (const auto stated = statedSummary(lineText(line.split(u','))))
+    for (std::size_t i = 0; i < header; ++i) {
+        if (const auto stated = statedSummary(lineText(table.records[i])))
             source.ownSummary.append(*stated);
     }
 
-    // Blank lines in place of the export information keep the line numbers of the reader's
-    // messages those of the file; a blank line holds no record.
-    QString tablePart(headerLine - 1, u'\n');
-    tablePart.append(body.sliced(headerAt));
-    const csv::Table table = csv::parse(tablePart);
-    const std::size_t count = table.records.size();
     std::vector<RecordKind> kinds(count, RecordKind::Blank);
-    std::size_t lastRow = 0;
-    for (std::size_t i = 1; i < count; ++i) {
+    std::size_t lastRow = header;
+    for (std::size_t i = header + 1; i < count; ++i) {
         kinds[i] = recordKind(table.records[i]);
         if (kinds[i] == RecordKind::Row)
             lastRow = i;
     }
 
     source.rows.reserve(count);
-    for (std::size_t i = 1; i < count; ++i) {
+    for (std::size_t i = header + 1; i < count; ++i) {
         const QStringList& cells = table.records[i];
         const RecordKind kind = kinds[i];
         if (kind == RecordKind::Row) {

@@ -1,19 +1,20 @@
 #pragma once
 
+#include "csv.h"
 #include "importrows.h"
-
-#include <QString>
 
 #include <optional>
 
 // The bill files that Alipay and WeChat Pay export, turned into ledger entries for the import.
 namespace billimport {
 
-// Reads the whole decoded text of a file chosen for import. A bill is recognised by its table's
-// header line among the first 60 lines; without one the text is no bill and the result is empty,
-// so the plain CSV import takes it. For a bill: its title ("支付宝账单", "微信支付账单"), the
-// counts and sums that its own header lines state, and one row per bill row, each either an entry
-// or skipped with the reason. A damaged bill never throws: its rows are skipped with reasons.
-std::optional<importrows::Source> readBill(const QString& text);
+// Reads the table of one file chosen for import (a CSV's records or a workbook's rows). A bill is
+// recognised by its table's header, a record whose cells name every column of a known layout, on
+// one of the first 60 lines (or sheet rows); without one the table is no bill and the result is
+// empty, so the plain CSV import takes it. For a bill: its title ("支付宝账单", "微信支付账单"), the
+// counts and sums that its own lines state, and one row per bill row, each either an entry (its
+// category still to be chosen from the family's list) or skipped with the reason. A damaged bill
+// never throws: its rows are skipped with reasons.
+std::optional<importrows::Source> readBill(const csv::Table& table);
 
 } // namespace billimport

@@ -18,6 +18,15 @@ struct Row : Entry {
     QString sourceAmount;
     // Empty: the row is to be imported; else why it is skipped (shown after "跳过: ").
     QString skipReason;
+
+    // A row of a payment service's bill: its category is chosen from the family's list.
+    bool billRow = false;
+    // Whom the bill row's money went to or came from (else its goods): the start of its name.
+    QString counterparty {};
+    // The bill's own category where it has one (Alipay's 交易分类).
+    QString billCategory {};
+    // Why the row has its category: "以往记录", "账单分类", "默认", "手动选择"; empty for a plain CSV.
+    QString categoryBasis {};
 };
 
 struct Source {

@@ -12,7 +12,12 @@
 #include "platform/sqlite.h"
 #include "platform/textfile.h"
 
+#include <QDate>
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -134,53 +139,82 @@ QByteArray exportCsv(const platform::Dataset& shown)
     return out;
 }
 
-importrows::Source readImport(const QByteArray& bytes)
+namespace {
+
+// Why a table cannot be imported, before it is said which file it came from.
+struct Refusal {
+    QString reason;
+};
+
+bool isBlankRecord(const QStringList& record)
 {
-    const QString text = platform::decodeForeignText(bytes);
-    if (std::optional<importrows::Source> bill = billimport::readBill(text)) {
-        // A bill without a single row has nothing to show row by row: refused as a plain CSV
-        // with its header alone is.
-        if (bill->rows.empty())
-            throw refused(bill->title + QStringLiteral("中只有标题行,没有交易记录"));
-        return std::move(*bill);
-    }
-    return readCsv(text);
+    return std::all_of(record.begin(), record.end(), [](const QString& cell) { return platform::trimText(cell).isEmpty(); });
 }
 
-importrows::Source readCsv(const QString& text)
+// Lines of blanks before the header hold nothing.
+void dropLeadingBlankRecords(csv::Table& table)
 {
-    if (platform::trimText(text).isEmpty())
-        throw refused(QStringLiteral("文件是空的"));
-    csv::Table table = csv::parse(text, csv::separatorOf(csv::firstLine(text)));
-    if (!table.error.isEmpty())
-        throw refused(table.error);
-    if (table.records.empty())
-        throw refused(QStringLiteral("文件是空的"));
+    const auto first = std::find_if_not(table.records.begin(), table.records.end(), isBlankRecord);
+    const auto count = first - table.records.begin();
+    table.records.erase(table.records.begin(), first);
+    table.lines.erase(table.lines.begin(), table.lines.begin() + count);
+}
 
-    QStringList header = table.records.front();
+QStringList headerOf(const csv::Table& table)
+{
+    const auto first = std::find_if_not(table.records.begin(), table.records.end(), isBlankRecord);
+    QStringList header = first == table.records.end() ? QStringList() : *first;
     for (QString& name : header)
         name = platform::trimText(name);
     if (!header.isEmpty() && header.front().startsWith(QChar(0xFEFF)))
         header.front().remove(0, 1);
+    return header;
+}
+
+// A date cell of a workbook, which the sheet reader writes as "yyyy-MM-dd 00:00:00", in the
+// ledger's own date text, as the family would have typed it; any other text as it stands.
+QString ledgerDateOf(const QString& cell)
+{
+    static const QRegularExpression dateCell(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2}) 00:00:00$"));
+    const QRegularExpressionMatch match = dateCell.match(cell);
+    const QDate date = match.hasMatch()
+                           ? QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt())
+                           : QDate();
+    return date.isValid() ? platform::dateText(date) : cell;
+}
+
+// The plain CSV reader on a table whose header names the columns.
+importrows::Source readPlain(importtable::Table table)
+{
+    csv::Table& cells = table.cells;
+    if (!cells.error.isEmpty())
+        throw Refusal{cells.error};
+    dropLeadingBlankRecords(cells);
+    if (cells.records.empty())
+        throw Refusal{QStringLiteral("文件是空的")};
+
+    const QStringList header = headerOf(cells);
     const QStringList& entryColumns = ledgerschema::entryColumns();
     std::array<qsizetype, 6> at{};
     for (std::size_t i = 0; i < at.size(); ++i)
         at[i] = header.indexOf(entryColumns.at(qsizetype(i)));
     if (at[0] < 0)
-        throw refused(QStringLiteral("文件中没有“项目名称”列。找到的列: ") + foundColumnsText(table.records.front()));
-    if (table.records.size() == 1)
-        throw refused(QStringLiteral("文件中只有标题行,没有记录"));
+        throw Refusal{QStringLiteral("文件中没有“项目名称”列。找到的列: ") + foundColumnsText(cells.records.front())};
+    if (cells.records.size() == 1)
+        throw Refusal{QStringLiteral("文件中只有标题行,没有记录")};
 
     importrows::Source source;
-    source.rows.reserve(table.records.size() - 1);
-    for (std::size_t r = 1; r < table.records.size(); ++r) {
-        QStringList& record = table.records[r];
+    source.rows.reserve(cells.records.size() - 1);
+    for (std::size_t r = 1; r < cells.records.size(); ++r) {
+        QStringList& record = cells.records[r];
         importrows::Row row;
         std::array<QString*, 6> fields{&row.itemName, &row.category, &row.dateText, &row.kind, &row.amount, &row.remark};
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (at[i] >= 0 && at[i] < record.size())
                 *fields[i] = unprotectFormula(std::move(record[at[i]]));
         }
+        if (table.fromWorkbook)
+            row.dateText = ledgerDateOf(row.dateText);
         if (record.size() > header.size())
             row.skipReason = QStringLiteral("字段数 %1 多于标题行的 %2").arg(record.size()).arg(header.size());
         // The fields now live in the rows; a large file is not held twice.
@@ -190,13 +224,64 @@ importrows::Source readCsv(const QString& text)
     return source;
 }
 
+importrows::Source readTable(importtable::Table table)
+{
+    // The ledger's own columns first: no text inside an export can make it read as a bill.
+    if (!headerOf(table.cells).contains(ledgerschema::entryColumns().front())) {
+        if (std::optional<importrows::Source> bill = billimport::readBill(table.cells)) {
+            // A bill without a single row has nothing to show row by row: refused as a plain CSV
+            // with its header alone is.
+            if (bill->rows.empty())
+                throw Refusal{bill->title + QStringLiteral("中只有标题行,没有交易记录")};
+            return std::move(*bill);
+        }
+    }
+    return readPlain(std::move(table));
+}
+
+} // namespace
+
+importrows::Source readTables(std::vector<importtable::Table> tables)
+{
+    const bool several = tables.size() > 1;
+    importrows::Source all;
+    QStringList titles;
+    for (importtable::Table& table : tables) {
+        const QString name = table.name;
+        importrows::Source one;
+        try {
+            one = readTable(std::move(table));
+        } catch (const Refusal& refusal) {
+            throw refused(several ? QStringLiteral("“") + name + QStringLiteral("”: ") + refusal.reason
+                                  : refusal.reason);
+        }
+        if (!one.title.isEmpty() && !titles.contains(one.title))
+            titles.append(one.title);
+        if (several && !one.ownSummary.isEmpty())
+            one.ownSummary.front().prepend(name + QStringLiteral(": "));
+        all.ownSummary += one.ownSummary;
+        if (all.rows.empty())
+            all.rows = std::move(one.rows);
+        else
+            all.rows.insert(all.rows.end(), std::make_move_iterator(one.rows.begin()),
+                            std::make_move_iterator(one.rows.end()));
+    }
+    all.title = titles.join(QStringLiteral("、"));
+    return all;
+}
+
+importrows::Source readImport(const QByteArray& bytes, const QString& fileName)
+{
+    std::optional<std::vector<importtable::Table>> tables = importtable::readFile(fileName, bytes);
+    return readTables(tables ? std::move(*tables) : std::vector<importtable::Table>());
+}
+
 QSet<QString> ledgerNames(const platform::Database& ledger)
 {
     QSet<QString> names;
     platform::Statement select(ledger, ledgerschema::selectSql(Table::Data, {ledgerschema::entryColumns().front()}));
     while (select.step()) {
-        const std::string_view name = select.columnUtf8(0);
-        names.insert(QString::fromUtf8(name.data(), qsizetype(name.size())));
+        names.insert(platform::storedText(select.columnUtf8(0)));
     }
     return names;
 }

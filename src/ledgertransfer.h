@@ -1,6 +1,7 @@
 #pragma once
 
 #include "importrows.h"
+#include "importtable.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -39,15 +40,17 @@ QString unprotectFormula(const QString& text);
 // written unchanged. Throws Error when `shown` lacks one of the columns.
 QByteArray exportCsv(const platform::Dataset& shown);
 
-// The entries of a file to import: a payment service's bill when one is recognised, else a
-// plain CSV whose header row names the columns. Throws Error with the reason when the file
-// cannot be imported at all (empty, no data rows, a bill without rows, no 项目名称 column, a
-// quote never closed).
-importrows::Source readImport(const QByteArray& bytes);
-// The plain CSV reader on decoded text.
-importrows::Source readCsv(const QString& text);
+// The entries of the tables read from the files chosen for one import, in their order: each
+// table whose first record names the ledger's 项目名称 column is a plain CSV of entries, whatever
+// its texts hold (so an export always imports as one); else a payment service's bill when one is
+// recognised; else a plain CSV whose header must name the columns. Throws Error with the reason
+// (and the file's name when there are several) when a table cannot be imported at all (empty, no
+// data rows, a bill without rows, no 项目名称 column, a quote never closed).
+importrows::Source readTables(std::vector<importtable::Table> tables);
+// One file's bytes, of any kind importtable reads; an encrypted ZIP is refused, as no one is asked.
+importrows::Source readImport(const QByteArray& bytes, const QString& fileName = QStringLiteral("文件"));
 
-// Every item name in the ledger.
+// Every item name in the ledger, exactly as stored.
 QSet<QString> ledgerNames(const platform::Database& ledger);
 
 // Gives every row its verdict: the add tab's checks (name and category not empty, the kind

@@ -2,6 +2,8 @@
 #include "Unit1.h"
 #include "windowset.h"
 
+#include "platform/qttranslation.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
@@ -12,6 +14,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Kestrilan"));
     // Lets a Wayland desktop match the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(KESTRILAN_APP_ID));
+    // Qt's own dialogs and menus speak the interface's language, not English.
+    platform::installQtTranslation(app);
 
     const WindowSet windows;
     if (windows.terminateRequested())

@@ -1,8 +1,11 @@
 #include "transfergroup.h"
 
+#include "billcategories.h"
 #include "importpreview.h"
+#include "importtable.h"
 #include "ledgerservice.h"
 #include "ledgertransfer.h"
+#include "zippassword.h"
 
 #include "platform/convert.h"
 #include "platform/dataset.h"
@@ -12,6 +15,7 @@
 #include "platform/handler.h"
 #include "platform/programfolder.h"
 #include "platform/sqlite.h"
+#include "platform/textfile.h"
 
 #include <QDate>
 #include <QFile>
@@ -19,11 +23,14 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
 
 const QString kCsvFilter = QStringLiteral("CSV 文件 (*.csv *.txt);;所有文件 (*)");
+const QString kImportFilter = QStringLiteral("账单和表格 (*.csv *.xlsx *.zip *.txt);;所有文件 (*)");
 
 // Far more than any household's ledger; a larger file would not fit in memory once decoded.
 constexpr qint64 kLargestImport = 256 * 1024 * 1024;
@@ -52,6 +59,19 @@ QByteArray readImportFile(const QString& path)
     return bytes;
 }
 
+// The family's category list, which the bill rows' categories come from. Only a bill needs it:
+// a plain CSV imports without the list when the file cannot be read.
+QStringList categoryList(bool needed)
+{
+    try {
+        return platform::readTextLines(platform::programFolder() + QStringLiteral("XMLB.txt")).lines;
+    } catch (const platform::Error&) {
+        if (needed)
+            throw;
+        return {};
+    }
+}
+
 } // namespace
 
 TransferGroup::TransferGroup(LedgerService& service, Ledger ledger, QWidget* page)
@@ -59,7 +79,7 @@ TransferGroup::TransferGroup(LedgerService& service, Ledger ledger, QWidget* pag
     , m_service(service)
     , m_ledger(std::move(ledger))
     , m_exportButton(new QPushButton(QStringLiteral("导出CSV"), this))
-    , m_importButton(new QPushButton(QStringLiteral("导入CSV"), this))
+    , m_importButton(new QPushButton(QStringLiteral("导入文件"), this))
     , m_note(new QLabel(QStringLiteral("导出表格中当前显示的记录;导入前先预览每一行,确认后一次全部写入。"), this))
 {
     setObjectName(QStringLiteral("GroupBoxTransfer"));
@@ -97,16 +117,39 @@ void TransferGroup::exportClick()
 
 void TransferGroup::importClick()
 {
-    const platform::Database& ledger = openLedger(m_service);
-    const QString path = platform::askFile(
-        window(), {platform::FileRequest::Mode::Open, QStringLiteral("导入CSV"), platform::programFolder(), kCsvFilter});
-    if (path.isEmpty())
-        return;
+    openLedger(m_service);
+    importFiles(platform::askFiles(window(), {platform::FileRequest::Mode::OpenMany, QStringLiteral("导入文件"),
+                                              platform::programFolder(), kImportFilter}));
+}
 
-    importrows::Source source = ledgertransfer::readImport(readImportFile(path));
+void TransferGroup::importFiles(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    const platform::Database& ledger = openLedger(m_service);
+    const importtable::PasswordPrompt askPassword = [this](const QString& archive,
+                                                           const ZipPassword::TryPassword& tryPassword) {
+        return ZipPassword::ask(window(), archive, tryPassword);
+    };
+    std::vector<importtable::Table> tables;
+    for (const QString& path : paths) {
+        std::optional<std::vector<importtable::Table>> read
+            = importtable::readFile(QFileInfo(path).fileName(), readImportFile(path), askPassword);
+        // A password question answered with "取消": nothing of any file is imported.
+        if (!read)
+            return;
+        std::move(read->begin(), read->end(), std::back_inserter(tables));
+    }
+
+    importrows::Source source = ledgertransfer::readTables(std::move(tables));
+    const bool anyBill = std::any_of(source.rows.begin(), source.rows.end(),
+                                     [](const importrows::Row& row) { return row.billRow; });
+    const QStringList categories = categoryList(anyBill);
+    if (anyBill)
+        billcategories::propose(source.rows, categories, billcategories::readLedger(ledger));
     ledgertransfer::checkRows(source.rows, ledgertransfer::ledgerNames(ledger));
     {
-        ImportPreview preview(source, window());
+        ImportPreview preview(source, window(), categories);
         if (preview.exec() != QDialog::Accepted)
             return;
     }

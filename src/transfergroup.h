@@ -4,17 +4,17 @@
 
 #include <functional>
 
-class LedgerService;
 class QLabel;
 class QPushButton;
 
+class LedgerService;
+
 namespace platform {
-class Database;
 class Dataset;
 } // namespace platform
 
 // The group "导入导出" on the tools page: the grid's rows out to a CSV file, and entries in from
-// one after a preview.
+// bills and tables (CSV, .xlsx, the services' password ZIPs) after a preview.
 class TransferGroup : public QGroupBox {
     Q_OBJECT
 public:
@@ -33,6 +33,8 @@ public:
 
     void exportClick();
     void importClick();
+    // Reads every file into one preview and, on "导入", one write: the files chosen or dropped.
+    void importFiles(const QStringList& paths);
 
 private:
     LedgerService& m_service;

@@ -3,6 +3,7 @@
 #include "ui_Unit1.h"
 #include "Unit1.h"
 #include "importpreview.h"
+#include "ui_importpreview.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -103,11 +104,18 @@ Files::Files(QString answer)
         requests.append(request);
         return this->answer;
     });
+    platform::setFilesHandler([this](const platform::FileRequest& request) {
+        requests.append(request);
+        if (!answers.isEmpty())
+            return answers;
+        return this->answer.isEmpty() ? QStringList() : QStringList{this->answer};
+    });
 }
 
 Files::~Files()
 {
     platform::setFileHandler({});
+    platform::setFilesHandler({});
 }
 
 PreviewWatch::PreviewWatch(std::function<void(ImportPreview&)> look)
@@ -127,6 +135,19 @@ PreviewWatch::PreviewWatch(std::function<void(ImportPreview&)> look)
 PreviewWatch::~PreviewWatch()
 {
     QCoreApplication::processEvents();
+}
+
+QStringList previewColumn(const ImportPreview& preview, const QString& name)
+{
+    const QAbstractItemModel* model = preview.ui->TableRows->model();
+    QStringList cells;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (model->headerData(c, Qt::Horizontal).toString() != name)
+            continue;
+        for (int r = 0; r < model->rowCount(); ++r)
+            cells.append(model->index(r, c).data().toString());
+    }
+    return cells;
 }
 
 void dateView(const QString& text)

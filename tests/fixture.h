@@ -41,7 +41,8 @@ private:
     std::deque<platform::BoxAnswer> m_answers;
 };
 
-// Answers every file dialog in place of a person with `answer`, and keeps what each asked.
+// Answers every file dialog in place of a person with `answer` (or, where set, with all of
+// `answers`), and keeps what each asked.
 class Files {
 public:
     explicit Files(QString answer = {});
@@ -50,6 +51,7 @@ public:
     Files& operator=(const Files&) = delete;
 
     QString answer;
+    QStringList answers;
     QList<platform::FileRequest> requests;
 };
 
@@ -64,6 +66,9 @@ public:
 
     bool shown = false;
 };
+
+// The texts of the preview's column headed `name`, row by row; empty when it has no such column.
+QStringList previewColumn(const ImportPreview& preview, const QString& name);
 
 // Types text into a widget key by key, as a user does; unlike QTest::keyClicks it takes any
 // character (Chinese, emoji), sending each code point as one key press with that text.

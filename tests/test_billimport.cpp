@@ -2,6 +2,7 @@
 // each row into an entry or a reasoned skip, and damaged files. Every bill here is made up.
 #include "billimport.h"
 #include "csv.h"
+#include "importtable.h"
 
 #include "platform/textfile.h"
 
@@ -25,10 +26,11 @@ QByteArray utf8WithMark(const QStringList& lines)
     return platform::encodeTextLines(lines, TextEncoding::Utf8);
 }
 
-// The import's own path: the file's bytes decoded, then offered to the bill reader.
+// The import's own path: the file's bytes decoded and parsed into a table, then offered to the
+// bill reader.
 std::optional<importrows::Source> read(const QByteArray& bytes)
 {
-    return billimport::readBill(platform::decodeForeignText(bytes));
+    return billimport::readBill(importtable::fromText(QStringLiteral("bill.csv"), platform::decodeForeignText(bytes)).cells);
 }
 
 // ---- Alipay, as exported since 2020: code page 936, padded cells, a trailing comma ----
@@ -143,10 +145,11 @@ QByteArray billBytes(const QString& service, const QString& row)
     return gbk(alipayBill({row}));
 }
 
-// The fields of a row in one list, so that a failed comparison shows all of them.
+// The fields of a row in one list, so that a failed comparison shows all of them. The category is
+// the family's, chosen later: here the bill's own category stands in its place.
 QStringList fields(const importrows::Row& row)
 {
-    return {row.itemName, row.category, row.dateText, row.kind, row.amount, row.remark, row.sourceAmount, row.skipReason};
+    return {row.itemName, row.billCategory, row.dateText, row.kind, row.amount, row.remark, row.sourceAmount, row.skipReason};
 }
 
 const QString kTime = QStringLiteral("2024-01-05 12:30:45");
@@ -248,7 +251,7 @@ private slots:
     {
         QTest::addColumn<QString>("service");
         QTest::addColumn<QString>("row");
-        // itemName, category, dateText, kind, amount, remark, sourceAmount, skipReason
+        // itemName, billCategory, dateText, kind, amount, remark, sourceAmount, skipReason
         QTest::addColumn<QStringList>("expected");
 
         const QString ali = QStringLiteral("alipay");
@@ -268,8 +271,10 @@ private slots:
         const auto wxRow = [&](const QString& kind, const QString& amount, const QString& status) {
             return wechatRow(kTime, trade, shop, noodles, kind, amount, status);
         };
-        const QString aliRemark = QStringLiteral("牛肉面; 余额; 2024010522001");
-        const QString wxRemark = QStringLiteral("牛肉面; 零钱; 4200000001");
+        const QString aliRemark = QStringLiteral("牛肉面; 余额; 2024010522001; 账单分类: 餐饮美食");
+        const QString wxRemark = QStringLiteral("牛肉面; 零钱; 4200000001; 交易类型: 商户消费");
+        // WeChat's 交易类型 says how the money went, not what for: no category of the bill.
+        const QString none;
 
         // Amounts: rounding half up to whole yuan, the bill's text kept beside.
         QTest::newRow("alipay .50 rounds up") << ali << aliRow(out, "12.50", ok)
@@ -283,9 +288,9 @@ private slots:
         QTest::newRow("rounding to 0 is skipped") << ali << aliRow(out, "0.49", ok)
             << QStringList {kName, food, kDate, out, "0", aliRemark + "; 原金额 0.49", "0.49", "金额为0"};
         QTest::newRow("wechat ¥ amount") << wx << wxRow(out, "¥8.00", paid)
-            << QStringList {kName, trade, kDate, out, "8", wxRemark, "¥8.00", ""};
+            << QStringList {kName, none, kDate, out, "8", wxRemark, "¥8.00", ""};
         QTest::newRow("wechat full-width ￥ and separator") << wx << wxRow(in, "￥1,000.49", QStringLiteral("已存入零钱"))
-            << QStringList {kName, trade, kDate, in, "1000", wxRemark + "; 原金额 1000.49", "￥1,000.49", ""};
+            << QStringList {kName, none, kDate, in, "1000", wxRemark + "; 原金额 1000.49", "￥1,000.49", ""};
         QTest::newRow("decimal comma is no separator") << ali << aliRow(out, "12,50", ok)
             << QStringList {kName, food, kDate, out, "", aliRemark, "12,50", "金额无法识别"};
         QTest::newRow("unreadable amount") << ali << aliRow(out, "12.5O", ok)
@@ -295,7 +300,7 @@ private slots:
         QTest::newRow("alipay 不计收支") << ali << aliRow("不计收支", "5.00", ok)
             << QStringList {kName, food, kDate, "", "5", aliRemark, "5.00", "不计收支"};
         QTest::newRow("wechat /") << wx << wxRow("/", "¥5.00", paid)
-            << QStringList {kName, trade, kDate, "", "5", wxRemark, "¥5.00", "不计收支"};
+            << QStringList {kName, none, kDate, "", "5", wxRemark, "¥5.00", "不计收支"};
         QTest::newRow("unknown 收/支") << ali << aliRow("其他", "5.00", ok)
             << QStringList {kName, food, kDate, "", "5", aliRemark, "5.00", "收/支不明: 其他"};
 
@@ -306,26 +311,39 @@ private slots:
         }
         for (const char* status : {"已全额退款", "对方已退还", "支付失败", "已退款"}) {
             QTest::addRow("wechat %s", status) << wx << wxRow(out, "¥12.00", QString::fromUtf8(status))
-                << QStringList {kName, trade, kDate, out, "12", wxRemark, "¥12.00", QString::fromUtf8(status)};
+                << QStringList {kName, none, kDate, out, "12", wxRemark, "¥12.00", QString::fromUtf8(status)};
         }
         QTest::newRow("wechat partly refunded: the refund taken off")
             << wx << wxRow(out, "¥30.00", QStringLiteral("已退款(￥5.50)"))
-            << QStringList {kName, trade, kDate, out, "25", wxRemark + "; 原金额 30.00; 已退款 5.50", "¥30.00", ""};
+            << QStringList {kName, none, kDate, out, "25", wxRemark + "; 原金额 30.00; 已退款 5.50", "¥30.00", ""};
+        // The amount after the currency sign, whatever digits come before it.
+        QTest::newRow("wechat refund named after a count")
+            << wx << wxRow(out, "¥30.00", QStringLiteral("已退款2笔(￥5.00)"))
+            << QStringList {kName, none, kDate, out, "25", wxRemark + "; 原金额 30.00; 已退款 5.00", "¥30.00", ""};
+        QTest::newRow("wechat refund without whole yuan")
+            << wx << wxRow(out, "¥30.00", QStringLiteral("已退款(￥.50)"))
+            << QStringList {kName, none, kDate, out, "30", wxRemark + "; 原金额 30.00; 已退款 0.50", "¥30.00", ""};
         QTest::newRow("wechat refund of the whole amount")
             << wx << wxRow(out, "¥30.00", QStringLiteral("已退款￥30.00"))
-            << QStringList {kName, trade, kDate, out, "0", wxRemark + "; 原金额 30.00; 已退款 30.00", "¥30.00",
+            << QStringList {kName, none, kDate, out, "0", wxRemark + "; 原金额 30.00; 已退款 30.00", "¥30.00",
                             "已退款￥30.00"};
 
         // Name, category and remark.
         QTest::newRow("no counterparty: the goods name the entry")
             << wx << wechatRow(kTime, QStringLiteral("零钱充值"), "/", QStringLiteral("话费充值"), out, "¥50.00", paid)
-            << QStringList {"话费充值 2024/1/5 12:30:45", "零钱充值", kDate, out, "50", "话费充值; 零钱; 4200000001",
-                            "¥50.00", ""};
+            << QStringList {"话费充值 2024/1/5 12:30:45", none, kDate, out, "50",
+                            "话费充值; 零钱; 4200000001; 交易类型: 零钱充值", "¥50.00", ""};
         QTest::newRow("empty category") << ali << alipayRow(kTime, "", shop, noodles, out, "9.00", ok)
-            << QStringList {kName, "未分类", kDate, out, "9", aliRemark, "9.00", ""};
+            << QStringList {kName, none, kDate, out, "9", "牛肉面; 余额; 2024010522001", "9.00", ""};
         QTest::newRow("quoted goods text with commas and quotes")
             << wx << wechatRow(kTime, trade, shop, QStringLiteral("他说\"好\",再来,一份"), out, "¥6.00", paid)
-            << QStringList {kName, trade, kDate, out, "6", "他说\"好\",再来,一份; 零钱; 4200000001", "¥6.00", ""};
+            << QStringList {kName, none, kDate, out, "6", "他说\"好\",再来,一份; 零钱; 4200000001; 交易类型: 商户消费", "¥6.00", ""};
+        QTest::newRow("stray tabs inside cells")
+            << wx << wechatRow(kTime, trade, QStringLiteral("示例\t面馆"), QStringLiteral("牛肉\t面"), out, "¥\t12.00", paid)
+            << QStringList {kName, none, kDate, out, "12", wxRemark, "¥12.00", ""};
+        QTest::newRow("time as a date serial")
+            << wx << wechatRow(QStringLiteral("45296.5213541667"), trade, shop, noodles, out, "¥12.00", paid)
+            << QStringList {kName, none, kDate, out, "12", wxRemark, "¥12.00", ""};
         QTest::newRow("time as a spreadsheet saves it")
             << ali << alipayRow(QStringLiteral("2024/1/5 9:05"), food, shop, noodles, out, "9.00", ok)
             << QStringList {"示例面馆 2024/1/5 09:05:00", food, kDate, out, "9", aliRemark, "9.00", ""};
@@ -334,25 +352,25 @@ private slots:
             << QStringList {shop, food, "", out, "9", aliRemark, "9.00", "交易时间无法识别"};
         QTest::newRow("row cut short")
             << wx << QStringLiteral("2024-01-05 12:30:45,商户消费,示例面馆,牛肉面,支出,¥12")
-            << QStringList {kName, trade, kDate, out, "12", noodles, "¥12", "行不完整"};
+            << QStringList {kName, none, kDate, out, "12", "牛肉面; 交易类型: 商户消费", "¥12", "行不完整"};
 
         // The older Alipay layout: payment time, type as category, its refund column.
         QTest::newRow("older alipay")
             << older << olderRow("2015-01-10 08:00:00", "2015-01-10 08:01:02", "示例书店", "图书", "45.00", out, ok, "0.00")
-            << QStringList {"示例书店 2015/1/10 08:01:02", "即时到账交易", "2015/1/10", out, "45", "图书; 2015011021001",
+            << QStringList {"示例书店 2015/1/10 08:01:02", none, "2015/1/10", out, "45", "图书; 2015011021001; 交易类型: 即时到账交易",
                             "45.00", ""};
         QTest::newRow("older alipay, unpaid: creation time")
             << older << olderRow("2015-01-10 08:00:00", "", "示例书店", "图书", "45.00", out, "等待买家付款", "0.00")
-            << QStringList {"示例书店 2015/1/10 08:00:00", "即时到账交易", "2015/1/10", out, "45", "图书; 2015011021001",
+            << QStringList {"示例书店 2015/1/10 08:00:00", none, "2015/1/10", out, "45", "图书; 2015011021001; 交易类型: 即时到账交易",
                             "45.00", "等待买家付款"};
         QTest::newRow("older alipay, part refunded")
             << older << olderRow("2015-01-10 08:00:00", "2015-01-10 08:01:02", "示例书店", "图书", "45.00", out, ok, "10.00")
-            << QStringList {"示例书店 2015/1/10 08:01:02", "即时到账交易", "2015/1/10", out, "35",
-                            "图书; 2015011021001; 原金额 45.00; 已退款 10.00", "45.00", ""};
+            << QStringList {"示例书店 2015/1/10 08:01:02", none, "2015/1/10", out, "35",
+                            "图书; 2015011021001; 交易类型: 即时到账交易; 原金额 45.00; 已退款 10.00", "45.00", ""};
         QTest::newRow("older alipay, refunded in full")
             << older << olderRow("2015-01-10 08:00:00", "2015-01-10 08:01:02", "示例书店", "图书", "45.00", out, ok, "45.00")
-            << QStringList {"示例书店 2015/1/10 08:01:02", "即时到账交易", "2015/1/10", out, "0",
-                            "图书; 2015011021001; 原金额 45.00; 已退款 45.00", "45.00", "全额退款"};
+            << QStringList {"示例书店 2015/1/10 08:01:02", none, "2015/1/10", out, "0",
+                            "图书; 2015011021001; 交易类型: 即时到账交易; 原金额 45.00; 已退款 45.00", "45.00", "全额退款"};
     }
 
     void readsRow()
@@ -366,9 +384,18 @@ private slots:
         QCOMPARE(fields(bill->rows.front()), expected);
     }
 
+    void namesStayUniqueAndStable_data()
+    {
+        QTest::addColumn<QString>("shop");
+        QTest::newRow("plain") << QStringLiteral("示例面馆");
+        // A name is joined, never formatted: its own "%1" and "%2" stay as they are.
+        QTest::newRow("percent signs in the name") << QStringLiteral("九折%1店%2");
+    }
+
     void namesStayUniqueAndStable()
     {
-        const QString twin = wechatRow(kTime, QStringLiteral("商户消费"), QStringLiteral("示例面馆"), QStringLiteral("牛肉面"),
+        QFETCH(QString, shop);
+        const QString twin = wechatRow(kTime, QStringLiteral("商户消费"), shop, QStringLiteral("牛肉面"),
                                        QStringLiteral("支出"), QStringLiteral("¥12.00"), QStringLiteral("支付成功"));
         const QByteArray bytes = utf8WithMark(wechatBill({twin, twin, twin}));
         const auto first = read(bytes);
@@ -377,9 +404,25 @@ private slots:
         QStringList names;
         for (const importrows::Row& row : first->rows)
             names.append(row.itemName);
-        QCOMPARE(names, (QStringList {kName, kName + " (2)", kName + " (3)"}));
+        const QString name = shop + QStringLiteral(" 2024/1/5 12:30:45");
+        QCOMPARE(names, (QStringList {name, name + " (2)", name + " (3)"}));
         for (std::size_t i = 0; i < first->rows.size(); ++i)
             QCOMPARE(fields(second->rows[i]), fields(first->rows[i]));
+    }
+
+    // A header cell in quotes may hold a comma: the columns are those of the parsed record.
+    void quotedHeaderCellKeepsTheColumns()
+    {
+        QStringList lines = wechatBill({QStringLiteral("\"1,a\",") + wechatRow(kTime, QStringLiteral("商户消费"), QStringLiteral("示例面馆"),
+                                                                        QStringLiteral("牛肉面"), QStringLiteral("支出"),
+                                                                        QStringLiteral("¥12.00"), QStringLiteral("支付成功"))});
+        lines[lines.size() - 2].prepend(QStringLiteral("\"序号,备用\","));
+        const auto bill = read(utf8WithMark(lines));
+        QVERIFY(bill);
+        QCOMPARE(int(bill->rows.size()), 1);
+        QCOMPARE(fields(bill->rows.front()),
+                 (QStringList {kName, QString(), kDate, QStringLiteral("支出"), QStringLiteral("12"),
+                               QStringLiteral("牛肉面; 零钱; 4200000001; 交易类型: 商户消费"), QStringLiteral("¥12.00"), QString()}));
     }
 
     void unclosedQuoteImportsNothing()

@@ -1,4 +1,4 @@
-// Bills of Alipay and WeChat Pay brought in through the tools page's "导入CSV" and the preview's
+// Bills of Alipay and WeChat Pay brought in through the tools page's "导入文件" and the preview's
 // "导入", as a user does it: the entries then read in the grid, the totals, the date view and the
 // reports exactly as the same entries typed by hand; the same bill a second time writes nothing;
 // a damaged bill is refused or skipped row by row, never half-imported. Every bill here is made up.
@@ -26,24 +26,12 @@
 using fixture::Entry;
 using fixture::dateView;
 using fixture::Files;
+using fixture::previewColumn;
 using fixture::PreviewWatch;
 
 Q_DECLARE_METATYPE(QList<fixture::Entry>)
 
 namespace {
-
-QStringList previewColumn(const ImportPreview& preview, const QString& name)
-{
-    const QAbstractItemModel* model = preview.ui->TableRows->model();
-    QStringList cells;
-    for (int c = 0; c < model->columnCount(); ++c) {
-        if (model->headerData(c, Qt::Horizontal).toString() != name)
-            continue;
-        for (int r = 0; r < model->rowCount(); ++r)
-            cells.append(model->index(r, c).data().toString());
-    }
-    return cells;
-}
 
 // Every cell of the column fits its width: the user reads a bill row's name and why it is skipped
 // without widening the column.
@@ -80,7 +68,7 @@ bool importThroughWindow(const QString& path, std::function<void(ImportPreview&)
     PreviewWatch watch(std::move(look));
     auto* button = Form1->ui->TabSheet3->findChild<QPushButton*>(QStringLiteral("ButtonImportCsv"));
     if (!button)
-        qFatal("no button 导入CSV on the tools page");
+        qFatal("no button 导入文件 on the tools page");
     QTest::mouseClick(button, Qt::LeftButton);
     QCoreApplication::processEvents();
     return watch.shown;
@@ -151,13 +139,16 @@ QByteArray alipayBill()
     });
 }
 
+// The family's list holds none of the bill's categories: each row gets the category the ledger
+// uses most for its kind (家庭支出; 工资收入 and 店铺收入 once each, 工资收入 the later).
 QList<Entry> alipayEntries()
 {
     return {
-        {"示例面馆 2024/3/2 12:30:45", "餐饮美食", "2024/3/2", "支出", "13", "牛肉面; 花呗; 2024030222001; 原金额 12.50"},
-        {"示例超市 2024/3/5 09:00:00", "日用百货", "2024/3/5", "支出", "1286",
-         "纸巾,\"柔\"软; 花呗; 2024030522002; 原金额 1286.49"},
-        {"张三 2024/3/10 08:00:00", "转账红包", "2024/3/10", "收入", "2000", "转账; 花呗; 2024031022003"},
+        {"示例面馆 2024/3/2 12:30:45", "家庭支出", "2024/3/2", "支出", "13",
+         "牛肉面; 花呗; 2024030222001; 账单分类: 餐饮美食; 原金额 12.50"},
+        {"示例超市 2024/3/5 09:00:00", "家庭支出", "2024/3/5", "支出", "1286",
+         "纸巾,\"柔\"软; 花呗; 2024030522002; 账单分类: 日用百货; 原金额 1286.49"},
+        {"张三 2024/3/10 08:00:00", "工资收入", "2024/3/10", "收入", "2000", "转账; 花呗; 2024031022003; 账单分类: 转账红包"},
     };
 }
 
@@ -209,12 +200,13 @@ QByteArray wechatBill()
 QList<Entry> wechatEntries()
 {
     return {
-        {"示例早餐店 2024/3/3 08:15:00", "商户消费", "2024/3/3", "支出", "8", "豆浆,油条; 零钱; 4200000001"},
-        {"示例早餐店 2024/3/3 08:15:00 (2)", "商户消费", "2024/3/3", "支出", "8", "豆浆,油条; 零钱; 4200000002"},
-        {"李四 2024/3/8 20:00:00", "微信红包", "2024/3/8", "收入", "89", "零钱; 1000050001; 原金额 88.88"},
-        {"示例超市 2024/3/11 19:00:00", "商户消费", "2024/3/11", "支出", "25",
-         "他说\"好\",再来; 零钱; 4200000005; 原金额 30.00; 已退款 5.50"},
-        {"停车费 2024/3/31 23:59:59", "扫二维码付款", "2024/3/31", "支出", "25", "停车费; 零钱; 4200000007"},
+        {"示例早餐店 2024/3/3 08:15:00", "家庭支出", "2024/3/3", "支出", "8", "豆浆,油条; 零钱; 4200000001; 交易类型: 商户消费"},
+        {"示例早餐店 2024/3/3 08:15:00 (2)", "家庭支出", "2024/3/3", "支出", "8",
+         "豆浆,油条; 零钱; 4200000002; 交易类型: 商户消费"},
+        {"李四 2024/3/8 20:00:00", "工资收入", "2024/3/8", "收入", "89", "零钱; 1000050001; 交易类型: 微信红包; 原金额 88.88"},
+        {"示例超市 2024/3/11 19:00:00", "家庭支出", "2024/3/11", "支出", "25",
+         "他说\"好\",再来; 零钱; 4200000005; 交易类型: 商户消费; 原金额 30.00; 已退款 5.50"},
+        {"停车费 2024/3/31 23:59:59", "家庭支出", "2024/3/31", "支出", "25", "停车费; 零钱; 4200000007; 交易类型: 扫二维码付款"},
     };
 }
 
@@ -258,8 +250,8 @@ QByteArray olderAlipayBill()
 QList<Entry> olderAlipayEntries()
 {
     return {
-        {"示例书店 2024/3/22 10:00:00", "即时到账交易", "2024/3/22", "支出", "45", "图书; 2024032221001"},
-        {"王五 2024/3/28 12:00:00", "即时到账交易", "2024/3/28", "收入", "300", "还款; 2024032821003"},
+        {"示例书店 2024/3/22 10:00:00", "家庭支出", "2024/3/22", "支出", "45", "图书; 2024032221001; 交易类型: 即时到账交易"},
+        {"王五 2024/3/28 12:00:00", "工资收入", "2024/3/28", "收入", "300", "还款; 2024032821003; 交易类型: 即时到账交易"},
     };
 }
 
@@ -415,6 +407,8 @@ void TestBillWindow::billImportsAsTypedEntriesAndOnlyOnce()
                                                       .arg(skipped));
         QCOMPARE(previewColumn(preview, QStringLiteral("结果")), verdicts);
         QCOMPARE(previewColumn(preview, QStringLiteral("原金额")), sourceAmounts);
+        // No entry of the ledger is from these counterparties: every category is the kind's default.
+        QCOMPARE(previewColumn(preview, QStringLiteral("依据")), QStringList(verdicts.size(), QStringLiteral("默认")));
         columnShowsWhole(preview, QStringLiteral("项目名称"));
         columnShowsWhole(preview, QStringLiteral("结果"));
         clickImport(preview);

@@ -97,6 +97,9 @@ private slots:
         QTest::newRow("utf-16le with mark") << le << sample;
         // 项目 in code page 936, which is not valid UTF-8.
         QTest::newRow("code page 936") << QByteArray("\xCF\xEE\xC4\xBF,1") << QStringLiteral("项目,1");
+        // Beyond code page 936, in GB18030's four bytes: 😀示例 and 𠮷.
+        QTest::newRow("GB18030") << QByteArray("\x94\x39\xFC\x36\xCA\xBE\xC0\xFD,\x95\x34\xB2\x35")
+                                 << QStringLiteral("😀示例,𠮷");
     }
 
     void decodesForeignText()

@@ -91,6 +91,8 @@ private slots:
     void exportFormat();
     void exportOfFilteredRows();
     void roundTripIsExact();
+    void exportHoldingBillTextsImportsAsLedger();
+    void namesCompareAsStored();
     void readsColumnsByHeader_data();
     void readsColumnsByHeader();
     void refusesFilesThatCannotBeImported_data();
@@ -182,6 +184,54 @@ void TestLedgerTransfer::roundTripIsExact()
     QCOMPARE(to.entries(), fixture::rowsOf(awkwardEntries()));
 }
 
+// Whatever the entries' texts hold (a bill's header line pasted into a remark, a name that is a
+// bill's column), the export reads back as the ledger's own CSV, row for row.
+void TestLedgerTransfer::exportHoldingBillTextsImportsAsLedger()
+{
+    const QString wechat = QStringLiteral("交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注");
+    const QString alipay = QStringLiteral("交易时间,交易分类,交易对方,对方账号,商品说明,收/支,金额,收/付款方式,交易状态,交易订单号,商家订单号,备注,");
+    const QList<Entry> entries{
+        {"午餐", "餐饮", "2026/12/1", "支出", "25", "从账单复制:\r\n" + wechat + "\r\n2024-01-05 12:30:45,商户消费,示例面馆"},
+        {"交易号", "收/支", "2026/12/2", "收入", "7", alipay},
+        {wechat, "其他", "2026/12/3", "支出", "8", "\r\n" + alipay + "\r\n"},
+    };
+    fixture::ProgramFolder from;
+    from.createLedger(entries);
+    const QByteArray file = ledgertransfer::exportCsv(ShownRows(from.ledgerPath()).rows);
+    const Source source = checked(file);
+    QVERIFY(source.title.isEmpty());
+    QList<QStringList> rows;
+    for (const Row& row : source.rows) {
+        QVERIFY2(row.skipReason.isEmpty(), qPrintable(row.skipReason));
+        rows.append({row.itemName, row.category, row.dateText, row.kind, row.amount, row.remark});
+    }
+    QCOMPARE(rows, fixture::rowsOf(entries));
+}
+
+// A name with a leading byte-order mark is another name than the one without: the ledger's names
+// are compared exactly as stored.
+void TestLedgerTransfer::namesCompareAsStored()
+{
+    const QChar mark(0xFEFF);
+    fixture::ProgramFolder folder;
+    folder.createLedger({{mark + QStringLiteral("牛奶"), "家庭支出", "2026/12/1", "支出", "5", ""},
+                         {"面包", "家庭支出", "2026/12/1", "支出", "6", ""}});
+    platform::Database ledger;
+    ledger.openExisting(folder.ledgerPath());
+    const QSet<QString> names = ledgertransfer::ledgerNames(ledger);
+    QCOMPARE(names, (QSet<QString>{mark + QStringLiteral("牛奶"), QStringLiteral("面包")}));
+
+    QString file = kHeader + QStringLiteral("\r\n");
+    for (const QString& name : {QStringLiteral("牛奶"), mark + QStringLiteral("牛奶"), QStringLiteral("面包"), mark + QStringLiteral("面包")})
+        file += name + QStringLiteral(",家庭支出,2026/12/2,支出,5,\r\n");
+    const Source source = checked(kBom + file.toUtf8(), names);
+    QStringList verdicts;
+    for (const Row& row : source.rows)
+        verdicts.append(row.itemName + u' ' + ledgertransfer::verdictText(row));
+    QCOMPARE(verdicts, (QStringList{QStringLiteral("牛奶 导入"), mark + QStringLiteral("牛奶 跳过: 已存在相同的项目名称"),
+                                    QStringLiteral("面包 跳过: 已存在相同的项目名称"), mark + QStringLiteral("面包 导入")}));
+}
+
 void TestLedgerTransfer::readsColumnsByHeader_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -206,6 +256,10 @@ void TestLedgerTransfer::readsColumnsByHeader_data()
     QTest::newRow("any order, number and unknown ignored, a missing column empty")
         << QStringLiteral(" 金额 ,项目备注,编号,商户,项目名称,支出或收入,项目类别\r\n25,食堂,99,某店,午餐,支出,餐饮\r\n").toUtf8()
         << QStringList{"午餐", "餐饮", "", "支出", "25", "食堂"};
+    // The separator comes from the first line with text, not from a blank line before it.
+    QTest::newRow("blank lines before the header, semicolons")
+        << QStringLiteral("\r\n \r\n项目名称;项目类别;时间日期;支出或收入;金额;项目备注\r\n午餐;餐饮;2026/12/1;支出;25;食堂\r\n").toUtf8()
+        << lunch;
     QTest::newRow("fewer fields than the header")
         << (kHeader + QStringLiteral("\r\n午餐,餐饮,2026/12/1,支出\r\n")).toUtf8()
         << QStringList{"午餐", "餐饮", "2026/12/1", "支出", "", ""};

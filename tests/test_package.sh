@@ -46,7 +46,7 @@ archive="$work/dist/kestrilan-${version}-linux-$(uname -m).tar.gz"
 echo "== Debian package contents"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for package in fonts-wqy-microhei libqt6widgets6 libsqlite3-0 libc6; do
+for package in fonts-wqy-microhei qt6-translations-l10n libqt6widgets6 libsqlite3-0 libzip4 libc6; do
     grep -q "\b$package\b" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 root="$work/root"
@@ -82,7 +82,9 @@ folder="$usb/kestrilan-${version}-linux-$(uname -m)"
 for file in kestrilan data.mdb "$appId.desktop" "$appId.png" 说明.txt; do
     [ -f "$folder/$file" ] || fail "the archive lacks $file"
 done
-grep -q fonts-wqy-microhei "$folder/说明.txt" || fail "说明.txt does not name the packages it needs"
+for package in fonts-wqy-microhei qt6-translations-l10n libzip4; do
+    grep -q "$package" "$folder/说明.txt" || fail "说明.txt does not name $package, which the program needs"
+done
 output="$(start "$folder/kestrilan" "$work/home2")" || fail "the portable program ended with an error: $output"
 expectLine "$output" "panel: 共 0 个记录"
 expectLine "$output" "about: 数据文件夹: $folder"

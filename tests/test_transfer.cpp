@@ -231,7 +231,11 @@ void TestTransfer::importPreviewsThenWritesOnlyOnImport()
         clickImport();
         QVERIFY(watch.shown);
     }
-    QCOMPARE(files.requests.first().mode, platform::FileRequest::Mode::Open);
+    const platform::FileRequest& request = files.requests.first();
+    QCOMPARE(request.mode, platform::FileRequest::Mode::OpenMany);
+    QCOMPARE(request.caption, QStringLiteral("导入文件"));
+    QCOMPARE(request.filter, QStringLiteral("账单和表格 (*.csv *.xlsx *.zip *.txt);;所有文件 (*)"));
+    QCOMPARE(groupButton("ButtonImportCsv")->text(), QStringLiteral("导入文件"));
     QCOMPARE(program.folder.entries(), before);
     QCOMPARE(fixture::panelTexts().at(4), panel4);
 

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <limits>
 
@@ -18,6 +19,13 @@ QString trimText(const QString& text)
     while (last > first && text.at(last - 1).unicode() <= u' ')
         --last;
     return text.mid(first, last - first);
+}
+
+QString storedText(std::string_view utf8)
+{
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
 }
 
 namespace {

@@ -5,11 +5,16 @@
 #include <QTime>
 
 #include <optional>
+#include <string_view>
 
 namespace platform {
 
 // Removes every character whose code is 32 or less from both ends.
 QString trimText(const QString& text);
+
+// Stored UTF-8 text exactly as stored: unlike QString::fromUtf8, a leading U+FEFF stays, so two
+// texts that differ in it never compare equal.
+QString storedText(std::string_view utf8);
 
 // The whole-number conversion: optional sign, then decimal digits or hexadecimal after
 // "$", "x" or "0x"; signed 32-bit range. Throws "''%s'' is not a valid integer value".

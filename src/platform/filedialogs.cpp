@@ -14,6 +14,12 @@ FileHandler& fileHandler()
     return handler;
 }
 
+FilesHandler& filesHandler()
+{
+    static FilesHandler handler;
+    return handler;
+}
+
 } // namespace
 
 void setFileHandler(FileHandler handler)
@@ -28,6 +34,18 @@ QString askFile(QWidget* parent, const FileRequest& request)
     if (request.mode == FileRequest::Mode::Save)
         return QFileDialog::getSaveFileName(parent, request.caption, request.path, request.filter);
     return QFileDialog::getOpenFileName(parent, request.caption, request.path, request.filter);
+}
+
+void setFilesHandler(FilesHandler handler)
+{
+    filesHandler() = std::move(handler);
+}
+
+QStringList askFiles(QWidget* parent, const FileRequest& request)
+{
+    if (const FilesHandler& handler = filesHandler())
+        return handler(request);
+    return QFileDialog::getOpenFileNames(parent, request.caption, request.path, request.filter);
 }
 
 } // namespace platform

@@ -41,6 +41,9 @@ const UnicodeForm* unicodeForm(TextEncoding encoding)
 }
 
 constexpr char kCodePage[] = "CP936";
+// What Alipay's bills are written in: code page 936 and, in four bytes each, every character it
+// lacks (an emoji or a rare character in a name).
+constexpr char kGb18030[] = "GB18030";
 // QString's own storage order, so iconv's output can be taken over as it is.
 constexpr const char* kNativeUtf16 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "UTF-16LE" : "UTF-16BE";
 
@@ -92,10 +95,10 @@ private:
     iconv_t m_cd;
 };
 
-QString decodeAnsi(QByteArrayView bytes)
+QString decodeAnsi(QByteArrayView bytes, const char* codePage = kCodePage)
 {
     // Without the code page tables every byte is undecodable; reading still must not fail.
-    Iconv converter(kNativeUtf16, kCodePage);
+    Iconv converter(kNativeUtf16, codePage);
     QByteArray utf16;
     utf16.reserve(bytes.size() * 2);
     const char16_t replacement = QChar::ReplacementCharacter;
@@ -199,7 +202,7 @@ QString decodeForeignText(const QByteArray& bytes)
     QString text = utf8.decode(body);
     if (!utf8.hasError())
         return text;
-    return decodeAnsi(body);
+    return decodeAnsi(body, kGb18030);
 }
 
 QByteArray encodeTextLines(const QStringList& lines, TextEncoding encoding)

@@ -21,7 +21,8 @@ struct TextLines {
 TextLines decodeTextLines(const QByteArray& bytes);
 
 // The whole text of a file that comes from elsewhere (an import): the byte-order mark decides;
-// without one, text that is valid UTF-8 reads as UTF-8, anything else as code page 936. Line
+// without one, text that is valid UTF-8 reads as UTF-8, anything else as GB18030 (code page 936
+// and the characters it lacks, as Alipay writes its bills). Line
 // breaks stay as they are. Bytes that cannot be decoded read as U+FFFD, so this never fails.
 QString decodeForeignText(const QByteArray& bytes);
 

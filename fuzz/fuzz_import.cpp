@@ -1,0 +1,160 @@
+// Any bytes may be chosen for import: reading them as a file of any kind (CSV, a bill, a ZIP, a
+// workbook) must never crash, hang or half-read. The first byte picks how the rest is offered:
+//   0: as the file itself;
+//   1: as the parts of a workbook (sheet, shared strings, styles, workbook, relationships, split at
+//      NUL bytes), packed into an .xlsx, so that the sheet reader meets every XML the input holds;
+//   2: as the one entry of a password ZIP (byte two: AES-256 or ZipCrypto), opened after one wrong
+//      password; unless it is a ZIP itself, it must read exactly as the same bytes chosen as a file.
+// Every import then goes on as the window's does: the tables into rows, the family's categories,
+// the checks against a ledger.
+
+#include "fuzzsupport.h"
+
+#include "billcategories.h"
+#include "filemaker.h"
+#include "importtable.h"
+#include "ledgerrules.h"
+#include "ledgertransfer.h"
+
+#include "platform/errors.h"
+
+#include <QSet>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using fuzzsupport::check;
+
+const QByteArray kPassword = QByteArrayLiteral("731942");
+
+struct Read {
+    bool refused = false;
+    bool cancelled = false;
+    std::vector<importtable::Table> tables;
+};
+
+Read readAs(const QString& name, const QByteArray& bytes, const importtable::PasswordPrompt& prompt)
+{
+    Read read;
+    try {
+        std::optional<std::vector<importtable::Table>> tables = importtable::readFile(name, bytes, prompt);
+        if (tables)
+            read.tables = std::move(*tables);
+        else
+            read.cancelled = true;
+    } catch (const platform::Error& e) {
+        check(e.message().startsWith(QStringLiteral("不能导入: ")));
+        read.refused = true;
+    }
+    return read;
+}
+
+bool sameCells(const std::vector<importtable::Table>& a, const std::vector<importtable::Table>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const csv::Table& x = a[i].cells;
+        const csv::Table& y = b[i].cells;
+        if (x.records != y.records || x.lines != y.lines || x.error != y.error || a[i].fromWorkbook != b[i].fromWorkbook)
+            return false;
+    }
+    return true;
+}
+
+// The rows as the preview would show them, checked as the window checks them.
+void importRows(std::vector<importtable::Table> tables)
+{
+    importrows::Source source;
+    try {
+        source = ledgertransfer::readTables(std::move(tables));
+    } catch (const platform::Error& e) {
+        check(e.message().startsWith(QStringLiteral("不能导入: ")));
+        return;
+    }
+    static const QStringList categories{QStringLiteral("家庭支出"), QStringLiteral("餐饮美食"), QStringLiteral("工资收入")};
+    static const std::vector<Entry> ledger{
+        {QStringLiteral("示例面馆 2024/1/5 12:00:00"), QStringLiteral("餐饮美食"), QStringLiteral("2024/1/5"), QStringLiteral("支出"), {}, {}},
+        {QStringLiteral("工资"), QStringLiteral("工资收入"), QStringLiteral("2024/1/6"), QStringLiteral("收入"), {}, {}}};
+    billcategories::propose(source.rows, categories, ledger);
+    ledgertransfer::checkRows(source.rows, {QStringLiteral("示例面馆 2024/1/5 12:00:00")});
+    QSet<QString> names;
+    for (const importrows::Row& row : source.rows) {
+        if (row.billRow)
+            check(categories.contains(row.category));
+        if (!row.skipReason.isEmpty())
+            continue;
+        // What would be written: a name of its own, a kind that counts, an amount the totals read.
+        check(!row.itemName.isEmpty() && !names.contains(row.itemName));
+        names.insert(row.itemName);
+        check(ledgerrules::kindOf(row.kind) != ledgerrules::Kind::Neither);
+        ledgerrules::amountOf(row.amount); // throws, and so aborts the run, for an amount the totals cannot read
+    }
+}
+
+QByteArray workbookOf(const QByteArray& input)
+{
+    const QList<QByteArray> parts = input.split('\0');
+    static const char* const names[] = {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/styles.xml",
+                                        "xl/workbook.xml", "xl/_rels/workbook.xml.rels"};
+    QList<filemaker::ZipFile> files;
+    for (int i = 0; i < 5; ++i) {
+        if (i < parts.size() || i == 3)
+            files.append({QString::fromLatin1(names[i]), i < parts.size() ? parts.at(i) : QByteArray("<workbook/>"), {}, 0});
+    }
+    return filemaker::zip(files, filemaker::Encryption::None, {}, filemaker::Packing::Store);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzzsupport::startApplication(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const int mode = data[0] % 3;
+    const QByteArray input(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+
+    if (mode == 2) {
+        if (input.isEmpty())
+            return 0;
+        // AES derives its key slowly, by design: one input in eight, so the runs stay quick.
+        const auto encryption = (input.at(0) & 7) == 1 ? filemaker::Encryption::Aes256 : filemaker::Encryption::ZipCrypto;
+        const QByteArray payload = input.mid(1);
+        int asked = 0;
+        const importtable::PasswordPrompt prompt = [&asked](const QString&, const std::function<bool(const QByteArray&)>& tryPassword) {
+            ++asked;
+            return tryPassword(QByteArrayLiteral("000000")) || tryPassword(kPassword);
+        };
+        const Read zipped = readAs(QStringLiteral("a.zip"), filemaker::zip({{QStringLiteral("bill.csv"), payload, {}, 0}}, encryption, kPassword, filemaker::Packing::Store), prompt);
+        const Read plain = readAs(QStringLiteral("bill.csv"), payload, prompt);
+        check(asked >= 1 && !zipped.cancelled);
+        // A ZIP inside a ZIP is read as a workbook only, so only other payloads compare.
+        if (!payload.startsWith("PK")) {
+            check(!plain.cancelled && zipped.refused == plain.refused);
+            check(sameCells(zipped.tables, plain.tables));
+        }
+        importRows(std::move(zipped.tables));
+        return 0;
+    }
+
+    const QByteArray file = mode == 1 ? workbookOf(input) : input;
+    // No one answers: an encrypted entry is refused or the question cancelled, never guessed.
+    const importtable::PasswordPrompt cancel = [](const QString&, const std::function<bool(const QByteArray&)>&) { return false; };
+    Read first = readAs(QStringLiteral("a.xlsx"), file, cancel);
+    const Read again = readAs(QStringLiteral("a.xlsx"), file, cancel);
+    check(first.refused == again.refused && first.cancelled == again.cancelled && sameCells(first.tables, again.tables));
+    if (!first.refused && !first.cancelled)
+        importRows(std::move(first.tables));
+    return 0;
+}

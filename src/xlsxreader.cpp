@@ -1,0 +1,574 @@
+#include "xlsxreader.h"
+
+#include "platform/errors.h"
+
+#include <QDate>
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <vector>
+
+namespace xlsx {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The namespace of r:id on a workbook's <sheet>.
+const QString kRelationshipsNs = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships"_s;
+
+// The largest column (XFD) and row of a sheet.
+constexpr int kLastColumn = 16384;
+constexpr int kLastRow = 1048576;
+
+// A decimal number as digits and a power of ten: value = digits × 10^exponent. Read from the text
+// as written, so nothing passes through floating point.
+struct Decimal {
+    bool negative = false;
+    QByteArray digits; // no leading zeros; empty for zero
+    int exponent = 0;
+};
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// "[+-]digits[.digits][(e|E)[+-]digits]", the way a sheet writes a number's value.
+std::optional<Decimal> decimalOf(QStringView text)
+{
+    Decimal d;
+    qsizetype at = 0;
+    if (at < text.size() && (text[at] == u'-' || text[at] == u'+'))
+        d.negative = text[at++] == u'-';
+    int mantissaDigits = 0;
+    int fractionDigits = 0;
+    bool point = false;
+    for (; at < text.size(); ++at) {
+        const QChar c = text[at];
+        if (c == u'.' && !point) {
+            point = true;
+        } else if (isAsciiDigit(c)) {
+            ++mantissaDigits;
+            if (point)
+                ++fractionDigits;
+            if (!d.digits.isEmpty() || c != u'0')
+                d.digits.append(char(c.unicode()));
+        } else {
+            break;
+        }
+    }
+    if (mantissaDigits == 0)
+        return std::nullopt;
+    int exponent = 0;
+    if (at < text.size() && (text[at] == u'e' || text[at] == u'E')) {
+        ++at;
+        bool negativeExponent = false;
+        if (at < text.size() && (text[at] == u'-' || text[at] == u'+'))
+            negativeExponent = text[at++] == u'-';
+        int exponentDigits = 0;
+        for (; at < text.size() && isAsciiDigit(text[at]); ++at) {
+            // Far past any value a sheet holds: such a number stays text.
+            if (++exponentDigits > 4)
+                return std::nullopt;
+            exponent = exponent * 10 + (text[at].unicode() - u'0');
+        }
+        if (exponentDigits == 0)
+            return std::nullopt;
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    if (at != text.size() || d.digits.size() > 400)
+        return std::nullopt;
+    d.exponent = exponent - fractionDigits;
+    return d;
+}
+
+// Rounds to at most `significant` digits, half away from zero, and drops trailing zeros.
+void roundTo(Decimal& d, int significant)
+{
+    if (d.digits.size() > significant) {
+        const bool up = d.digits.at(significant) >= '5';
+        d.exponent += int(d.digits.size()) - significant;
+        d.digits.truncate(significant);
+        if (up) {
+            qsizetype i = d.digits.size() - 1;
+            while (i >= 0 && d.digits.at(i) == '9')
+                d.digits[i--] = '0';
+            if (i < 0)
+                d.digits.prepend('1');
+            else
+                d.digits[i] = char(d.digits.at(i) + 1);
+        }
+    }
+    while (!d.digits.isEmpty() && d.digits.endsWith('0')) {
+        d.digits.chop(1);
+        ++d.exponent;
+    }
+}
+
+// Excel's date formats among the built-in ones: the common dates and times, and the East Asian
+// dates that a Chinese Excel gives ids 27 to 36 and 50 to 58.
+bool isBuiltInDateFormat(int id)
+{
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+// A custom number format shows a date or time when its first section has a y, m, d, h or s
+// outside quotes, escapes, fill and padding characters and [brackets] (colours, locales and the
+// elapsed-time counters, which show durations, not dates).
+bool isDateFormatCode(QStringView code)
+{
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == u';')
+            return false;
+        if (c == u'"') {
+            i = code.indexOf(u'"', i + 1);
+            if (i < 0)
+                return false;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'[') {
+            i = code.indexOf(u']', i + 1);
+            if (i < 0)
+                return false;
+        } else {
+            switch (c.toLower().unicode()) {
+            case u'y': case u'm': case u'd': case u'h': case u's':
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+// Text as OOXML escapes it: "_xHHHH_" stands for the character HHHH ("_x000D_" a CR).
+QString unescaped(QString text)
+{
+    if (!text.contains(u"_x"))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
+            bool ok = false;
+            const ushort code = QStringView(text).sliced(i + 2, 4).toUShort(&ok, 16);
+            if (ok && !QChar::isSurrogate(code)) {
+                out.append(QChar(code));
+                i += 6;
+                continue;
+            }
+        }
+        out.append(text[i]);
+    }
+    return out;
+}
+
+// A part's path from a relationship target: relative to the folder "xl/", or from the root.
+QString partPath(const QString& target)
+{
+    QStringList parts;
+    const QString full = target.startsWith(u'/') ? target.mid(1) : u"xl/"_s + target;
+    for (const QString& part : full.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u"..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+        } else if (part != u".") {
+            parts.append(part);
+        }
+    }
+    return parts.join(u'/');
+}
+
+class SheetReader {
+public:
+    SheetReader(const ZipArchive& archive, const EntryReader& read)
+        : m_archive(archive)
+        , m_read(read)
+    {
+    }
+
+    csv::Table read()
+    {
+        const Parts parts = locateParts();
+        if (!parts.sharedStrings.isEmpty())
+            readSharedStrings(parts.sharedStrings);
+        if (!parts.styles.isEmpty())
+            readStyles(parts.styles);
+        const ZipArchive::Entry* sheet = m_archive.find(parts.sheet);
+        if (!sheet)
+            throw damaged(u"没有工作表"_s);
+        return readSheet(m_read(*sheet));
+    }
+
+private:
+    struct Parts {
+        QString sheet = u"xl/worksheets/sheet1.xml"_s;
+        QString sharedStrings;
+        QString styles;
+    };
+
+    platform::Error damaged(const QString& reason) const
+    {
+        return platform::Error(u"不能导入: “"_s + m_archive.archiveName() + u"”: 工作簿无法读取 ("_s + reason + u')');
+    }
+
+    QByteArray partBytes(const QString& path) const
+    {
+        const ZipArchive::Entry* entry = m_archive.find(path);
+        return entry ? m_read(*entry) : QByteArray();
+    }
+
+    // Stops at an XML fault of a part that must be whole.
+    void checkWhole(const QXmlStreamReader& xml, const QString& part) const
+    {
+        if (xml.hasError())
+            throw damaged(part + u" 第 "_s + QString::number(xml.lineNumber()) + u" 行"_s);
+    }
+
+    // The first sheet of the workbook and the parts it needs, by the workbook's relationships;
+    // the usual names where a workbook leaves them out.
+    Parts locateParts() const
+    {
+        Parts parts;
+        QString firstSheetId;
+        {
+            QXmlStreamReader xml(partBytes(u"xl/workbook.xml"_s));
+            while (!xml.atEnd() && firstSheetId.isEmpty()) {
+                if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"sheet")
+                    firstSheetId = xml.attributes().value(kRelationshipsNs, u"id"_s).toString();
+            }
+        }
+        bool stylesNamed = false;
+        bool stringsNamed = false;
+        QXmlStreamReader xml(partBytes(u"xl/_rels/workbook.xml.rels"_s));
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Relationship")
+                continue;
+            const QXmlStreamAttributes attributes = xml.attributes();
+            const QString target = partPath(attributes.value("Target"_L1).toString());
+            const QStringView type = attributes.value("Type"_L1);
+            if (!firstSheetId.isEmpty() && attributes.value("Id"_L1) == firstSheetId) {
+                parts.sheet = target;
+            } else if (type.endsWith(u"/sharedStrings")) {
+                stringsNamed = true;
+                parts.sharedStrings = target;
+            } else if (type.endsWith(u"/styles")) {
+                stylesNamed = true;
+                parts.styles = target;
+            }
+        }
+        if (!stringsNamed)
+            parts.sharedStrings = u"xl/sharedStrings.xml"_s;
+        if (!stylesNamed)
+            parts.styles = u"xl/styles.xml"_s;
+        return parts;
+    }
+
+    // The text of the current <si> or <is>: its <t>, or the <t> of each rich-text run, without
+    // the phonetic guide (<rPh>) that some sheets add to Chinese and Japanese text.
+    QString stringItem(QXmlStreamReader& xml) const
+    {
+        const QString element = xml.name().toString();
+        QString text;
+        int phonetic = 0;
+        while (!xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::StartElement) {
+                if (xml.name() == u"rPh")
+                    ++phonetic;
+                else if (xml.name() == u"t" && phonetic == 0)
+                    text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            } else if (token == QXmlStreamReader::EndElement) {
+                if (xml.name() == u"rPh")
+                    --phonetic;
+                else if (xml.name() == element)
+                    break;
+            }
+        }
+        return unescaped(std::move(text));
+    }
+
+    void readSharedStrings(const QString& path)
+    {
+        const QByteArray bytes = partBytes(path);
+        if (bytes.isEmpty())
+            return;
+        QXmlStreamReader xml(bytes);
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si")
+                m_strings.append(stringItem(xml));
+        }
+        checkWhole(xml, path);
+    }
+
+    void readStyles(const QString& path)
+    {
+        const QByteArray bytes = partBytes(path);
+        if (bytes.isEmpty())
+            return;
+        QHash<int, bool> customDates;
+        bool inCellFormats = false;
+        QXmlStreamReader xml(bytes);
+        while (!xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement && xml.name() == u"cellXfs")
+                inCellFormats = false;
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            const QStringView name = xml.name();
+            if (name == u"numFmt") {
+                const QXmlStreamAttributes attributes = xml.attributes();
+                customDates.insert(attributes.value("numFmtId"_L1).toInt(),
+                                   isDateFormatCode(attributes.value("formatCode"_L1)));
+            } else if (name == u"cellXfs") {
+                inCellFormats = true;
+            } else if (name == u"xf" && inCellFormats) {
+                const int id = xml.attributes().value("numFmtId"_L1).toInt();
+                m_dateStyles.push_back(customDates.contains(id) ? customDates.value(id) : isBuiltInDateFormat(id));
+            }
+        }
+        checkWhole(xml, path);
+    }
+
+    bool isDateStyle(QStringView style) const
+    {
+        bool ok = false;
+        const int index = style.toInt(&ok);
+        return ok && index >= 0 && index < int(m_dateStyles.size()) && m_dateStyles[std::size_t(index)];
+    }
+
+    // "C18" as column 3 (from 1); 0 when the text is no cell reference.
+    static int columnOf(QStringView reference)
+    {
+        int column = 0;
+        qsizetype i = 0;
+        for (; i < reference.size() && i < 3; ++i) {
+            const QChar c = reference[i].toUpper();
+            if (c < u'A' || c > u'Z')
+                break;
+            column = column * 26 + (c.unicode() - u'A' + 1);
+        }
+        if (i == 0 || i == reference.size() || !isAsciiDigit(reference[i]) || column > kLastColumn)
+            return 0;
+        return column;
+    }
+
+    // A fault inside the sheet's rows: the rows before it are kept.
+    struct SheetFault {
+        QString reason;
+    };
+
+    // The text a cell stands for.
+    QString cellText(QStringView type, QStringView style, const QString& value) const
+    {
+        if (type == u"s") {
+            bool ok = false;
+            const int index = value.toInt(&ok);
+            if (!ok || index < 0 || index >= m_strings.size())
+                throw SheetFault{u"共享字符串 "_s + value + u" 不存在"_s};
+            return m_strings.at(index);
+        }
+        if (type == u"b")
+            return value == u"1" ? u"TRUE"_s : value == u"0" ? u"FALSE"_s : value;
+        if (type == u"str" || type == u"e" || type == u"inlineStr")
+            return value;
+        if (type == u"d") {
+            // An ISO 8601 date: "2026-03-02T12:30:45" and its shorter forms.
+            QString text = value.left(19);
+            text.replace(u'T', u' ');
+            return text;
+        }
+        if (isDateStyle(style)) {
+            if (const auto when = dateTimeOfSerial(value))
+                return *when;
+        }
+        return numberText(value);
+    }
+
+    void addCell(QStringList& record, int column, QString text)
+    {
+        if (text.isEmpty())
+            return;
+        if (record.size() < column - 1) {
+            m_cellCount += column - 1 - record.size();
+            while (record.size() < column - 1)
+                record.append(QString());
+        }
+        if (record.size() >= column) {
+            record[column - 1] = std::move(text); // a cell written twice keeps its last value
+        } else {
+            record.append(std::move(text));
+            ++m_cellCount;
+        }
+        if (m_cellCount > kLargestCellCount)
+            throw damaged(u"超过 500 万个单元格"_s);
+    }
+
+    csv::Table readSheet(const QByteArray& bytes)
+    {
+        csv::Table table;
+        QXmlStreamReader xml(bytes);
+        int row = 0;
+        int lastRow = 0;
+        QStringList record;
+        int column = 0;
+        QString type;
+        QString style;
+        QString value;
+        bool inCell = false;
+        bool haveValue = false;
+        try {
+            while (!xml.atEnd()) {
+                const QXmlStreamReader::TokenType token = xml.readNext();
+                if (token == QXmlStreamReader::StartElement) {
+                    const QStringView name = xml.name();
+                    if (name == u"row") {
+                        const QXmlStreamAttributes attributes = xml.attributes();
+                        const QStringView r = attributes.value("r"_L1);
+                        bool ok = false;
+                        const int number = r.toInt(&ok);
+                        row = r.isEmpty() ? row + 1 : ok ? number : 0;
+                        if (row < 1 || row > kLastRow)
+                            throw SheetFault{u"行号 "_s + r.toString() + u" 无法识别"_s};
+                        record.clear();
+                        column = 0;
+                    } else if (name == u"c") {
+                        const QXmlStreamAttributes attributes = xml.attributes();
+                        const QStringView reference = attributes.value("r"_L1);
+                        column = reference.isEmpty() ? column + 1 : columnOf(reference);
+                        if (column < 1 || column > kLastColumn)
+                            throw SheetFault{u"单元格 "_s + reference.toString() + u" 无法识别"_s};
+                        type = attributes.value("t"_L1).toString();
+                        style = attributes.value("s"_L1).toString();
+                        value.clear();
+                        inCell = true;
+                        haveValue = false;
+                    } else if (inCell && name == u"v") {
+                        value = xml.readElementText();
+                        haveValue = true;
+                    } else if (inCell && name == u"is") {
+                        value = stringItem(xml);
+                        haveValue = true;
+                    }
+                } else if (token == QXmlStreamReader::EndElement) {
+                    const QStringView name = xml.name();
+                    if (name == u"c" && inCell) {
+                        inCell = false;
+                        if (haveValue)
+                            addCell(record, column, cellText(type, style, value));
+                    } else if (name == u"row") {
+                        // A row without a value holds no record, as an empty line of a CSV does not.
+                        if (!record.isEmpty()) {
+                            table.records.push_back(std::move(record));
+                            table.lines.push_back(row);
+                            lastRow = row;
+                        }
+                        record = QStringList();
+                    } else if (name == u"sheetData") {
+                        break;
+                    }
+                }
+            }
+            if (xml.hasError())
+                throw SheetFault{};
+        } catch (const SheetFault& fault) {
+            // The rows before the fault are kept, as a CSV's are before a quote never closed.
+            table.error = lastRow > 0 ? u"工作表第 "_s + QString::number(lastRow) + u" 行之后无法读取"_s
+                                      : u"工作表无法读取"_s;
+            if (!fault.reason.isEmpty())
+                table.error += u" ("_s + fault.reason + u')';
+        }
+
+        // Every record as wide as the widest, so a row's empty last cells still count as cells.
+        qsizetype width = 0;
+        for (const QStringList& cells : table.records)
+            width = std::max(width, cells.size());
+        for (QStringList& cells : table.records) {
+            m_cellCount += width - cells.size();
+            if (m_cellCount > kLargestCellCount)
+                throw damaged(u"超过 500 万个单元格"_s);
+            while (cells.size() < width)
+                cells.append(QString());
+        }
+        return table;
+    }
+
+    const ZipArchive& m_archive;
+    const EntryReader& m_read;
+    QStringList m_strings;
+    std::vector<bool> m_dateStyles;
+    qint64 m_cellCount = 0;
+};
+
+} // namespace
+
+bool isWorkbook(const ZipArchive& archive)
+{
+    return archive.find(u"xl/workbook.xml"_s) != nullptr;
+}
+
+csv::Table readFirstSheet(const ZipArchive& archive, const EntryReader& read)
+{
+    return SheetReader(archive, read).read();
+}
+
+std::optional<QString> dateTimeOfSerial(QStringView number)
+{
+    const std::optional<Decimal> d = decimalOf(number);
+    if (!d || d->negative)
+        return std::nullopt;
+    // The whole days and the first 14 digits of the fraction: 10^14 × 86400 still fits 64 bits,
+    // and what is cut off is far below a second.
+    constexpr int kFractionDigits = 14;
+    constexpr qint64 kFractionScale = 100'000'000'000'000; // 10^14
+    const qsizetype wholeDigits = d->digits.size() + d->exponent;
+    if (wholeDigits > 7)
+        return std::nullopt;
+    qint64 days = 0;
+    for (qsizetype i = 0; i < wholeDigits; ++i)
+        days = days * 10 + (i < d->digits.size() ? d->digits.at(i) - '0' : 0);
+    qint64 fraction = 0;
+    for (qsizetype i = wholeDigits; i < wholeDigits + kFractionDigits; ++i)
+        fraction = fraction * 10 + (i >= 0 && i < d->digits.size() ? d->digits.at(i) - '0' : 0);
+    qint64 seconds = (fraction * 86400 + kFractionScale / 2) / kFractionScale;
+    days += seconds / 86400;
+    seconds %= 86400;
+    // 2958465 is 9999-12-31, the last day a sheet can hold.
+    if (days > 2958465)
+        return std::nullopt;
+    const QDate date = QDate(1899, 12, 30).addDays(days);
+    const int s = int(seconds);
+    return date.toString(u"yyyy-MM-dd"_s) + u' '
+           + QStringLiteral("%1:%2:%3")
+                 .arg(s / 3600, 2, 10, QChar(u'0'))
+                 .arg(s / 60 % 60, 2, 10, QChar(u'0'))
+                 .arg(s % 60, 2, 10, QChar(u'0'));
+}
+
+QString numberText(QStringView value)
+{
+    std::optional<Decimal> d = decimalOf(value);
+    if (!d)
+        return value.toString();
+    roundTo(*d, 15);
+    if (d->digits.isEmpty())
+        return u"0"_s;
+    // Beyond these a value is no amount, time or count of a ledger: it stays as written.
+    if (d->exponent > 30 || d->exponent < -40)
+        return value.toString();
+    QString text = d->negative ? u"-"_s : QString();
+    const QString digits = QString::fromLatin1(d->digits);
+    if (d->exponent >= 0)
+        return text + digits + QString(d->exponent, u'0');
+    const qsizetype point = digits.size() + d->exponent;
+    if (point <= 0)
+        return text + u"0."_s + QString(-point, u'0') + digits;
+    return text + digits.left(point) + u'.' + digits.mid(point);
+}
+
+} // namespace xlsx

@@ -1,0 +1,173 @@
+// The family's categories for bill rows: what the ledger did before, the bill's own category, the
+// kind's default, and the user's choice for a counterparty.
+#include "fixture.h"
+
+#include "billcategories.h"
+
+#include "platform/sqlite.h"
+
+#include <QTest>
+
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// "name|category|kind|date", in the order written.
+std::vector<Entry> ledgerOf(const QStringList& entries)
+{
+    std::vector<Entry> ledger;
+    for (const QString& entry : entries) {
+        const QStringList f = entry.split(u'|');
+        ledger.push_back({f.at(0), f.at(1), f.at(3), f.at(2), QString(), QString()});
+    }
+    return ledger;
+}
+
+// A bill row: "counterparty|bill category|kind".
+importrows::Row billRow(const QString& spec)
+{
+    const QStringList f = spec.split(u'|');
+    importrows::Row row;
+    row.billRow = true;
+    row.counterparty = f.at(0);
+    row.billCategory = f.at(1);
+    row.kind = f.at(2);
+    return row;
+}
+
+const QStringList kFamily{u"家庭支出"_s, u"餐饮"_s, u"交通"_s, u"店铺收入"_s, u"工资收入"_s};
+
+} // namespace
+
+class TestBillCategories : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { fixture::initApplication(); }
+
+    void proposes_data()
+    {
+        QTest::addColumn<QStringList>("categories");
+        QTest::addColumn<QStringList>("ledger");
+        QTest::addColumn<QString>("row");
+        // "category|basis"
+        QTest::addColumn<QString>("proposed");
+
+        const QString noodles = u"示例面馆|餐饮美食|支出"_s;
+        QTest::newRow("past entries: the category given most often")
+            << kFamily
+            << QStringList{u"示例面馆 2024/1/5 12:00:00|餐饮|支出|2024/1/5"_s, u"示例面馆 2024/2/5 12:00:00|家庭支出|支出|2024/2/5"_s,
+                           u"示例面馆 2024/3/5 12:00:00|餐饮|支出|2024/3/5"_s}
+            << noodles << u"餐饮|以往记录"_s;
+        QTest::newRow("tie: the latest date, whatever the order written")
+            << kFamily
+            << QStringList{u"示例面馆 2024/3/5 12:00:00|家庭支出|支出|2024/3/5"_s, u"示例面馆 2024/1/5 12:00:00|餐饮|支出|2024/1/5"_s}
+            << noodles << u"家庭支出|以往记录"_s;
+        QTest::newRow("tie on one date: the later written")
+            << kFamily
+            << QStringList{u"示例面馆 2024/3/5 09:00:00|家庭支出|支出|2024/3/5"_s, u"示例面馆 2024/3/5 12:00:00|餐饮|支出|2024/3/5"_s}
+            << noodles << u"餐饮|以往记录"_s;
+        QTest::newRow("tie: a readable date beats an unreadable one")
+            << kFamily
+            << QStringList{u"示例面馆 a|餐饮|支出|2024/3/5"_s, u"示例面馆 b|家庭支出|支出|某天"_s}
+            << noodles << u"餐饮|以往记录"_s;
+        QTest::newRow("an entry named just the counterparty, any kind")
+            << kFamily << QStringList{u"示例面馆|交通|收入|2024/3/5"_s} << noodles << u"交通|以往记录"_s;
+        QTest::newRow("a longer name or another blank is another counterparty")
+            << kFamily
+            << QStringList{u"示例面馆分店 2024/1/5|交通|收入|2024/1/5"_s, u"示例面 馆|交通|收入|2024/1/5"_s,
+                           u"示例面馆\t2024/1/5|交通|收入|2024/1/5"_s}
+            << u"示例面馆||支出"_s << u"家庭支出|默认"_s;
+        QTest::newRow("a counterparty with blanks of its own")
+            << kFamily
+            << QStringList{u"Apple Store 2024/1/5 12:00:00|交通|支出|2024/1/5"_s, u"Apple 2024/1/5|餐饮|支出|2024/1/6"_s,
+                           u"Apple 2024/1/6|餐饮|支出|2024/1/6"_s}
+            << u"Apple Store||支出"_s << u"交通|以往记录"_s;
+        QTest::newRow("past categories outside the list are passed over")
+            << kFamily
+            << QStringList{u"示例面馆 1|外卖|支出|2024/1/5"_s, u"示例面馆 2|外卖|支出|2024/1/6"_s,
+                           u"示例面馆 3|家庭支出|支出|2024/1/1"_s}
+            << noodles << u"家庭支出|以往记录"_s;
+        QTest::newRow("the bill's category, when the list holds it")
+            << (kFamily + QStringList{u"餐饮美食"_s}) << QStringList{u"大米|家庭支出|支出|2024/1/5"_s} << noodles
+            << u"餐饮美食|账单分类"_s;
+        QTest::newRow("the past beats the bill's category")
+            << (kFamily + QStringList{u"餐饮美食"_s}) << QStringList{u"示例面馆 1|交通|支出|2024/1/5"_s} << noodles
+            << u"交通|以往记录"_s;
+        QTest::newRow("default: the category used most for expenses")
+            << kFamily
+            << QStringList{u"大米|交通|支出|2024/1/5"_s, u"油|交通|\t支出 |2024/1/6"_s, u"菜|家庭支出|支出|2024/1/7"_s,
+                           u"工资|工资收入|收入|2024/1/8"_s, u"奖金|工资收入|收入|2024/1/9"_s}
+            << noodles << u"交通|默认"_s;
+        QTest::newRow("default for income, tie to the latest")
+            << kFamily
+            << QStringList{u"工资|工资收入|收入|2024/1/8"_s, u"流水|店铺收入|收入|2024/1/9"_s, u"大米|家庭支出|支出|2024/2/1"_s}
+            << u"张三|转账红包|收入"_s << u"店铺收入|默认"_s;
+        QTest::newRow("empty ledger: the list's entry that holds the kind")
+            << kFamily << QStringList() << noodles << u"家庭支出|默认"_s;
+        QTest::newRow("empty ledger, income") << kFamily << QStringList() << u"张三||收入"_s << u"店铺收入|默认"_s;
+        QTest::newRow("empty ledger, no entry holds the kind: the first")
+            << QStringList{u"餐饮"_s, u"交通"_s} << QStringList() << noodles << u"餐饮|默认"_s;
+        QTest::newRow("neither expense nor income: the first")
+            << kFamily << QStringList{u"大米|交通|支出|2024/1/5"_s} << u"余额宝||"_s << u"家庭支出|默认"_s;
+        QTest::newRow("blank lines of the list are no categories")
+            << QStringList{u""_s, u"  "_s, u"交通"_s} << QStringList{u"大米| |支出|2024/1/5"_s} << noodles
+            << u"交通|默认"_s;
+        QTest::newRow("empty list: no category") << QStringList() << QStringList{u"大米|家庭支出|支出|2024/1/5"_s}
+                                                 << noodles << u"|"_s;
+    }
+
+    void proposes()
+    {
+        QFETCH(QStringList, categories);
+        QFETCH(QStringList, ledger);
+        QFETCH(QString, row);
+        QFETCH(QString, proposed);
+        importrows::Row plain;
+        plain.itemName = u"示例面馆"_s;
+        plain.category = u"其他"_s;
+        std::vector<importrows::Row> rows{billRow(row), plain};
+        billcategories::propose(rows, categories, ledgerOf(ledger));
+        QCOMPARE(rows.front().category + u'|' + rows.front().categoryBasis, proposed);
+        // A plain CSV's row keeps what the file says.
+        QCOMPARE(rows.back().category + u'|' + rows.back().categoryBasis, u"其他|"_s);
+    }
+
+    // The choice goes to every bill row of the counterparty, and no further.
+    void choiceAppliesToTheCounterparty()
+    {
+        std::vector<importrows::Row> rows{billRow(u"示例面馆||支出"_s), billRow(u"示例超市||支出"_s), billRow(u"示例面馆||支出"_s),
+                                          billRow(u"||支出"_s), billRow(u"||支出"_s)};
+        importrows::Row plain;
+        plain.itemName = u"示例面馆"_s;
+        rows.push_back(plain);
+        billcategories::propose(rows, kFamily, {});
+        billcategories::choose(rows, 2, u"餐饮"_s);
+        billcategories::choose(rows, 3, u"交通"_s);
+        QStringList chosen;
+        for (const importrows::Row& row : rows)
+            chosen.append(row.category + u'|' + row.categoryBasis);
+        QCOMPARE(chosen, (QStringList{u"餐饮|手动选择"_s, u"家庭支出|默认"_s, u"餐饮|手动选择"_s, u"交通|手动选择"_s,
+                                      u"家庭支出|默认"_s, u"|"_s}));
+    }
+
+    // The ledger's texts as stored, a leading U+FEFF included.
+    void readsTheLedgerAsStored()
+    {
+        fixture::ProgramFolder folder;
+        const QString marked = QChar(0xFEFF) + u"示例面馆 2024/1/5"_s;
+        folder.createLedger({{marked, u"餐饮"_s, u"2024/1/5"_s, u" 支出"_s, u"5"_s, {}},
+                             {u"大米"_s, u"家庭支出"_s, u"2024/1/6"_s, u"支出"_s, u"9"_s, {}}});
+        platform::Database ledger;
+        ledger.openExisting(folder.ledgerPath());
+        const std::vector<Entry> entries = billcategories::readLedger(ledger);
+        QCOMPARE(entries.size(), std::size_t(2));
+        QCOMPARE(entries.front().itemName, marked);
+        QCOMPARE((QStringList{entries.front().category, entries.front().kind, entries.front().dateText}),
+                 (QStringList{u"餐饮"_s, u" 支出"_s, u"2024/1/5"_s}));
+        QCOMPARE(entries.back().itemName, u"大米"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBillCategories)
+#include "test_billcategories.moc"

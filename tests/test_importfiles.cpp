@@ -1,0 +1,518 @@
+// The files a family receives today, read into tables and entries: the services' password ZIPs
+// (ZipCrypto and AES-256), .xlsx workbooks, WeChat Pay's 2025 and 2026 workbooks and Alipay's
+// 2024, October 2025 and July 2026 bills; damaged files and ZIP bombs. Every file here is made up
+// by the test itself with libzip's writing API (tests/filemaker.*).
+#include "billfiles.h"
+#include "filemaker.h"
+
+#include "billcategories.h"
+#include "importtable.h"
+#include "ledgertransfer.h"
+#include "xlsxreader.h"
+#include "ziparchive.h"
+
+#include "platform/errors.h"
+#include "platform/textfile.h"
+
+#include <QLocale>
+#include <QTest>
+
+#include <functional>
+#include <optional>
+
+using filemaker::Cell;
+using filemaker::Encryption;
+using filemaker::Row;
+using filemaker::Style;
+using filemaker::ZipFile;
+using namespace billfiles;
+
+Q_DECLARE_METATYPE(Encryption)
+Q_DECLARE_METATYPE(QList<QStringList>)
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// Answers password questions in place of a person: each answer in turn is typed and tried; an
+// answer of nothing presses "取消".
+struct Prompt {
+    QList<std::optional<QByteArray>> answers;
+    QStringList askedFor;
+    QList<bool> tries;
+
+    importtable::PasswordPrompt function()
+    {
+        return [this](const QString& archive, const std::function<bool(const QByteArray&)>& tryPassword) {
+            askedFor.append(archive);
+            while (!answers.isEmpty()) {
+                const std::optional<QByteArray> answer = answers.takeFirst();
+                if (!answer)
+                    return false;
+                tries.append(tryPassword(*answer));
+                if (tries.last())
+                    return true;
+            }
+            return false;
+        };
+    }
+};
+
+QString refusalOf(const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const platform::Error& e) {
+        return e.message();
+    }
+    return u"(accepted)"_s;
+}
+
+QList<QStringList> recordsOf(const csv::Table& table)
+{
+    QList<QStringList> records;
+    for (std::size_t i = 0; i < table.records.size(); ++i)
+        records.append(QStringList{QString::number(table.lines[i])} + table.records[i]);
+    return records;
+}
+
+// The fields of an entry as the import makes it, the family's category still to come.
+QStringList fields(const importrows::Row& row)
+{
+    return {row.itemName, row.dateText, row.kind, row.amount, row.remark, row.billCategory, row.skipReason};
+}
+
+QList<QStringList> rowFields(const importrows::Source& source)
+{
+    QList<QStringList> rows;
+    for (const importrows::Row& row : source.rows)
+        rows.append(fields(row));
+    return rows;
+}
+
+importrows::Source importOf(const QString& name, const QByteArray& bytes, Prompt& prompt)
+{
+    std::optional<std::vector<importtable::Table>> tables = importtable::readFile(name, bytes, prompt.function());
+    if (!tables)
+        throw std::runtime_error("cancelled");
+    return ledgertransfer::readTables(std::move(*tables));
+}
+
+// The entries of billfiles' March rows, as the import makes them.
+QList<QStringList> wechatFields()
+{
+    return {
+        {u"示例面馆 2026/3/2 12:30:45"_s, u"2026/3/2"_s, u"支出"_s, u"28"_s,
+         u"牛肉面; 零钱; 4200000001; 交易类型: 商户消费; 原金额 28.16"_s, u""_s, u""_s},
+        {u"李四 2026/3/5 08:15:00"_s, u"2026/3/5"_s, u"收入"_s, u"1235"_s,
+         u"零钱; 1000050002; 交易类型: 微信红包; 原金额 1234.50"_s, u""_s, u""_s},
+        {u"停车费 2026/3/31 23:59:59"_s, u"2026/3/31"_s, u"支出"_s, u"8"_s,
+         u"停车费; 零钱; 4200000003; 交易类型: 扫二维码付款"_s, u""_s, u""_s},
+    };
+}
+
+QList<QStringList> alipayFields()
+{
+    return {
+        {u"示例面馆 2026/3/2 18:05:10"_s, u"2026/3/2"_s, u"支出"_s, u"13"_s,
+         u"牛肉面; 花呗; 2026030222001; 账单分类: 餐饮美食; 原金额 12.50"_s, u"餐饮美食"_s, u""_s},
+        {u"示例超市 2026/3/5 09:00:00"_s, u"2026/3/5"_s, u"支出"_s, u"1234"_s,
+         u"纸巾,抽纸; 余额; 2026030522002; 账单分类: 日用百货"_s, u"日用百货"_s, u""_s},
+        {u"张三 2026/3/10 08:00:00"_s, u"2026/3/10"_s, u"收入"_s, u"100"_s, u"转账; 余额; 2026031022003; 账单分类: 转账红包"_s,
+         u"转账红包"_s, u""_s},
+    };
+}
+
+// A workbook of the parts a sheet reader needs at the least, the sheet's XML as given.
+QByteArray bareWorkbook(const QByteArray& sheetXml)
+{
+    return filemaker::zip({
+        {u"xl/workbook.xml"_s, "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>", {}, 0},
+        {u"xl/worksheets/sheet1.xml"_s, sheetXml, {}, 0},
+    });
+}
+
+} // namespace
+
+class TestImportFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
+
+    // ---- ZIP ----
+
+    void passwordZip_data()
+    {
+        QTest::addColumn<Encryption>("encryption");
+        QTest::addColumn<QList<std::optional<QByteArray>>>("answers");
+        QTest::addColumn<QList<bool>>("tries");
+        QTest::addColumn<bool>("read");
+
+        const std::optional<QByteArray> right = QByteArray(kPassword);
+        const std::optional<QByteArray> wrong = QByteArray("123456");
+        const std::optional<QByteArray> cancel;
+        for (const Encryption encryption : {Encryption::ZipCrypto, Encryption::Aes256}) {
+            const char* method = encryption == Encryption::ZipCrypto ? "ZipCrypto" : "AES-256";
+            QTest::addRow("%s, right password", method) << encryption << QList{right} << QList{true} << true;
+            QTest::addRow("%s, wrong then right", method)
+                << encryption << QList{wrong, std::optional<QByteArray>(QByteArray()), right} << QList{false, false, true}
+                << true;
+            QTest::addRow("%s, wrong then cancel", method) << encryption << QList{wrong, cancel} << QList{false} << false;
+            QTest::addRow("%s, cancel", method) << encryption << QList{cancel} << QList<bool>() << false;
+        }
+    }
+
+    // Two bills in one encrypted ZIP are asked for once and read together; the other entries
+    // (a PDF, macOS's shadow file, a folder) are passed over.
+    void passwordZip()
+    {
+        QFETCH(Encryption, encryption);
+        QFETCH(QList<std::optional<QByteArray>>, answers);
+        QFETCH(QList<bool>, tries);
+        QFETCH(bool, read);
+
+        const QByteArray bill = gbk(alipayLines(kAlipay2025, false));
+        const QByteArray zip = filemaker::zip(
+            {{kAlipayCsv, bill, {}, 0},
+             {u"说明.pdf"_s, "%PDF-1.4", {}, 0},
+             {u"__MACOSX/._"_s + kAlipayCsv, "\x00\x05\x16\x07", {}, 0},
+             {u"二月/"_s, {}, {}, 0},
+             {u"二月/支付宝交易明细(20260201-20260228).txt"_s, bill, {}, 0}},
+            encryption, kPassword);
+        Prompt prompt;
+        prompt.answers = answers;
+        const auto tables = importtable::readFile(kAlipayZip, zip, prompt.function());
+        QCOMPARE(prompt.tries, tries);
+        QCOMPARE(prompt.askedFor, QStringList{kAlipayZip});
+        QCOMPARE(tables.has_value(), read);
+        if (!read)
+            return;
+        QCOMPARE(int(tables->size()), 2);
+        QCOMPARE(tables->at(0).name, kAlipayZip + u'/' + kAlipayCsv);
+        QCOMPARE(tables->at(1).name, kAlipayZip + u"/二月/支付宝交易明细(20260201-20260228).txt"_s);
+        const importrows::Source source = ledgertransfer::readTables(std::move(*tables));
+        QCOMPARE(rowFields(source), alipayFields() + alipayFields());
+    }
+
+    void refusedZip_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+
+        const QByteArray bill = gbk(alipayLines(kAlipay2025, false));
+        QTest::newRow("no readable entry")
+            << filemaker::zip({{u"说明.pdf"_s, "%PDF-1.4", {}, 0}, {u"图片/"_s, {}, {}, 0}})
+            << u"不能导入: “a.zip”: 压缩包中没有可以导入的文件 (.csv、.xlsx、.txt)"_s;
+        QTest::newRow("empty archive") << QByteArray("PK\x05\x06" + QByteArray(18, '\0'))
+                                       << u"不能导入: “a.zip”: 压缩包中没有可以导入的文件 (.csv、.xlsx、.txt)"_s;
+        const QByteArray whole = filemaker::zip({{kAlipayCsv, bill, {}, 0}});
+        QTest::newRow("cut off") << whole.left(whole.size() / 2) << u"不能导入: “a.zip”: 不是完整的 ZIP 压缩包"_s;
+        // The stored entry's bytes changed where its data lies: the checksum no longer matches.
+        QByteArray damaged = whole;
+        const auto word = [&whole](int at) { return int(uchar(whole.at(at))) | int(uchar(whole.at(at + 1))) << 8; };
+        const qsizetype data = 30 + word(26) + word(28); // the local header, the name, the extra field
+        for (qsizetype i = data + 10; i < data + 26; ++i)
+            damaged[i] = char(damaged.at(i) ^ 0x5a);
+        QTest::newRow("damaged data") << damaged << u"不能导入: “a.zip/"_s + kAlipayCsv + u"”: 压缩包已损坏"_s;
+        QTest::newRow("encrypted, no one to ask")
+            << filemaker::zip({{kAlipayCsv, bill, {}, 0}}, Encryption::Aes256, kPassword)
+            << u"不能导入: “a.zip”: 文件已加密"_s;
+        // 257 MB of zeros packs into a few hundred KB: read no further than the limit.
+        QTest::newRow("bomb") << filemaker::zip({{u"bill.csv"_s, {}, {}, qint64(257) * 1024 * 1024}})
+                              << u"不能导入: “a.zip/bill.csv”: 解压后超过 256 MB"_s;
+        QTest::newRow("an .xlsx that is no workbook")
+            << filemaker::zip({{u"账单.xlsx"_s, filemaker::zip({{u"a.txt"_s, "x", {}, 0}}), {}, 0}})
+            << u"不能导入: “a.zip/账单.xlsx”: 不是 Excel 工作簿 (.xlsx)"_s;
+        QTest::newRow("an old Excel file")
+            << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + QByteArray(504, '\0'))
+            << u"不能导入: “a.zip”: 这是旧版 Excel 文件 (.xls) 或加了密码的工作簿, 请在 Excel 中另存为 .xlsx 或 CSV 后再导入"_s;
+    }
+
+    void refusedZip()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QCOMPARE(refusalOf([&] { ledgertransfer::readImport(bytes, u"a.zip"_s); }), message);
+    }
+
+    // The limit counts what comes out, not what an entry's header claims; the entries of one
+    // file count together.
+    void limitCountsWhatUnpacks()
+    {
+        constexpr qint64 kMegabyte = 1024 * 1024;
+        const QByteArray zip = filemaker::zip({{u"a.csv"_s, {}, {}, 3 * kMegabyte}});
+        const ZipArchive archive(zip, u"a.zip"_s, 2 * kMegabyte);
+        QByteArray out;
+        QCOMPARE(refusalOf([&] { archive.read(archive.entries().front(), out); }),
+                 u"不能导入: “a.zip/a.csv”: 解压后超过 2 MB"_s);
+        QVERIFY(out.isEmpty());
+        const ZipArchive roomy(zip, u"a.zip"_s, 3 * kMegabyte);
+        QCOMPARE(roomy.read(roomy.entries().front(), out), ZipArchive::Outcome::Read);
+        QCOMPARE(out, QByteArray(3 * kMegabyte, '\0'));
+
+        // Two entries of 150 MB each: each within the limit, together beyond it.
+        const QByteArray pair = filemaker::zip({{u"a.csv"_s, {}, {}, qint64(150) * 1024 * 1024},
+                                                {u"b.csv"_s, {}, {}, qint64(150) * 1024 * 1024}});
+        QCOMPARE(refusalOf([&] { importtable::readFile(u"p.zip"_s, pair); }), u"不能导入: “p.zip”: 解压后超过 256 MB"_s);
+    }
+
+    // Names stored in code page 936 by a Chinese Windows, and in UTF-8.
+    void entryNames()
+    {
+        const QString name = u"支付宝交易明细.csv"_s;
+        const QByteArray gbkName = gbk({name}).chopped(2);
+        const ZipArchive archive(filemaker::zip({{name, "x", gbkName, 0}, {u"说明😀.txt"_s, "y", {}, 0}}), u"a.zip"_s);
+        QCOMPARE(archive.entries().size(), std::size_t(2));
+        QCOMPARE(archive.entries().at(0).name, name);
+        QCOMPARE(archive.entries().at(1).name, u"说明😀.txt"_s);
+    }
+
+    // ---- XLSX ----
+
+    void workbookCells()
+    {
+        using namespace filemaker;
+        const QByteArray book = workbook({
+            {shared(u"名称"_s), inlineText(u"说明 "_s), empty(), number(u"42"_s), boolean(true), formulaText(u"x"_s)},
+            {},
+            {number(u"46083.521354166664"_s, Style::DateTime), number(u"46083"_s, Style::Date),
+             number(u"28.160000000000004"_s, Style::Currency), number(u"1E3"_s), inlineText(u"第一行_x000D__x000A_第二行"_s)},
+            {empty(), empty(), shared(u"名称"_s)},
+        });
+        const ZipArchive archive(book, u"a.xlsx"_s);
+        QVERIFY(xlsx::isWorkbook(archive));
+        const csv::Table table = xlsx::readFirstSheet(archive, [&archive](const ZipArchive::Entry& entry) {
+            QByteArray bytes;
+            archive.read(entry, bytes);
+            return bytes;
+        });
+        QCOMPARE(table.error, QString());
+        QCOMPARE(recordsOf(table),
+                 (QList<QStringList>{{u"1"_s, u"名称"_s, u"说明 "_s, u""_s, u"42"_s, u"TRUE"_s, u"x"_s},
+                                     {u"3"_s, u"2026-03-02 12:30:45"_s, u"2026-03-02 00:00:00"_s, u"28.16"_s, u"1000"_s,
+                                      u"第一行\r\n第二行"_s, u""_s},
+                                     {u"4"_s, u""_s, u""_s, u"名称"_s, u""_s, u""_s, u""_s}}));
+    }
+
+    void damagedWorkbook_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("refusal");
+
+        const QByteArray head = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+        const QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>项目名称</t></is></c></row>"
+                                "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>大米</t></is></c></row>";
+        QTest::newRow("cut in a row") << bareWorkbook(head + rows + "<row r=\"3\"><c r=\"A3\" t=\"inlineS")
+                                      << u"工作表第 2 行之后无法读取"_s << 2 << QString();
+        QTest::newRow("a shared string that is not there")
+            << bareWorkbook(head + rows + "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>7</v></c></row></sheetData></worksheet>")
+            << u"工作表第 2 行之后无法读取 (共享字符串 7 不存在)"_s << 2 << QString();
+        QTest::newRow("a cell beyond the last column")
+            << bareWorkbook(head + "<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row></sheetData></worksheet>")
+            << u"工作表无法读取 (单元格 XFE1 无法识别)"_s << 0 << QString();
+        QString wide = QString::fromLatin1(head);
+        for (int r = 1; r <= 400; ++r)
+            wide += QStringLiteral("<row r=\"%1\"><c r=\"XFD%1\"><v>1</v></c></row>").arg(r);
+        QTest::newRow("padded out to millions of cells")
+            << bareWorkbook((wide + u"</sheetData></worksheet>"_s).toUtf8()) << QString() << 0
+            << u"不能导入: “a.xlsx”: 工作簿无法读取 (超过 500 万个单元格)"_s;
+        QTest::newRow("no sheet") << filemaker::zip({{u"xl/workbook.xml"_s, "<workbook/>", {}, 0}}) << QString() << 0
+                                  << u"不能导入: “a.xlsx”: 工作簿无法读取 (没有工作表)"_s;
+    }
+
+    // Rows before the damage are kept and the damage is named; a plain import is then refused.
+    void damagedWorkbook()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QFETCH(int, records);
+        QFETCH(QString, refusal);
+        std::optional<std::vector<importtable::Table>> tables;
+        const QString message = refusalOf([&] { tables = importtable::readFile(u"a.xlsx"_s, bytes); });
+        if (!refusal.isEmpty()) {
+            QCOMPARE(message, refusal);
+            return;
+        }
+        QVERIFY2(tables, qPrintable(message));
+        QCOMPARE(tables->front().cells.error, error);
+        QCOMPARE(int(tables->front().cells.records.size()), records);
+        QCOMPARE(refusalOf([&] { ledgertransfer::readTables(std::move(*tables)); }), u"不能导入: "_s + error);
+    }
+
+    void serials_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("dateTime");
+        QTest::newRow("a day") << u"46083"_s << u"2026-03-02 00:00:00"_s;
+        QTest::newRow("noon") << u"46083.5"_s << u"2026-03-02 12:00:00"_s;
+        QTest::newRow("as a spreadsheet stores 12:30:45") << u"46083.521354166664"_s << u"2026-03-02 12:30:45"_s;
+        QTest::newRow("just below 12:30:45: never a second early") << u"46083.52135416666"_s << u"2026-03-02 12:30:45"_s;
+        QTest::newRow("just above 12:30:45") << u"46083.5213541667"_s << u"2026-03-02 12:30:45"_s;
+        QTest::newRow("half a second rounds up") << u"46083.5000057871"_s << u"2026-03-02 12:00:01"_s;
+        QTest::newRow("less than half a second") << u"46083.5000057870"_s << u"2026-03-02 12:00:00"_s;
+        QTest::newRow("across midnight") << u"46083.99999999"_s << u"2026-03-03 00:00:00"_s;
+        QTest::newRow("across the year") << u"46387.999999999"_s << u"2027-01-01 00:00:00"_s;
+        QTest::newRow("just before midnight") << u"46083.9999942"_s << u"2026-03-02 23:59:59"_s;
+        QTest::newRow("exponent") << u"4.6083521354166664E4"_s << u"2026-03-02 12:30:45"_s;
+        QTest::newRow("time only") << u"0.25"_s << u"1899-12-30 06:00:00"_s;
+        QTest::newRow("last day") << u"2958465.5"_s << u"9999-12-31 12:00:00"_s;
+        for (const QString& no : {u""_s, u"-1"_s, u"abc"_s, u"1e"_s, u"12:30"_s, u"2958466"_s, u"2958465.99999999"_s,
+                                  u"1E400"_s, u"46083.5x"_s})
+            QTest::addRow("not a serial: \"%s\"", qPrintable(no)) << no << QString();
+    }
+
+    void serials()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QString, dateTime);
+        QCOMPARE(xlsx::dateTimeOfSerial(serial).value_or(QString()), dateTime);
+    }
+
+    void numbers_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("text");
+        const QList<QPair<QString, QString>> cases{
+            {u"28.16"_s, u"28.16"_s},
+            {u"28.160000000000004"_s, u"28.16"_s},
+            {u"1234.5"_s, u"1234.5"_s},
+            {u"0.1"_s, u"0.1"_s},
+            {u"-5"_s, u"-5"_s},
+            {u"1E3"_s, u"1000"_s},
+            {u"1.5e-3"_s, u"0.0015"_s},
+            {u"9999999999999.99"_s, u"9999999999999.99"_s},
+            {u"12345678901234567"_s, u"12345678901234600"_s},
+            {u"0.99999999999999999"_s, u"1"_s},
+            {u"0"_s, u"0"_s},
+            {u"000"_s, u"0"_s},
+            {u"abc"_s, u"abc"_s},
+        };
+        for (const auto& c : cases)
+            QTest::addRow("%s", qPrintable(c.first)) << c.first << c.second;
+    }
+
+    void numbers()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, text);
+        QCOMPARE(xlsx::numberText(value), text);
+    }
+
+    // ---- The services' files ----
+
+    void wechatWorkbooks_data()
+    {
+        QTest::addColumn<bool>("layout2026");
+        QTest::newRow("2025: header on row 17, text times and amounts") << false;
+        QTest::newRow("March 2026: header on row 18, serial times, number amounts") << true;
+    }
+
+    void wechatWorkbooks()
+    {
+        QFETCH(bool, layout2026);
+        const QByteArray zip = filemaker::zip({{kWechatXlsx, wechatWorkbook(wechatMarch(layout2026), layout2026), {}, 0}}, Encryption::ZipCrypto,
+                                              kPassword);
+        Prompt prompt;
+        prompt.answers = {QByteArray(kPassword)};
+        const importrows::Source source = importOf(kWechatZip, zip, prompt);
+        QCOMPARE(source.title, u"微信支付账单"_s);
+        QCOMPARE(source.ownSummary, (QStringList{u"共 3 笔记录"_s, u"收入 1 笔 1234.50 元"_s, u"支出 2 笔 36.16 元"_s,
+                                                 u"中性交易 0 笔 0.00 元"_s}));
+        QCOMPARE(rowFields(source), wechatFields());
+        // The workbook alone reads the same.
+        Prompt none;
+        QCOMPARE(rowFields(importOf(kWechatXlsx, wechatWorkbook(wechatMarch(layout2026), layout2026), none)), wechatFields());
+        QVERIFY(none.askedFor.isEmpty());
+    }
+
+    void alipayBills_data()
+    {
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<bool>("july2026");
+        QTest::newRow("2024") << kAlipay2024 << false;
+        QTest::newRow("October 2025: the company's new name") << kAlipay2025 << false;
+        QTest::newRow("July 2026: a note line fewer") << kAlipay2025 << true;
+    }
+
+    // The first row is never lost, wherever the header stands.
+    void alipayBills()
+    {
+        QFETCH(QString, company);
+        QFETCH(bool, july2026);
+        const QByteArray zip = filemaker::zip({{kAlipayCsv, gbk(alipayLines(company, july2026)), {}, 0}},
+                                              Encryption::Aes256, kPassword);
+        Prompt prompt;
+        prompt.answers = {QByteArray(kPassword)};
+        const importrows::Source source = importOf(kAlipayZip, zip, prompt);
+        QCOMPARE(source.title, u"支付宝账单"_s);
+        QCOMPARE(source.ownSummary, (QStringList{u"共 3 笔记录"_s, u"收入 1 笔 100.00 元"_s, u"支出 2 笔 1246.50 元"_s,
+                                                 u"不计收支 0 笔 0.00 元"_s}));
+        QCOMPARE(rowFields(source), alipayFields());
+    }
+
+    // A family's own spreadsheet with the ledger's columns imports as the plain CSV does: dates
+    // as the ledger writes them, amounts as numbers, texts as typed.
+    void workbookOfEntries()
+    {
+        using namespace filemaker;
+        const QByteArray book = workbook({
+            {shared(u"项目名称"_s), shared(u"项目类别"_s), shared(u"时间日期"_s), shared(u"支出或收入"_s), shared(u"金额"_s),
+             shared(u"项目备注"_s)},
+            {shared(u"大米"_s), shared(u"家庭支出"_s), number(u"46083"_s, Style::Date), shared(u"支出"_s), number(u"120"_s),
+             inlineText(u"十斤"_s)},
+            {inlineText(u"工资"_s), shared(u"工资收入"_s), shared(u"2026/3/5"_s), shared(u"收入"_s), number(u"8000"_s)},
+            {},
+            {shared(u"电费"_s), shared(u"家庭支出"_s), number(u"46090.75"_s, Style::DateTime), shared(u"支出"_s), number(u"215"_s)},
+        });
+        Prompt none;
+        const importrows::Source source = importOf(u"家庭账.xlsx"_s, book, none);
+        QVERIFY(source.title.isEmpty());
+        QList<QStringList> rows;
+        for (const importrows::Row& row : source.rows)
+            rows.append({row.itemName, row.category, row.dateText, row.kind, row.amount, row.remark, row.skipReason});
+        QCOMPARE(rows, (QList<QStringList>{{u"大米"_s, u"家庭支出"_s, u"2026/3/2"_s, u"支出"_s, u"120"_s, u"十斤"_s, u""_s},
+                                           {u"工资"_s, u"工资收入"_s, u"2026/3/5"_s, u"收入"_s, u"8000"_s, u""_s, u""_s},
+                                           {u"电费"_s, u"家庭支出"_s, u"2026-03-09 18:00:00"_s, u"支出"_s, u"215"_s, u""_s,
+                                            u""_s}}));
+    }
+
+    // Several files in one import: one list of rows, the titles and summaries of each, the
+    // duplicate rule across them, and a refusal that names the file.
+    void severalFiles()
+    {
+        Prompt prompt;
+        prompt.answers = {QByteArray(kPassword)};
+        std::vector<importtable::Table> tables;
+        const QByteArray alipay = gbk(alipayLines(kAlipay2025, false));
+        for (const auto& [name, bytes] : QList<QPair<QString, QByteArray>>{
+                 {kWechatZip, filemaker::zip({{kWechatXlsx, wechatWorkbook(wechatMarch(true), true), {}, 0}}, Encryption::ZipCrypto, kPassword)},
+                 {kAlipayCsv, alipay},
+                 {kAlipayZip, filemaker::zip({{kAlipayCsv, alipay, {}, 0}})}}) {
+            auto read = importtable::readFile(name, bytes, prompt.function());
+            QVERIFY(read);
+            std::move(read->begin(), read->end(), std::back_inserter(tables));
+        }
+        importrows::Source source = ledgertransfer::readTables(std::move(tables));
+        QCOMPARE(source.title, u"微信支付账单、支付宝账单"_s);
+        QCOMPARE(source.ownSummary.at(0), kWechatZip + u'/' + kWechatXlsx + u": 共 3 笔记录"_s);
+        QCOMPARE(source.ownSummary.at(4), kAlipayCsv + u": 共 3 笔记录"_s);
+        QCOMPARE(source.ownSummary.at(8), kAlipayZip + u'/' + kAlipayCsv + u": 共 3 笔记录"_s);
+        QCOMPARE(rowFields(source), wechatFields() + alipayFields() + alipayFields());
+        billcategories::propose(source.rows, {u"家庭支出"_s, u"工资收入"_s}, {});
+        ledgertransfer::checkRows(source.rows, {});
+        QStringList verdicts;
+        for (const importrows::Row& row : source.rows)
+            verdicts.append(ledgertransfer::verdictText(row));
+        QCOMPARE(verdicts, QStringList(6, u"导入"_s) + QStringList(3, u"跳过: 已存在相同的项目名称"_s));
+
+        std::vector<importtable::Table> withEmpty;
+        withEmpty.push_back(importtable::fromText(u"a.csv"_s, u"项目名称\r\n大米\r\n"_s));
+        withEmpty.push_back(importtable::fromText(u"b.csv"_s, u" \r\n"_s));
+        QCOMPARE(refusalOf([&] { ledgertransfer::readTables(std::move(withEmpty)); }), u"不能导入: “b.csv”: 文件是空的"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImportFiles)
+#include "test_importfiles.moc"
