@@ -25,9 +25,9 @@ std::vector<Entry> ledgerOf(const QStringList& entries)
 }
 
 // A bill row: "counterparty|bill category|kind".
-importrows::Row billRow(const QString& spec)
+importrows::Row billRow(const QString& fields)
 {
-    const QStringList f = spec.split(u'|');
+    const QStringList f = fields.split(u'|');
     importrows::Row row;
     row.billRow = true;
     row.counterparty = f.at(0);
