@@ -375,6 +375,21 @@ std::optional<Database::ChangeStamp> Dataset::stampInStep(bool wholeTable,
     return now;
 }
 
+namespace {
+
+// Whether a write to `table` may resolve a conflict by replacing: its declaration says REPLACE
+// anywhere (read generously: a word in a default text or a name counts too), or cannot be read.
+bool mayReplaceOnConflict(const Database& db, const QString& table)
+{
+    Statement declaration(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    declaration.bind(1, table);
+    if (!declaration.step())
+        return true;
+    return QString::fromUtf8(declaration.columnUtf8(0)).contains(QLatin1String("replace"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 std::optional<Database::ChangeStamp> Dataset::stampAfterOwnWrite(const QString& table, Rows& rows,
                                                                  const std::optional<Database::ChangeStamp>& before,
                                                                  int checkRow, int written) const
@@ -388,10 +403,13 @@ std::optional<Database::ChangeStamp> Dataset::stampAfterOwnWrite(const QString& 
         if (!after || after->openId != before->openId || after->dataVersion != before->dataVersion
             || after->totalChanges != before->totalChanges + written)
             return std::nullopt;
-        // A conflict resolved by replacing deletes a row without counting it: the count shows it.
-        Statement count(db, QStringLiteral("SELECT count(*) FROM ") + quoteIdentifier(table));
-        if (!count.step() || count.columnInt64(0) != std::int64_t(rows.rowids.size()))
-            return std::nullopt;
+        // A conflict resolved by replacing deletes a row without counting it. Only the table's own
+        // declaration can ask for that (the writes never do), and then the rows are counted.
+        if (mayReplaceOnConflict(db, table)) {
+            Statement count(db, QStringLiteral("SELECT count(*) FROM ") + quoteIdentifier(table));
+            if (!count.step() || count.columnInt64(0) != std::int64_t(rows.rowids.size()))
+                return std::nullopt;
+        }
         if (checkRow >= 0) {
             // The row as the table stores it now, which a column's type may have changed.
             Statement row(db, QStringLiteral("SELECT rowid, * FROM ") + quoteIdentifier(table)
