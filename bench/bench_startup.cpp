@@ -142,6 +142,8 @@ int main(int argc, char** argv)
             // Each start is set against the bare start and the scan beside it, so that a busy
             // moment of the machine weighs on one pair only, which the median leaves out.
             excess.push_back((f.ms - e.ms) / scans.back());
+            std::printf("start %d: empty %.1f ms, %d rows %.1f ms, scan %.1f ms: %.2f scans beyond\n", rep + 1, e.ms,
+                        rows, f.ms, scans.back(), excess.back());
         }
         const double scanMs = bench::summarise(scans).median;
         const bench::Summary bare = bench::summarise(emptyMs);

@@ -57,6 +57,7 @@ QStringList droppedFiles(const QMimeData* data)
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent)
+    , m_preload(std::make_unique<LedgerPreload>(platform::programFolder() + QStringLiteral("data.mdb")))
     , ui(std::make_unique<Ui::TForm1>())
     , ADOConnection1(std::make_unique<platform::Database>())
 {
@@ -203,6 +204,12 @@ void TForm1::setPanelText(int panel, const QString& text)
 QString TForm1::panelText(int panel) const
 {
     return m_panels.at(std::size_t(panel))->text();
+}
+
+bool TForm1::takePreloadedLedger()
+{
+    const std::unique_ptr<LedgerPreload> preload = std::move(m_preload);
+    return preload && preload->takeInto(*ADOConnection1, ADOQuery1);
 }
 
 void TForm1::FormCreate()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ledgerpreload.h"
 #include "ledgerservice.h"
 #include "ledgertotals.h"
 
@@ -28,6 +29,10 @@ class TForm1;
 // The main window: the ledger page, the tools page, the about page and the status bar.
 class TForm1 : public QMainWindow {
     Q_OBJECT
+    // The ledger opened and read while the window is built, for FormCreate; first, so that it starts
+    // before the rest and is waited for after it.
+    std::unique_ptr<LedgerPreload> m_preload;
+
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
@@ -56,6 +61,9 @@ public:
     void setPanelText(int panel, const QString& text);
     QString panelText(int panel) const;
 
+    // Once, at the start: the ledger's connection and rows as the preload found them, when it
+    // could open and read the file; false when the ledger is to be opened as usual.
+    bool takePreloadedLedger();
     // True after a failed start: the program ends without entering the event loop.
     bool terminateRequested() const { return m_terminateRequested; }
 

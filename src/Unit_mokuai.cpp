@@ -69,6 +69,51 @@ void forEachAmountOfKind(ledgerrules::Kind kind, Take take)
     }
 }
 
+// Keeps the amounts of both kinds in the list query's rows, the whole table as read at `source`,
+// with their sums where every amount converts: one pass over the rows in memory serves the two
+// lists, which are kept for the table as read.
+void keepAmountsOfBothKinds(const AmountLists::Source& source)
+{
+    const platform::Dataset& query = listQuery();
+    const int amountColumn = query.fieldIndex(kAmount);
+    const int kindColumn = query.fieldIndex(kKind);
+    const int count = query.recordCount();
+    std::array<AmountLists::List, 2> lists;
+    for (AmountLists::List& list : lists) {
+        list.sums = AmountLists::List::Sums{};
+        // Room for every row in either list: what neither uses is never touched.
+        list.ids.reserve(std::size_t(count));
+        list.amounts.reserve(count, std::size_t(count) * 4);
+    }
+    for (int row = 0; row < count; ++row) {
+        const std::string_view amount = ledgerrules::trimmedUtf8(query.storedUtf8(row, amountColumn));
+        if (amount.empty())
+            continue;
+        const ledgerrules::Kind kind = ledgerrules::kindOf(query.storedUtf8(row, kindColumn));
+        if (kind == ledgerrules::Kind::Neither)
+            continue;
+        AmountLists::List& list = lists[kind == ledgerrules::Kind::Expense ? 0 : 1];
+        const qint64 id = query.rowidAt(row);
+        if (!AmountLists::List::fits(id))
+            return;
+        list.ids.push_back(std::uint32_t(id));
+        list.amounts.append(amount);
+        if (!list.sums)
+            continue;
+        const ledgerrules::Amount value = ledgerrules::amountOf(amount);
+        if (value.hasValue()) {
+            list.sums->sum += value.value;
+            list.sums->magnitude += std::abs(qint64(value.value));
+        } else {
+            // The sum's own pass meets the failure where it lies.
+            list.sums.reset();
+        }
+    }
+    AmountLists& kept = Form1->amountLists;
+    kept.keep(ledgerrules::Kind::Expense, std::move(lists[0]), source);
+    kept.keep(ledgerrules::Kind::Income, std::move(lists[1]), source);
+}
+
 // Reloads all rows and copies the trimmed amounts of one kind into a hidden list box. While the
 // amounts kept from the last pass are still the table's, they are used instead of another pass.
 void collectAmounts(platform::ListBox* list, ledgerrules::Kind kind)
@@ -82,6 +127,8 @@ void collectAmounts(platform::ListBox* list, ledgerrules::Kind kind)
     if (const std::optional<platform::Dataset::WholeTable> whole = hasColumns ? query.wholeTable() : std::nullopt)
         source = AmountLists::Source{whole->stamp, whole->read, query.recordCount()};
     if (source) {
+        if (!kept.at(kind, *source))
+            keepAmountsOfBothKinds(*source);
         if (const AmountLists::List* same = kept.at(kind, *source)) {
             // The pass ends on the last row: so does this.
             const platform::ControlsDisabled quiet(query);
@@ -91,18 +138,12 @@ void collectAmounts(platform::ListBox* list, ledgerrules::Kind kind)
         }
     }
     platform::Utf8List amounts;
-    std::vector<qint64> ids;
     try {
-        forEachAmountOfKind(kind, [&amounts, &ids, &query](std::string_view amount) {
-            amounts.append(amount);
-            ids.push_back(query.currentRowid());
-        });
+        forEachAmountOfKind(kind, [&amounts](std::string_view amount) { amounts.append(amount); });
     } catch (...) {
         list->setItems(std::move(amounts));
         throw;
     }
-    if (source)
-        kept.keep(kind, AmountLists::List{std::move(ids), amounts, std::nullopt}, *source);
     list->setItems(std::move(amounts));
 }
 
@@ -164,14 +205,23 @@ void FollowLedgerChange(const LedgerChange& change)
     if (!connection)
         return;
     Form1->amountLists.follow(change, *connection);
-    if (!change.touches(kTable) && change.before && change.after) {
-        Form1->ADOQuery1.followWriteElsewhere(*change.before, *change.after);
-        Form1->ADOQuery2.followWriteElsewhere(*change.before, *change.after);
+    if (!change.before || !change.after || change.everything)
+        return;
+    const auto ids = [](const std::vector<qint64>& list) { return std::vector<std::int64_t>(list.begin(), list.end()); };
+    const platform::Dataset::RowChanges rows{ids(change.inserted), ids(change.updated), ids(change.deleted)};
+    for (platform::Dataset* query : {&Form1->ADOQuery1, &Form1->ADOQuery2}) {
+        if (change.touches(kTable))
+            query->followRowsChanged(kTable, *change.before, *change.after, rows);
+        else
+            query->followWriteElsewhere(*change.before, *change.after);
     }
 }
 
 void OpenLedger()
 {
+    // The start's preload has usually opened and read the ledger already.
+    if (Form1->takePreloadedLedger())
+        return;
     platform::Database& connection = *Form1->ADOConnection1;
     connection.close();
     connection.openExisting(platform::programFolder() + QStringLiteral("data.mdb"));

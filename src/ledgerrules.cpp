@@ -3,6 +3,7 @@
 #include "platform/convert.h"
 #include "platform/errors.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace ledgerrules {
@@ -58,6 +59,14 @@ Amount amountOf(std::string_view storedUtf8)
     const std::string_view amount = trimmedUtf8(storedUtf8);
     if (amount.empty())
         return {};
+    // Up to nine plain digits, as nearly every amount is, read the same without the conversion.
+    if (amount.size() <= 9
+        && std::all_of(amount.begin(), amount.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int digits = 0;
+        for (const char c : amount)
+            digits = digits * 10 + (c - '0');
+        return {Amount::State::Value, digits};
+    }
     const std::optional<int> value = platform::readInt(textOf(amount));
     if (!value)
         return {Amount::State::Unreadable, 0};

@@ -26,7 +26,9 @@ std::optional<int> converted(std::string_view amount)
 
 void removeId(AmountLists::List& list, qint64 id)
 {
-    const auto found = std::lower_bound(list.ids.begin(), list.ids.end(), id);
+    if (!AmountLists::List::fits(id))
+        return;
+    const auto found = std::lower_bound(list.ids.begin(), list.ids.end(), std::uint32_t(id));
     if (found == list.ids.end() || *found != id)
         return;
     const int index = int(found - list.ids.begin());
@@ -40,11 +42,12 @@ void removeId(AmountLists::List& list, qint64 id)
     list.amounts.erase(index);
 }
 
+// `id` fits the list (List::fits).
 void addId(AmountLists::List& list, qint64 id, std::string_view amount)
 {
-    const auto at = std::lower_bound(list.ids.begin(), list.ids.end(), id);
+    const auto at = std::lower_bound(list.ids.begin(), list.ids.end(), std::uint32_t(id));
     const int index = int(at - list.ids.begin());
-    list.ids.insert(at, id);
+    list.ids.insert(at, std::uint32_t(id));
     list.amounts.insert(index, amount);
     if (!list.sums)
         return;
@@ -145,11 +148,19 @@ void AmountLists::follow(const LedgerChange& change, const platform::Database& d
             platform::Statement read(db, QStringLiteral("SELECT \"支出或收入\", \"金额\" FROM data WHERE rowid = ?"));
             for (const std::vector<qint64>* ids : {&change.updated, &change.inserted}) {
                 for (const qint64 id : *ids) {
+                    if (!List::fits(id)) {
+                        clear();
+                        return;
+                    }
                     read.reset();
                     read.bind(1, id);
-                    if (read.step())
-                        rows[id] = Row{ledgerrules::kindOf(read.columnUtf8(0)),
-                                       std::string(ledgerrules::trimmedUtf8(read.columnUtf8(1)))};
+                    if (!read.step()) {
+                        // Written but gone: it took another 编号, which the change does not name.
+                        clear();
+                        return;
+                    }
+                    rows[id] = Row{ledgerrules::kindOf(read.columnUtf8(0)),
+                                   std::string(ledgerrules::trimmedUtf8(read.columnUtf8(1)))};
                 }
             }
             const int added = int(change.inserted.size()) - int(change.deleted.size());

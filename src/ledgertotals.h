@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -20,7 +21,10 @@
 class AmountLists {
 public:
     struct List {
-        std::vector<qint64> ids; // the rows' 编号, rising
+        // The rows' 编号, rising; a list is kept only while they fit 32 bits, as they do but in a
+        // ledger of billions of rows, and so take half the room.
+        std::vector<std::uint32_t> ids;
+        static bool fits(qint64 id) { return id >= 0 && id <= qint64(std::numeric_limits<std::uint32_t>::max()); }
         platform::Utf8List amounts; // their trimmed amounts
         // The sum of the amounts and of their magnitudes, known while every amount converts.
         struct Sums {

@@ -4,6 +4,7 @@
 #include "platform/dataset.h"
 #include "platform/dbcontrols.h"
 #include "platform/sqlite.h"
+#include "platform/utf8list.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,6 +14,9 @@
 
 #include <functional>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -363,6 +367,64 @@ private slots:
         ledger.query.moveTo(1);
         QCOMPARE(memo.toPlainText(), remark);
         QCOMPARE(ledger.folder.entries().at(1).at(5), remark);
+    }
+
+    // A list box's texts after appends, inserts and removals anywhere are exactly those put there,
+    // and a copy taken on the way keeps the texts of then.
+    void listTextsFollowEveryChange()
+    {
+        std::mt19937 random(20261217u);
+        const auto below = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+        platform::Utf8List list;
+        std::vector<std::string> expected;
+        platform::Utf8List copy;
+        std::vector<std::string> expectedCopy;
+        const auto same = [](const platform::Utf8List& texts, const std::vector<std::string>& wanted) {
+            if (texts.size() != int(wanted.size()))
+                return false;
+            for (int i = 0; i < texts.size(); ++i) {
+                if (texts.at(i) != wanted[std::size_t(i)])
+                    return false;
+            }
+            return true;
+        };
+        for (int step = 0; step < 3000; ++step) {
+            // Mostly amounts; now and then a text long enough to need two length bytes.
+            const std::string text(std::size_t(below(7) == 0 ? 100 + below(300) : below(6)), char('0' + below(10)));
+            const int size = int(expected.size());
+            switch (below(4)) {
+            case 0:
+            case 1:
+                list.append(text);
+                expected.push_back(text);
+                break;
+            case 2: {
+                const int at = below(size + 1);
+                list.insert(at, text);
+                expected.insert(expected.begin() + at, text);
+                break;
+            }
+            default:
+                if (size > 0) {
+                    const int at = below(size);
+                    list.erase(at);
+                    expected.erase(expected.begin() + at);
+                }
+            }
+            if (step == 1500) {
+                copy = list;
+                expectedCopy = expected;
+            }
+            if (step % 100 == 0)
+                QVERIFY2(same(list, expected), qPrintable(QString::number(step)));
+        }
+        QVERIFY(same(list, expected));
+        QVERIFY(same(copy, expectedCopy));
+        platform::Utf8List rebuilt;
+        for (const std::string& text : expected)
+            rebuilt.append(text);
+        QVERIFY(rebuilt == list);
+        QVERIFY(rebuilt != copy);
     }
 };
 

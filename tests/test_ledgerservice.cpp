@@ -183,6 +183,11 @@ private slots:
         QTest::newRow("hexadecimal") << QStringLiteral("$10") << int(ledgerrules::Amount::State::Value) << 16;
         QTest::newRow("words") << QStringLiteral("abc") << int(ledgerrules::Amount::State::Unreadable) << 0;
         QTest::newRow("past 32 bits") << QStringLiteral("2147483648") << int(ledgerrules::Amount::State::Unreadable) << 0;
+        QTest::newRow("leading zeros") << QStringLiteral("0012") << int(ledgerrules::Amount::State::Value) << 12;
+        QTest::newRow("nine digits") << QStringLiteral("999999999") << int(ledgerrules::Amount::State::Value) << 999999999;
+        QTest::newRow("largest") << QStringLiteral("2147483647") << int(ledgerrules::Amount::State::Value) << 2147483647;
+        QTest::newRow("full-width digits") << QStringLiteral("１２") << int(ledgerrules::Amount::State::Unreadable) << 0;
+        QTest::newRow("digits and words") << QStringLiteral("12元") << int(ledgerrules::Amount::State::Unreadable) << 0;
     }
     void amountsRead()
     {

@@ -10,7 +10,9 @@
 #include "ui_Unit_add_edit_del_info.h"
 #include "ui_Unit_del_trueorfalse.h"
 
+#include "ledgerpreload.h"
 #include "ledgerschema.h"
+#include "undoshortcut.h"
 
 #include "platform/errors.h"
 #include "platform/programfolder.h"
@@ -41,6 +43,7 @@ public:
     }
 
     int count() const { return m_count; }
+    void reset() { m_count = 0; }
 
 private:
     QString m_part;
@@ -174,6 +177,7 @@ const QStringList kTrickyKeywords{
     QStringLiteral("ａｂｃ"), QStringLiteral("ä"), QStringLiteral("Ä"), QString(), QStringLiteral("100%"),
     QStringLiteral("%_%"), QStringLiteral("费"), QStringLiteral("x'y"), QStringLiteral("SS"), QStringLiteral("_a"),
     QStringLiteral("__"), QStringLiteral("0%"), QStringLiteral("c%"), QStringLiteral("😀"), QStringLiteral("%c"),
+    QStringLiteral("50"), QStringLiteral("bC"), QStringLiteral("e "),
 };
 
 // What a fresh program shows of a ledger, to be compared with what the running one shows.
@@ -457,8 +461,10 @@ private slots:
                 const bool engine = like.columnInt64(0) == 1;
                 const QByteArray pattern = (QStringLiteral("%") + keyword + QStringLiteral("%")).toUtf8();
                 const QByteArray bytes = text.toUtf8();
-                QVERIFY2(platform::likeMatches(pattern.toStdString(), bytes.toStdString()) == engine,
-                         qPrintable(text + QStringLiteral(" LIKE %") + keyword + QStringLiteral("%")));
+                const QString what = text + QStringLiteral(" LIKE %") + keyword + QStringLiteral("%");
+                QVERIFY2(platform::likeMatches(pattern.toStdString(), bytes.toStdString()) == engine, qPrintable(what));
+                QVERIFY2(platform::LikePattern(pattern.toStdString()).matches(bytes.toStdString()) == engine,
+                         qPrintable(what));
             }
         }
         // Both texts end at a NUL byte, as the engine reads them.
@@ -466,6 +472,9 @@ private slots:
         QVERIFY(platform::likeMatches("%a%"sv, "xa\0b"sv));
         QVERIFY(!platform::likeMatches("%b%"sv, "xa\0b"sv));
         QVERIFY(platform::likeMatches("%\0zzz"sv, "abc"sv));
+        QVERIFY(platform::LikePattern("%a%").matches("xA\0b"sv));
+        QVERIFY(!platform::LikePattern("%b%").matches("xa\0b"sv));
+        QVERIFY(!platform::LikePattern("%b%").matches("xa\0B"sv));
     }
 
     // A search and a date view of an unchanged ledger choose from the rows in memory exactly the
@@ -522,7 +531,12 @@ private slots:
         QTest::newRow("edit mending a bad amount") << QStringLiteral("edit-mend") << 0;
         QTest::newRow("delete") << QStringLiteral("delete") << 0;
         QTest::newRow("delete of a counted row") << QStringLiteral("delete-counted") << 0;
-        QTest::newRow("import") << QStringLiteral("import") << 1;
+        QTest::newRow("import") << QStringLiteral("import") << 0;
+        QTest::newRow("undo of a delete") << QStringLiteral("undo-delete") << 0;
+        QTest::newRow("undo of an edit") << QStringLiteral("undo-edit") << 0;
+        QTest::newRow("undo of an add") << QStringLiteral("undo-add") << 0;
+        QTest::newRow("edit of the 编号") << QStringLiteral("edit-id") << 1;
+        QTest::newRow("id past 32 bits") << QStringLiteral("big-id") << 0;
         QTest::newRow("restore") << QStringLiteral("restore") << 1;
         QTest::newRow("budget") << QStringLiteral("budget") << 0;
         QTest::newRow("search, then edit of a found row") << QStringLiteral("search-edit") << 1;
@@ -535,7 +549,7 @@ private slots:
         QFETCH(int, reads);
         const auto program = std::make_unique<Program>();
         {
-            const TableReads tableReads;
+            TableReads tableReads;
             if (action == QLatin1String("add")) {
                 addEntry(QStringLiteral("牛奶"), QStringLiteral("收入"), QStringLiteral("60"));
             } else if (action == QLatin1String("add-bad")) {
@@ -559,6 +573,30 @@ private slots:
                 Form1->ledger.addEntries({{QStringLiteral("奖金"), QStringLiteral("工资收入"), QStringLiteral("2026/12/20"),
                                            QStringLiteral("收入"), QStringLiteral("300"), QString()}});
                 RefreshListAndTotals();
+            } else if (action == QLatin1String("undo-delete")) {
+                // The row goes back with its own 编号, between the others.
+                deleteRow(3);
+                Form1->undoShortcut->undoLastChange();
+            } else if (action == QLatin1String("undo-edit")) {
+                saveAmount(2, QStringLiteral("230"));
+                Form1->undoShortcut->undoLastChange();
+            } else if (action == QLatin1String("undo-add")) {
+                addEntry(QStringLiteral("牛奶"), QStringLiteral("支出"), QStringLiteral("60"));
+                Form1->undoShortcut->undoLastChange();
+            } else if (action == QLatin1String("edit-id")) {
+                // A new 编号 moves the row in the table's order.
+                Form1->ADOQuery1.moveTo(1);
+                Form1->ADOQuery1.edit();
+                Form1->ADOQuery1.setFieldByName(QStringLiteral("编号"), QStringLiteral("99"));
+                Form1->ADOQuery1.post();
+                ReloadAllRecords();
+            } else if (action == QLatin1String("big-id")) {
+                // Read once with the row, then kept in step with the program's own add.
+                program->folder.exec(QStringLiteral("INSERT INTO data (编号, 项目名称, 支出或收入, 金额) "
+                                                    "VALUES (5000000000, '远', '支出', '3')"));
+                clickRefresh();
+                tableReads.reset();
+                addEntry(QStringLiteral("牛奶"), QStringLiteral("支出"), QStringLiteral("60"));
             } else if (action == QLatin1String("restore")) {
                 // Another file's content in place of the ledger, announced as a restore is.
                 program->folder.exec(QStringLiteral("UPDATE data SET 金额 = '1' WHERE 项目名称 = '工资'"));
@@ -608,6 +646,89 @@ private slots:
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
         compareViews(running, view(program->boxes));
+    }
+
+    // A row is written by its own rowid, whether or not a column shows it, and whatever a column
+    // that showed it for the first rows holds later.
+    void rowsAreWrittenByTheirOwnRowid()
+    {
+        fixture::ProgramFolder folder;
+        folder.createLedger();
+        folder.exec(QStringLiteral("CREATE TABLE t (a TEXT, b TEXT)"));
+        folder.exec(QStringLiteral("INSERT INTO t (rowid, a, b) VALUES (1, '1', 'x'), (5, '2', 'y'), (9, '9', 'z')"));
+        folder.exec(QStringLiteral("CREATE TABLE u (a INTEGER, b TEXT)"));
+        folder.exec(QStringLiteral("INSERT INTO u (rowid, a, b) VALUES (1, 1, 'x'), (2, 2, 'y')"));
+        platform::Database db;
+        db.openExisting(folder.ledgerPath());
+        platform::Dataset dataset(QStringLiteral("query"));
+        dataset.setDatabase(&db);
+
+        dataset.setSelect(QStringLiteral("t"));
+        dataset.open();
+        QCOMPARE((QList<qint64>{dataset.rowidAt(0), dataset.rowidAt(1), dataset.rowidAt(2)}), (QList<qint64>{1, 5, 9}));
+        dataset.moveTo(1);
+        dataset.deleteCurrent();
+        dataset.moveTo(1);
+        dataset.edit();
+        dataset.setFieldByName(QStringLiteral("a"), QStringLiteral("7"));
+        dataset.post();
+        QCOMPARE(folder.query(QStringLiteral("SELECT rowid, a FROM t")),
+                 (QList<QStringList>{{"1", "1"}, {"9", "7"}}));
+
+        // Every row's column shows its rowid until an edit changes one.
+        dataset.setSelect(QStringLiteral("u"));
+        dataset.open();
+        dataset.edit();
+        dataset.setFieldByName(QStringLiteral("a"), QStringLiteral("5"));
+        dataset.post();
+        QCOMPARE(dataset.rowidAt(0), 1);
+        dataset.moveTo(1);
+        dataset.deleteCurrent();
+        QCOMPARE(folder.query(QStringLiteral("SELECT rowid, a, b FROM u")), (QList<QStringList>{{"1", "5", "x"}}));
+    }
+
+    // Rows read while the window is built are used only while the file is as they were read: a
+    // write by another program in between is seen, and without one the table is not read twice.
+    void preloadedRowsAreUsedOnlyWhileTheFileIsUnchanged_data()
+    {
+        QTest::addColumn<bool>("written");
+        QTest::newRow("unchanged") << false;
+        QTest::newRow("written in between") << true;
+    }
+    void preloadedRowsAreUsedOnlyWhileTheFileIsUnchanged()
+    {
+        QFETCH(bool, written);
+        fixture::ProgramFolder folder;
+        folder.createLedger(fixture::householdEntries());
+        LedgerPreload preload(folder.ledgerPath());
+        preload.wait();
+        if (written)
+            folder.exec(QStringLiteral("UPDATE data SET 金额 = '7' WHERE rowid = 3"));
+        platform::Database db;
+        platform::Dataset dataset(QStringLiteral("ADOQuery1"));
+        dataset.setDatabase(&db);
+        QVERIFY(preload.takeInto(db, dataset));
+        QVERIFY(!preload.takeInto(db, dataset));
+        int reads = 0;
+        const platform::StatementTrace trace(db, [&reads](const QString& sql) { reads += sql == kWholeTable; });
+        dataset.setSelect(QStringLiteral("data"));
+        dataset.open();
+        QCOMPARE(reads, written ? 1 : 0);
+        QList<QStringList> rows;
+        for (int r = 0; r < dataset.recordCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < dataset.fieldCount(); ++c)
+                row.append(dataset.displayText(r, c));
+            rows.append(row);
+        }
+        QCOMPARE(rows, tableRows(folder));
+
+        // A ledger that is not there is not made, and is left to the usual open.
+        LedgerPreload missing(folder.path(QStringLiteral("none.mdb")));
+        platform::Database other;
+        QVERIFY(!missing.takeInto(other, dataset));
+        QVERIFY(!other.isOpen());
+        QVERIFY(!QFile::exists(folder.path(QStringLiteral("none.mdb"))));
     }
 
     // A search result is not the whole table, even when it finds every row: a row that an edit

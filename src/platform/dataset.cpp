@@ -1,8 +1,12 @@
 #include "dataset.h"
 
 #include "errors.h"
+#include "hugepages.h"
 #include "sqllike.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -45,12 +49,18 @@ void Dataset::setSelect(const QString& table, const QString& where, const QStrin
 {
     close();
     m_table = table;
-    m_sql = QStringLiteral("SELECT rowid, * FROM ") + quoteIdentifier(table);
-    if (!where.isEmpty())
-        m_sql += QStringLiteral(" WHERE ") + where;
+    m_sql = selectSql(table, where);
     m_params = params;
     m_wholeTable = where.isEmpty();
     m_containing.reset();
+}
+
+QString Dataset::selectSql(const QString& table, const QString& where)
+{
+    QString sql = QStringLiteral("SELECT rowid, * FROM ") + quoteIdentifier(table);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    return sql;
 }
 
 void Dataset::setSelectContaining(const QString& table, const QString& column, const QString& text)
@@ -94,7 +104,60 @@ std::string_view Dataset::Rows::value(int row, int column) const
     }
 }
 
+namespace {
+
+// Whether a write to `table` may resolve a conflict by replacing: its declaration says REPLACE
+// anywhere (read generously: a word in a default text or a name counts too), or cannot be read.
+bool mayReplaceOnConflict(const Database& db, const QString& table)
+{
+    Statement declaration(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    declaration.bind(1, table);
+    if (!declaration.step())
+        return true;
+    return QString::fromUtf8(declaration.columnUtf8(0)).contains(QLatin1String("replace"), Qt::CaseInsensitive);
+}
+
+// Marks a write of the dataset's own for as long as it runs.
+class OwnWrite {
+public:
+    explicit OwnWrite(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~OwnWrite() { m_flag = false; }
+    OwnWrite(const OwnWrite&) = delete;
+    OwnWrite& operator=(const OwnWrite&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+// An integer written out as the engine writes it as text.
+std::string_view integerText(std::int64_t value, std::array<char, 24>& digits)
+{
+    const std::to_chars_result written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    return {digits.data(), std::size_t(written.ptr - digits.data())};
+}
+
+} // namespace
+
+std::int64_t Dataset::Rows::rowid(int row) const
+{
+    if (rowidField < 0)
+        return rowids[std::size_t(row)];
+    const std::string_view digits = value(row, rowidField);
+    std::int64_t id = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), id);
+    return id;
+}
+
 void Dataset::Rows::setRecord(std::size_t row, const std::vector<std::string_view>& values)
+{
+    // A field that no longer shows the row's rowid cannot stand for it.
+    if (rowidField >= 0
+        && (std::size_t(rowidField) >= values.size() || values[std::size_t(rowidField)] != value(int(row), rowidField)))
+        holdRowids(size());
+    writeRecord(row, values);
+}
+
+void Dataset::Rows::writeRecord(std::size_t row, const std::vector<std::string_view>& values)
 {
     std::size_t size = 0;
     for (const std::string_view value : values)
@@ -123,16 +186,16 @@ void Dataset::Rows::setRecord(std::size_t row, const std::vector<std::string_vie
 
 void Dataset::Rows::appendRecord(std::int64_t rowid, const std::vector<std::string_view>& values)
 {
-    if (!rowids.empty() && rowid <= rowids.back())
+    if (size() > 0 && rowid <= this->rowid(size() - 1))
         ascending = false;
     starts.push_back(0);
     try {
-        setRecord(starts.size() - 1, values);
+        writeRecord(starts.size() - 1, values);
+        noteRowid(rowid);
     } catch (...) {
         starts.pop_back();
         throw;
     }
-    rowids.push_back(rowid);
 }
 
 std::string_view Dataset::Rows::record(int row) const
@@ -146,11 +209,73 @@ void Dataset::Rows::appendStored(std::int64_t rowid, std::string_view record)
 {
     if (text.size() + record.size() > std::numeric_limits<std::uint32_t>::max())
         throw Error(QStringLiteral("Not enough memory for the result"));
-    if (!rowids.empty() && rowid <= rowids.back())
+    if (size() > 0 && rowid <= this->rowid(size() - 1))
         ascending = false;
     starts.push_back(std::uint32_t(text.size()));
-    text.append(record);
+    try {
+        text.append(record);
+        noteRowid(rowid);
+    } catch (...) {
+        starts.pop_back();
+        throw;
+    }
+}
+
+void Dataset::Rows::insertRow(int row, const Statement& statement, RowBuffer& buffer)
+{
+    // Placed last, then moved into its place: records are found through `starts` alone.
+    const bool wasAscending = ascending;
+    appendRow(*this, statement, buffer);
+    ascending = wasAscending;
+    const int last = size() - 1;
+    if (row == last)
+        return;
+    const std::int64_t id = rowid(last);
+    if (rowidField < 0) {
+        rowids.pop_back();
+        rowids.insert(rowids.begin() + row, id);
+    }
+    const std::uint32_t start = starts.back();
+    starts.pop_back();
+    starts.insert(starts.begin() + row, start);
+}
+
+void Dataset::Rows::eraseRow(int row)
+{
+    starts.erase(starts.begin() + row);
+    if (rowidField < 0)
+        rowids.erase(rowids.begin() + row);
+}
+
+void Dataset::Rows::noteRowid(std::int64_t rowid)
+{
+    const int row = size() - 1;
+    std::array<char, 24> digits;
+    const std::string_view asText = integerText(rowid, digits);
+    if (rowidField >= 0 && value(row, rowidField) == asText)
+        return;
+    if (row == 0 && rowids.empty()) {
+        for (int c = 0; c < fields.size(); ++c) {
+            if (value(row, c) == asText) {
+                rowidField = c;
+                return;
+            }
+        }
+        rowidField = -1;
+    } else if (rowidField >= 0) {
+        holdRowids(row);
+    }
     rowids.push_back(rowid);
+}
+
+void Dataset::Rows::holdRowids(int count)
+{
+    std::vector<std::int64_t> held;
+    held.reserve(std::max(starts.size(), rowids.capacity()));
+    for (int row = 0; row < count; ++row)
+        held.push_back(rowid(row));
+    rowids = std::move(held);
+    rowidField = -1;
 }
 
 void Dataset::Rows::noteSeen(const Statement& statement)
@@ -158,21 +283,50 @@ void Dataset::Rows::noteSeen(const Statement& statement)
     seen.resize(std::size_t(fields.size()), 0);
     // Asked before the values are read as text, which may convert them.
     for (int c = 0; c < fields.size(); ++c) {
-        if (statement.columnIsNull(c + 1))
+        switch (statement.columnStorage(c + 1)) {
+        case Statement::Storage::Null:
             seen[std::size_t(c)] |= SeenNull;
-        else if (!statement.columnIsText(c + 1))
+            break;
+        case Statement::Storage::Integer:
+        case Statement::Storage::Other:
             seen[std::size_t(c)] |= SeenNotText;
+            break;
+        case Statement::Storage::Text:
+            break;
+        }
     }
 }
 
-void Dataset::appendRow(Rows& rows, const Statement& statement, std::vector<std::string_view>& values)
+void Dataset::appendRow(Rows& rows, const Statement& statement, RowBuffer& buffer)
 {
     const int columns = int(rows.fields.size());
-    rows.noteSeen(statement);
-    values.resize(std::size_t(columns));
-    for (int c = 0; c < columns; ++c)
-        values[std::size_t(c)] = statement.columnUtf8(c + 1);
-    rows.appendRecord(statement.columnInt64(0), values);
+    rows.seen.resize(std::size_t(columns), 0);
+    buffer.values.resize(std::size_t(columns));
+    buffer.integers.resize(std::size_t(columns));
+    for (int c = 0; c < columns; ++c) {
+        std::string_view& value = buffer.values[std::size_t(c)];
+        std::uint8_t& seen = rows.seen[std::size_t(c)];
+        switch (statement.columnStorage(c + 1)) {
+        case Statement::Storage::Null:
+            seen |= Rows::SeenNull;
+            value = {};
+            break;
+        case Statement::Storage::Integer: {
+            // Written as the engine writes an integer as text, without its conversion's allocation.
+            seen |= Rows::SeenNotText;
+            value = integerText(statement.columnInt64(c + 1), buffer.integers[std::size_t(c)]);
+            break;
+        }
+        case Statement::Storage::Other:
+            seen |= Rows::SeenNotText;
+            value = statement.columnUtf8(c + 1);
+            break;
+        case Statement::Storage::Text:
+            value = statement.columnUtf8(c + 1);
+            break;
+        }
+    }
+    rows.appendRecord(statement.columnInt64(0), buffer.values);
 }
 
 void Dataset::load(const Database& db)
@@ -209,36 +363,73 @@ void Dataset::load(const Database& db)
         }
     }
     // The old rows go first, so the two are never held at once; only the whole table, while it
-    // is the file's, stays beside a selection read from the file. Room for the new ones is taken
-    // at once, as much as the file could hold: memory that is never written costs nothing, and
-    // rows that never move need no copying while they are read.
+    // is the file's, stays beside a selection read from the file.
     if (whole && !m_wholeTable && whole != &m_base)
         m_base = std::move(*whole);
     else if (!whole || m_wholeTable)
         m_base.reset();
     m_kept.reset();
+    m_rows = readRows(db, m_sql, m_params);
+    m_rows.read = ++m_reads;
+    m_rowsStamp = stamp;
+}
+
+Dataset::Rows Dataset::readRows(const Database& db, const QString& sql, const QStringList& params)
+{
+    // Room for the rows is taken at once, as much as the file could hold: memory that is never
+    // written costs nothing, and rows that never move need no copying while they are read.
     const std::size_t fileBytes = db.fileBytes();
     const std::size_t rowsHint = fileBytes / 8 + 64;
     const std::size_t textHint = fileBytes + fileBytes / 8 + 4096;
 
-    Statement statement(db, m_sql);
-    statement.bindAll(m_params);
+    Statement statement(db, sql);
+    statement.bindAll(params);
+    Rows rows;
     const int columns = statement.columnCount();
     for (int c = 1; c < columns; ++c)
-        m_rows.fields.append(statement.columnName(c));
-    m_rows.seen.assign(std::size_t(m_rows.fields.size()), 0);
-    m_rows.read = ++m_reads;
+        rows.fields.append(statement.columnName(c));
+    rows.seen.assign(std::size_t(rows.fields.size()), 0);
     try {
-        m_rows.rowids.reserve(rowsHint);
-        m_rows.starts.reserve(rowsHint);
-        m_rows.text.reserve(textHint);
+        rows.reserveRowids(rowsHint);
+        rows.starts.reserve(rowsHint);
+        rows.text.reserve(textHint);
+        // Huge pages only where the text will surely reach: a huge page barely used would be held
+        // whole.
+        preferHugePages(rows.text.data(), std::min(rows.text.capacity(), fileBytes / 4 * 3));
     } catch (const std::bad_alloc&) {
         // Only a head start: the rows then grow as they are read.
     }
-    std::vector<std::string_view> values;
+    RowBuffer buffer;
     while (statement.step())
-        appendRow(m_rows, statement, values);
-    m_rowsStamp = stamp;
+        appendRow(rows, statement, buffer);
+    statement.reset();
+    db.releaseCache();
+    return rows;
+}
+
+Dataset::ReadAhead::ReadAhead() = default;
+Dataset::ReadAhead::~ReadAhead() = default;
+Dataset::ReadAhead::ReadAhead(ReadAhead&&) noexcept = default;
+Dataset::ReadAhead& Dataset::ReadAhead::operator=(ReadAhead&&) noexcept = default;
+
+Dataset::ReadAhead Dataset::readAhead(const Database& db, const QString& table)
+{
+    ReadAhead ahead;
+    const QString sql = selectSql(table, {});
+    // Stamped before the read, as an open does.
+    const std::optional<Database::ChangeStamp> stamp = db.changeStamp();
+    if (!stamp)
+        return ahead;
+    ahead.m_result = std::make_unique<KeptResult>(KeptResult{sql, {}, table, true, *stamp, readRows(db, sql, {})});
+    return ahead;
+}
+
+void Dataset::keepReadAhead(ReadAhead ahead)
+{
+    if (!ahead.m_result || m_state != State::Inactive)
+        return;
+    ahead.m_result->rows.read = ++m_reads;
+    m_kept = std::move(*ahead.m_result);
 }
 
 std::optional<Dataset::KeptResult>* Dataset::wholeTableAt(const Database::ChangeStamp& stamp)
@@ -262,10 +453,11 @@ std::optional<Dataset::Rows> Dataset::containing(const Rows& whole) const
     Rows chosen;
     chosen.fields = whole.fields;
     chosen.seen = whole.seen;
-    const int count = int(whole.rowids.size());
+    const LikePattern like(pattern);
+    const int count = whole.size();
     for (int row = 0; row < count; ++row) {
-        if (likeMatches(pattern, whole.value(row, column)))
-            chosen.appendStored(whole.rowids[std::size_t(row)], whole.record(row));
+        if (like.matches(whole.value(row, column)))
+            chosen.appendStored(whole.rowid(row), whole.record(row));
     }
     return chosen;
 }
@@ -299,7 +491,7 @@ std::optional<bool> Dataset::tableHasText(const QString& column, const QString& 
     if (index < 0 || whole->seen.at(std::size_t(index)) != 0)
         return std::nullopt;
     const std::string wanted = text.toStdString();
-    const int count = int(whole->rowids.size());
+    const int count = whole->size();
     for (int row = 0; row < count; ++row) {
         if (whole->value(row, index) == wanted)
             return true;
@@ -319,6 +511,106 @@ void Dataset::followWriteElsewhere(const Database::ChangeStamp& before, const Da
     }
 }
 
+void Dataset::followRowsChanged(const QString& table, const Database::ChangeStamp& before,
+                                const Database::ChangeStamp& after, const RowChanges& changes)
+{
+    // This dataset's own writes follow themselves, row by row as they are made.
+    if (m_ownWrite || table != m_table || after.openId != before.openId || after.dataVersion != before.dataVersion)
+        return;
+    const bool showing = m_state == State::Browse && m_wholeTable && m_rowsStamp == before && !m_modified;
+    std::vector<Rows*> wholes;
+    if (showing)
+        wholes.push_back(&m_rows);
+    for (std::optional<KeptResult>* kept : {&m_kept, &m_base}) {
+        if (*kept && (*kept)->wholeTable && (*kept)->table == table && (*kept)->stamp == before)
+            wholes.push_back(&(*kept)->rows);
+    }
+    if (wholes.empty())
+        return;
+    bool followed = m_database && writesOnlyWhatTheyName(*m_database, table);
+    for (Rows* rows : wholes) {
+        if (followed && !applyRowChanges(*m_database, table, *rows, changes))
+            followed = false;
+    }
+    if (!followed) {
+        // Rows that could not be followed are read again when next opened.
+        if (showing)
+            m_rowsStamp.reset();
+        for (std::optional<KeptResult>* kept : {&m_kept, &m_base}) {
+            if (*kept && (*kept)->table == table && (*kept)->stamp == before)
+                kept->reset();
+        }
+        return;
+    }
+    for (std::optional<KeptResult>* kept : {&m_kept, &m_base}) {
+        if (*kept && (*kept)->table == table && (*kept)->stamp == before)
+            (*kept)->stamp = after;
+    }
+    if (showing) {
+        m_rowsStamp = after;
+        m_pending.assign(std::size_t(fieldCount()), std::nullopt);
+        m_current = std::min(m_current, recordCount() - 1);
+        if (m_current < 0 && recordCount() > 0)
+            m_current = 0;
+        m_eof = recordCount() == 0 || (m_eof && m_current == recordCount() - 1);
+        emit layoutChanged();
+    }
+}
+
+bool Dataset::writesOnlyWhatTheyName(const Database& db, const QString& table)
+{
+    try {
+        // A trigger writes rows that nobody names; replacing on a conflict deletes some.
+        Statement triggers(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"));
+        return triggers.step() && triggers.columnInt64(0) == 0 && !mayReplaceOnConflict(db, table);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool Dataset::applyRowChanges(const Database& db, const QString& table, Rows& rows, const RowChanges& changes) noexcept
+{
+    if (!rows.ascending)
+        return false;
+    try {
+        const auto position = [&rows](std::int64_t rowid) {
+            int low = 0;
+            int high = rows.size();
+            while (low < high) {
+                const int middle = low + (high - low) / 2;
+                if (rows.rowid(middle) < rowid)
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            return low;
+        };
+        Statement read(db, QStringLiteral("SELECT rowid, * FROM ") + quoteIdentifier(table)
+                + QStringLiteral(" WHERE rowid = ?"));
+        RowBuffer buffer;
+        for (const std::vector<std::int64_t>* ids : {&changes.deleted, &changes.updated, &changes.inserted}) {
+            for (const std::int64_t id : *ids) {
+                int row = position(id);
+                const bool present = row < rows.size() && rows.rowid(row) == id;
+                if (present)
+                    rows.eraseRow(row);
+                if (ids == &changes.deleted)
+                    continue;
+                // A row that is there now, as the table holds it; one written but gone took
+                // another rowid, which the change does not name.
+                read.reset();
+                read.bind(1, id);
+                if (!read.step() || read.columnCount() != rows.fields.size() + 1)
+                    return false;
+                rows.insertRow(row, read, buffer);
+            }
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 void Dataset::open()
 {
     close();
@@ -333,8 +625,8 @@ void Dataset::open()
     }
     m_pending.assign(std::size_t(fieldCount()), std::nullopt);
     m_state = State::Browse;
-    m_current = m_rows.rowids.empty() ? -1 : 0;
-    m_eof = m_rows.rowids.empty();
+    m_current = m_rows.size() == 0 ? -1 : 0;
+    m_eof = m_rows.size() == 0;
     emit layoutChanged();
 }
 
@@ -351,6 +643,7 @@ std::int64_t Dataset::insertRow(const QStringList& columns, const QStringList& v
         const std::optional<Database::ChangeStamp> before =
             whole && whole->table == m_table ? stampInStep(whole->wholeTable, whole->stamp) : std::nullopt;
         std::optional<PlainRowWriter> plain;
+        const OwnWrite own(m_ownWrite);
         const int written = writer(db, plain).insertRow(m_table, columns, values, rowid);
         if (before) {
             followInsert(whole, db, rowid, written, *before);
@@ -375,20 +668,6 @@ std::optional<Database::ChangeStamp> Dataset::stampInStep(bool wholeTable,
     return now;
 }
 
-namespace {
-
-// Whether a write to `table` may resolve a conflict by replacing: its declaration says REPLACE
-// anywhere (read generously: a word in a default text or a name counts too), or cannot be read.
-bool mayReplaceOnConflict(const Database& db, const QString& table)
-{
-    Statement declaration(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"));
-    declaration.bind(1, table);
-    if (!declaration.step())
-        return true;
-    return QString::fromUtf8(declaration.columnUtf8(0)).contains(QLatin1String("replace"), Qt::CaseInsensitive);
-}
-
-} // namespace
 
 std::optional<Database::ChangeStamp> Dataset::stampAfterOwnWrite(const QString& table, Rows& rows,
                                                                  const std::optional<Database::ChangeStamp>& before,
@@ -407,14 +686,14 @@ std::optional<Database::ChangeStamp> Dataset::stampAfterOwnWrite(const QString& 
         // declaration can ask for that (the writes never do), and then the rows are counted.
         if (mayReplaceOnConflict(db, table)) {
             Statement count(db, QStringLiteral("SELECT count(*) FROM ") + quoteIdentifier(table));
-            if (!count.step() || count.columnInt64(0) != std::int64_t(rows.rowids.size()))
+            if (!count.step() || count.columnInt64(0) != std::int64_t(rows.size()))
                 return std::nullopt;
         }
         if (checkRow >= 0) {
             // The row as the table stores it now, which a column's type may have changed.
             Statement row(db, QStringLiteral("SELECT rowid, * FROM ") + quoteIdentifier(table)
                     + QStringLiteral(" WHERE rowid = ?"));
-            row.bind(1, rows.rowids[std::size_t(checkRow)]);
+            row.bind(1, rows.rowid(checkRow));
             const int columns = int(rows.fields.size());
             if (!row.step() || row.columnCount() != columns + 1)
                 return std::nullopt;
@@ -436,7 +715,7 @@ void Dataset::followInsert(std::optional<KeptResult>& whole, const Database& db,
 {
     KeptResult& kept = *whole;
     // Only a row past every kept one can be new: the kept rows were the whole table until now.
-    if (!kept.rows.rowids.empty() && rowid <= kept.rows.rowids.back()) {
+    if (kept.rows.size() > 0 && rowid <= kept.rows.rowid(kept.rows.size() - 1)) {
         whole.reset();
         return;
     }
@@ -448,8 +727,8 @@ void Dataset::followInsert(std::optional<KeptResult>& whole, const Database& db,
             whole.reset();
             return;
         }
-        std::vector<std::string_view> values;
-        appendRow(kept.rows, row, values);
+        RowBuffer buffer;
+        appendRow(kept.rows, row, buffer);
     } catch (...) {
         whole.reset();
         return;
@@ -540,9 +819,14 @@ void Dataset::last()
 
 std::int64_t Dataset::currentRowid() const
 {
-    if (m_current < 0 || m_current >= recordCount())
+    return rowidAt(m_current);
+}
+
+std::int64_t Dataset::rowidAt(int row) const
+{
+    if (row < 0 || row >= recordCount())
         return 0;
-    return m_rows.rowids[std::size_t(m_current)];
+    return m_rows.rowid(row);
 }
 
 QString Dataset::cellText(int row, int column) const
@@ -601,7 +885,7 @@ void Dataset::edit()
     m_pending.assign(std::size_t(fieldCount()), std::nullopt);
     m_modified = false;
     // There is no row to edit in an empty result: a new row is begun instead.
-    m_state = m_rows.rowids.empty() ? State::Insert : State::Edit;
+    m_state = m_rows.size() == 0 ? State::Insert : State::Edit;
     emit recordChanged();
 }
 
@@ -646,11 +930,12 @@ void Dataset::post()
         m_rowsStamp.reset();
     try {
         std::optional<PlainRowWriter> plain;
+        const OwnWrite own(m_ownWrite);
         RowWriter& rowWriter = writer(db, plain);
         if (m_state == State::Edit) {
             if (!columns.isEmpty()) {
                 const int written =
-                    rowWriter.updateRow(m_table, m_rows.rowids[std::size_t(m_current)], columns, values);
+                    rowWriter.updateRow(m_table, m_rows.rowid(m_current), columns, values);
                 // The row's new record, from copies: the old values live in the text that grows.
                 std::vector<std::string> record;
                 for (int c = 0; c < fieldCount(); ++c) {
@@ -667,7 +952,7 @@ void Dataset::post()
             Statement statement(db, QStringLiteral("SELECT rowid, * FROM ") + quoteIdentifier(m_table)
                     + QStringLiteral(" WHERE rowid = ?"));
             statement.bind(1, rowid);
-            std::vector<std::string_view> record;
+            RowBuffer record;
             if (statement.step() && statement.columnCount() == fieldCount() + 1)
                 appendRow(m_rows, statement, record);
             m_current = recordCount() - 1;
@@ -707,7 +992,7 @@ void Dataset::deleteCurrent()
         cancel();
         return;
     }
-    if (m_rows.rowids.empty())
+    if (m_rows.size() == 0)
         fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     cancel();
     const std::optional<Database::ChangeStamp> before = stampInStep(m_wholeTable, m_rowsStamp);
@@ -716,13 +1001,13 @@ void Dataset::deleteCurrent()
     try {
         const Database& db = database();
         std::optional<PlainRowWriter> plain;
-        written = writer(db, plain).deleteRow(m_table, m_rows.rowids[std::size_t(m_current)]);
+        const OwnWrite own(m_ownWrite);
+        written = writer(db, plain).deleteRow(m_table, m_rows.rowid(m_current));
     } catch (const Error& e) {
         failWith(e);
     }
-    m_rows.rowids.erase(m_rows.rowids.begin() + m_current);
-    m_rows.starts.erase(m_rows.starts.begin() + m_current);
-    if (m_rows.rowids.empty()) {
+    m_rows.eraseRow(m_current);
+    if (m_rows.size() == 0) {
         m_current = -1;
         m_eof = true;
     } else if (m_current >= recordCount()) {

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +43,15 @@ public:
     // Where the dataset's writes go; without one, each runs alone on the dataset's connection.
     void setWriter(RowWriter* writer) { m_writer = writer; }
 
+    // Every row of `table` as a selection of the whole table reads them, read on `db` by any
+    // thread that alone uses the connection meanwhile; for keepReadAhead(). Throws on an engine
+    // error.
+    class ReadAhead;
+    static ReadAhead readAhead(const Database& db, const QString& table);
+    // Keeps rows read ahead on this dataset's connection for its next open of the same selection,
+    // which uses them only while the file has not changed since they were read.
+    void keepReadAhead(ReadAhead ahead);
+
     // Opens the statement. When the same statement with the same values was read last and the file
     // has not changed since (by any connection), the rows kept from then are used again; everything
     // else an open does happens as for a fresh read.
@@ -54,6 +65,16 @@ public:
     // A committed write of this dataset's connection that wrote other tables only, from `before`
     // to `after`: rows that matched the file before it match it after it.
     void followWriteElsewhere(const Database::ChangeStamp& before, const Database::ChangeStamp& after);
+    // A committed write of this dataset's connection, by another writer, from `before` to
+    // `after`, that changed just these rows of `table`: rows that matched the file before it follow
+    // them and match it after it. Shown rows that change are announced as a change of the layout.
+    struct RowChanges {
+        std::vector<std::int64_t> inserted;
+        std::vector<std::int64_t> updated;
+        std::vector<std::int64_t> deleted;
+    };
+    void followRowsChanged(const QString& table, const Database::ChangeStamp& before,
+                           const Database::ChangeStamp& after, const RowChanges& changes);
     // Whether some row of the whole table holds exactly `text` in `column` (SQL's `=` on text),
     // answered from rows in memory; none when no rows at hand can be shown to be the table now.
     std::optional<bool> tableHasText(const QString& column, const QString& text) const;
@@ -66,7 +87,7 @@ public:
     std::optional<WholeTable> wholeTable() const;
     State state() const { return m_state; }
 
-    int recordCount() const { return int(m_rows.rowids.size()); }
+    int recordCount() const { return m_rows.size(); }
     bool eof() const { return m_eof; }
     // The current row's index, or -1 on an empty or closed result.
     int currentRow() const { return m_current; }
@@ -78,6 +99,8 @@ public:
     void last();
     // The current row's rowid; 0 without a row.
     std::int64_t currentRowid() const;
+    // Any row's rowid; 0 outside the result.
+    std::int64_t rowidAt(int row) const;
 
     int fieldCount() const { return m_rows.fields.size(); }
     const QStringList& fieldNames() const { return m_rows.fields; }
@@ -118,6 +141,7 @@ signals:
     void recordChanged();
 
 private:
+    struct RowBuffer;
     // A result's rows held compactly: each row is one record in `text`, its values one after the
     // other, each as its UTF-8 length (7 bits a byte, low bits first) followed by its bytes.
     struct Rows {
@@ -126,11 +150,12 @@ private:
         QStringList fields;
         std::vector<std::uint8_t> seen; // one per field, Seen flags of any value it held
         std::uint64_t read = 0; // which read of the file they come from
-        std::vector<std::int64_t> rowids;
         std::vector<std::uint32_t> starts; // where each row's record begins in `text`
         std::string text;
         bool ascending = true; // rowids in rising order, as a selection of a whole table reads them
 
+        int size() const { return int(starts.size()); }
+        std::int64_t rowid(int row) const;
         std::string_view value(int row, int column) const;
         // Appends a record of these values (one per field) as row `row`'s new text; the values
         // must not lie in `text` itself, which may move.
@@ -139,7 +164,22 @@ private:
         // A row's record as stored, to copy it whole into another result.
         std::string_view record(int row) const;
         void appendStored(std::int64_t rowid, std::string_view record);
+        // Puts the statement's row (rowid first) in as row `row`.
+        void insertRow(int row, const Statement& statement, RowBuffer& buffer);
+        void eraseRow(int row);
         void noteSeen(const Statement& statement);
+        void reserveRowids(std::size_t count) { rowids.reserve(count); }
+
+    private:
+        // Each row's rowid. While one field's text is the rowid written out in every row (as an
+        // INTEGER PRIMARY KEY's is), it is read from there rather than held twice.
+        int rowidField = -1;
+        std::vector<std::int64_t> rowids; // when no field holds them
+        // After the last row was placed: notes its rowid.
+        void noteRowid(std::int64_t rowid);
+        // Holds the rowids of the rows before `count` in the list, as no field holds them now.
+        void holdRowids(int count);
+        void writeRecord(std::size_t row, const std::vector<std::string_view>& values);
     };
 
     // A closed result kept for the next open of the same statement, with the stamp of the file as
@@ -153,6 +193,14 @@ private:
         Rows rows;
     };
 
+    static QString selectSql(const QString& table, const QString& where);
+    // Whether every row a write to `table` changes is one it names: no trigger, no replacing.
+    static bool writesOnlyWhatTheyName(const Database& db, const QString& table);
+    // Makes the rising rows of a whole table take the changed rows as the table holds them now;
+    // false when they cannot.
+    static bool applyRowChanges(const Database& db, const QString& table, Rows& rows,
+                                const RowChanges& changes) noexcept;
+    static Rows readRows(const Database& db, const QString& sql, const QStringList& params);
     [[noreturn]] void fail(const QString& text) const;
     // Rethrows an engine error with the dataset's name before it (once).
     [[noreturn]] void failWith(const Error& error) const;
@@ -183,8 +231,13 @@ private:
     void followInsert(std::optional<KeptResult>& kept, const Database& db, std::int64_t rowid, int written,
                       const Database::ChangeStamp& before) noexcept;
     RowWriter& writer(const Database& db, std::optional<PlainRowWriter>& plain) const;
-    // Appends the statement's row (rowid first); `values` is room for its views.
-    static void appendRow(Rows& rows, const Statement& statement, std::vector<std::string_view>& values);
+    // Room for one row's values while it is copied in.
+    struct RowBuffer {
+        std::vector<std::string_view> values;
+        std::vector<std::array<char, 24>> integers; // integer values written out as text
+    };
+    // Appends the statement's row (rowid first), noting what its values hold beyond text.
+    static void appendRow(Rows& rows, const Statement& statement, RowBuffer& buffer);
     QString cellText(int row, int column) const;
     void announceMove();
 
@@ -218,6 +271,19 @@ private:
     bool m_modified = false;
     int m_disabled = 0;
     std::uint64_t m_reads = 0;
+    bool m_ownWrite = false; // one of the dataset's own writes is running
+};
+
+class Dataset::ReadAhead {
+public:
+    ReadAhead();
+    ~ReadAhead();
+    ReadAhead(ReadAhead&&) noexcept;
+    ReadAhead& operator=(ReadAhead&&) noexcept;
+
+private:
+    friend class Dataset;
+    std::unique_ptr<KeptResult> m_result;
 };
 
 // Keeps a dataset's moves unannounced for one scope.

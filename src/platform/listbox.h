@@ -35,6 +35,21 @@ public:
     void setItems(Utf8List items) { m_model.setItems(std::move(items)); }
     void clear() { m_model.setItems({}); }
 
+    // A list box that is not shown places none of its items: the hidden total lists hold hundreds
+    // of thousands of them. It places them when it is shown.
+    void doItemsLayout() override
+    {
+        if (isVisible())
+            QListView::doItemsLayout();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QListView::showEvent(event);
+        scheduleDelayedItemsLayout();
+    }
+
 private:
     class Model : public QAbstractListModel {
     public:

@@ -86,6 +86,21 @@ void Database::close() noexcept
     }
 }
 
+void Database::takeOver(Database& other) noexcept
+{
+    if (&other == this)
+        return;
+    close();
+    m_db = std::exchange(other.m_db, nullptr);
+    m_openId = std::exchange(other.m_openId, 0);
+}
+
+void Database::releaseCache() const noexcept
+{
+    if (m_db)
+        sqlite3_db_release_memory(m_db);
+}
+
 void Database::exec(const QString& sql, const QStringList& params) const
 {
     Statement statement(*this, sql);
@@ -333,14 +348,18 @@ std::int64_t Statement::columnInt64(int column) const
     return sqlite3_column_int64(m_stmt, column);
 }
 
-bool Statement::columnIsNull(int column) const
+Statement::Storage Statement::columnStorage(int column) const
 {
-    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
-}
-
-bool Statement::columnIsText(int column) const
-{
-    return sqlite3_column_type(m_stmt, column) == SQLITE_TEXT;
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_NULL:
+        return Storage::Null;
+    case SQLITE_TEXT:
+        return Storage::Text;
+    case SQLITE_INTEGER:
+        return Storage::Integer;
+    default:
+        return Storage::Other;
+    }
 }
 
 QString quoteIdentifier(const QString& name)

@@ -32,6 +32,9 @@ public:
     void createNew(const QString& path);
     void close() noexcept;
     bool isOpen() const noexcept { return m_db != nullptr; }
+    // Closes this connection and takes `other`'s in its place, counters and all; `other` is left
+    // closed. For a connection opened on another thread, once that thread is done with it.
+    void takeOver(Database& other) noexcept;
 
     // Runs statements that return no rows, with optional bound texts.
     void exec(const QString& sql, const QStringList& params = {}) const;
@@ -65,6 +68,10 @@ public:
     // The size of the main database file in bytes (its pages); 0 when it cannot be read.
     std::size_t fileBytes() const noexcept;
 
+    // Gives back the memory of the pages the connection holds but does not need now: after a
+    // read of a whole table, the cache only holds pages already copied out.
+    void releaseCache() const noexcept;
+
     // The stamp now; empty when there is no connection, a transaction is open or the counters
     // cannot be read.
     std::optional<ChangeStamp> changeStamp() const noexcept;
@@ -97,9 +104,10 @@ public:
     // The column as UTF-8 text; NULL reads as empty text.
     std::string_view columnUtf8(int column) const;
     std::int64_t columnInt64(int column) const;
-    // What SQL sees of the column beyond its text: NULL, or a value stored as text.
-    bool columnIsNull(int column) const;
-    bool columnIsText(int column) const;
+    // What SQL sees of the column beyond its text: NULL, a value stored as text or as an
+    // integer, or another. Asked before the value is read as text, which may convert it.
+    enum class Storage { Null, Text, Integer, Other };
+    Storage columnStorage(int column) const;
 
 private:
     const Database& m_db;

@@ -1,6 +1,8 @@
 #include "sqllike.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace platform {
 
@@ -115,6 +117,41 @@ Cursor cursor(std::string_view text)
 bool likeMatches(std::string_view pattern, std::string_view text)
 {
     return compare(cursor(pattern), cursor(text)) == Match::Yes;
+}
+
+LikePattern::LikePattern(std::string pattern)
+    : m_pattern(std::move(pattern))
+{
+    const std::string_view whole = m_pattern;
+    if (whole.size() < 2 || whole.front() != '%' || whole.back() != '%')
+        return;
+    const std::string_view piece = whole.substr(1, whole.size() - 2);
+    std::string lowered;
+    for (const char c : piece) {
+        const auto byte = static_cast<unsigned char>(c);
+        // Beyond ASCII a byte may be part of a character the engine reads otherwise; a wildcard
+        // or a NUL byte needs the full match.
+        if (byte == 0 || byte >= 0x80 || c == '%' || c == '_')
+            return;
+        m_hasLetters = m_hasLetters || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        lowered.push_back(static_cast<char>(lower(byte)));
+    }
+    m_piece = std::move(lowered);
+}
+
+bool LikePattern::matches(std::string_view text) const
+{
+    if (!m_piece)
+        return likeMatches(m_pattern, text);
+    // The engine reads the text up to its first NUL byte. An ASCII byte is always a character of
+    // its own there, so the piece is found as bytes, letters of either case alike.
+    text = text.substr(0, std::min(text.size(), text.find('\0')));
+    if (!m_hasLetters)
+        return text.find(*m_piece) != std::string_view::npos;
+    const auto sameLetter = [](char a, char b) {
+        return static_cast<char>(lower(static_cast<unsigned char>(a))) == b;
+    };
+    return std::search(text.begin(), text.end(), m_piece->begin(), m_piece->end(), sameLetter) != text.end();
 }
 
 } // namespace platform
