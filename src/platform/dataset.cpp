@@ -159,9 +159,15 @@ void Dataset::Rows::setRecord(std::size_t row, const std::vector<std::string_vie
 
 void Dataset::Rows::writeRecord(std::size_t row, const std::vector<std::string_view>& values)
 {
+    const auto lengthBytes = [](std::size_t length) {
+        std::size_t bytes = 1;
+        for (; length >= 0x80; length >>= 7)
+            ++bytes;
+        return bytes;
+    };
     std::size_t size = 0;
     for (const std::string_view value : values)
-        size += value.size() + 10;
+        size += lengthBytes(value.size()) + value.size();
     // Records are found by 32-bit offsets.
     if (text.size() + size > std::numeric_limits<std::uint32_t>::max())
         throw Error(QStringLiteral("Not enough memory for the result"));
@@ -180,7 +186,6 @@ void Dataset::Rows::writeRecord(std::size_t row, const std::vector<std::string_v
             std::memcpy(out, value.data(), value.size());
         out += value.size();
     }
-    text.resize(std::size_t(out - text.data()));
     starts[row] = std::uint32_t(start);
 }
 
@@ -213,7 +218,7 @@ void Dataset::Rows::appendStored(std::int64_t rowid, std::string_view record)
         ascending = false;
     starts.push_back(std::uint32_t(text.size()));
     try {
-        text.append(record);
+        text.insert(text.end(), record.begin(), record.end());
         noteRowid(rowid);
     } catch (...) {
         starts.pop_back();
@@ -382,6 +387,7 @@ Dataset::Rows Dataset::readRows(const Database& db, const QString& sql, const QS
     const std::size_t rowsHint = fileBytes / 8 + 64;
     const std::size_t textHint = fileBytes + fileBytes / 8 + 4096;
 
+    const Database::ScanOnly scan(db);
     Statement statement(db, sql);
     statement.bindAll(params);
     Rows rows;
@@ -402,8 +408,6 @@ Dataset::Rows Dataset::readRows(const Database& db, const QString& sql, const QS
     RowBuffer buffer;
     while (statement.step())
         appendRow(rows, statement, buffer);
-    statement.reset();
-    db.releaseCache();
     return rows;
 }
 

@@ -13,11 +13,34 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
 class Error;
+
+// An allocator whose containers leave their new elements unwritten when they grow.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <typename U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // A query with a static result held on the client: Open reads the whole result, the current row
 // is an index into it, and Edit/Post/Delete of the current row reach the table by its rowid.
@@ -151,7 +174,8 @@ private:
         std::vector<std::uint8_t> seen; // one per field, Seen flags of any value it held
         std::uint64_t read = 0; // which read of the file they come from
         std::vector<std::uint32_t> starts; // where each row's record begins in `text`
-        std::string text;
+        // Grown without zeroing first: every byte is written once, by the record it belongs to.
+        std::vector<char, UninitializedAllocator<char>> text;
         bool ascending = true; // rowids in rising order, as a selection of a whole table reads them
 
         int size() const { return int(starts.size()); }

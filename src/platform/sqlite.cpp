@@ -17,6 +17,9 @@ namespace platform {
 
 namespace {
 
+// The page cache of every connection: 1 MiB.
+constexpr const char* kCacheSize = "PRAGMA cache_size = -1024";
+
 // Another program (a second Kestrilan on the same ledger, a sync or backup tool, the sqlite3 shell)
 // may hold the file's lock for a moment: wait that long for it before giving up.
 constexpr int busyTimeoutMs = 5000;
@@ -47,7 +50,7 @@ void Database::open(const QString& path, int flags)
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
     // A reload of an unchanged table reads nothing, and a changed one is read once: a small page
     // cache (1 MiB) is enough, and a large one would hold a second copy of the table in memory.
-    sqlite3_exec(m_db, "PRAGMA cache_size = -1024", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, kCacheSize, nullptr, nullptr, nullptr);
 }
 
 // Each connection is used by one thread only, so SQLite's per-call locking is not needed.
@@ -95,10 +98,17 @@ void Database::takeOver(Database& other) noexcept
     m_openId = std::exchange(other.m_openId, 0);
 }
 
-void Database::releaseCache() const noexcept
+Database::ScanOnly::ScanOnly(const Database& db) noexcept
+    : m_db(db)
 {
-    if (m_db)
-        sqlite3_db_release_memory(m_db);
+    if (m_db.m_db)
+        sqlite3_exec(m_db.m_db, "PRAGMA cache_size = -64", nullptr, nullptr, nullptr);
+}
+
+Database::ScanOnly::~ScanOnly()
+{
+    if (m_db.m_db)
+        sqlite3_exec(m_db.m_db, kCacheSize, nullptr, nullptr, nullptr);
 }
 
 void Database::exec(const QString& sql, const QStringList& params) const

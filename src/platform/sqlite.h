@@ -68,9 +68,18 @@ public:
     // The size of the main database file in bytes (its pages); 0 when it cannot be read.
     std::size_t fileBytes() const noexcept;
 
-    // Gives back the memory of the pages the connection holds but does not need now: after a
-    // read of a whole table, the cache only holds pages already copied out.
-    void releaseCache() const noexcept;
+    // While it lives, the connection keeps next to no pages in its cache: a read that goes
+    // through a whole table once would only fill it with pages already copied out.
+    class ScanOnly {
+    public:
+        explicit ScanOnly(const Database& db) noexcept;
+        ~ScanOnly();
+        ScanOnly(const ScanOnly&) = delete;
+        ScanOnly& operator=(const ScanOnly&) = delete;
+
+    private:
+        const Database& m_db;
+    };
 
     // The stamp now; empty when there is no connection, a transaction is open or the counters
     // cannot be read.

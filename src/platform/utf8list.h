@@ -40,7 +40,8 @@ public:
         Data& data = own();
         if (data.count % kBlock == 0)
             data.blocks.push_back(std::uint32_t(data.bytes.size()));
-        data.bytes.append(encoded(item));
+        appendLength(data.bytes, item.size());
+        data.bytes.append(item);
         ++data.count;
     }
     // Puts `item` before the item at `index` (at the end when `index` is size()).
@@ -95,15 +96,18 @@ private:
                 return length;
         }
     }
-    static std::string encoded(std::string_view item)
+    static void appendLength(std::string& out, std::size_t length)
     {
-        std::string out;
-        std::size_t length = item.size();
         while (length >= 0x80) {
             out.push_back(char(0x80 | (length & 0x7F)));
             length >>= 7;
         }
         out.push_back(char(length));
+    }
+    static std::string encoded(std::string_view item)
+    {
+        std::string out;
+        appendLength(out, item.size());
         out.append(item);
         return out;
     }
