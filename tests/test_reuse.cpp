@@ -410,7 +410,12 @@ private slots:
         QTest::newRow("delete trigger") << QStringLiteral(
             "CREATE TRIGGER t AFTER DELETE ON data BEGIN UPDATE data SET 金额 = '1' WHERE rowid = 2; END")
                                         << QStringLiteral("delete");
+        QTest::newRow("insert trigger under an import") << QStringLiteral(
+            "CREATE TRIGGER t AFTER INSERT ON data BEGIN DELETE FROM data WHERE rowid = 1; END")
+                                        << QStringLiteral("import");
         QTest::newRow("name replacing its duplicate") << QStringLiteral("replace") << QStringLiteral("add-replace");
+        QTest::newRow("name replacing its duplicate in an import") << QStringLiteral("replace")
+                                                                   << QStringLiteral("import-replace");
         QTest::newRow("numeric amount column") << QStringLiteral("numeric") << QStringLiteral("edit");
     }
     void writesBeyondTheOwnRowAreRead()
@@ -433,6 +438,11 @@ private slots:
             saveAmount(2, QStringLiteral("0230"));
         } else if (action == QLatin1String("add")) {
             addEntry(QStringLiteral("牛奶"), QStringLiteral("支出"), QStringLiteral("60"));
+        } else if (action == QLatin1String("import") || action == QLatin1String("import-replace")) {
+            // The service names only the rows it wrote.
+            Form1->ledger.addEntries({{QStringLiteral("大米"), QStringLiteral("其他"), QStringLiteral("2026/12/20"),
+                                       QStringLiteral("支出"), QStringLiteral("9"), QString()}});
+            ReloadAllRecords();
         } else if (action == QLatin1String("add-replace")) {
             // The name check is the editor's; the store itself takes any name.
             InsertEntry(QStringLiteral("大米"), QString(), QString(), QString(), QStringLiteral("1"), QString());
