@@ -96,18 +96,7 @@ void keepAmountsOfBothKinds(const AmountLists::Source& source)
         const qint64 id = query.rowidAt(row);
         if (!AmountLists::List::fits(id))
             return;
-        list.ids.push_back(std::uint32_t(id));
-        list.amounts.append(amount);
-        if (!list.sums)
-            continue;
-        const ledgerrules::Amount value = ledgerrules::amountOf(amount);
-        if (value.hasValue()) {
-            list.sums->sum += value.value;
-            list.sums->magnitude += std::abs(qint64(value.value));
-        } else {
-            // The sum's own pass meets the failure where it lies.
-            list.sums.reset();
-        }
+        list.append(std::uint32_t(id), amount);
     }
     AmountLists& kept = Form1->amountLists;
     kept.keep(ledgerrules::Kind::Expense, std::move(lists[0]), source);

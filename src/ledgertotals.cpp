@@ -2,10 +2,8 @@
 
 #include "ledgerschema.h"
 
-#include "platform/convert.h"
-#include "platform/errors.h"
-
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <string>
@@ -14,53 +12,51 @@ using ledgerrules::Kind;
 
 namespace {
 
-// The amount as the sum converts it; none when it cannot be converted.
-std::optional<int> converted(std::string_view amount)
-{
-    try {
-        return platform::toInt(QString::fromUtf8(amount.data(), qsizetype(amount.size())));
-    } catch (const platform::Error&) {
-        return std::nullopt;
-    }
-}
-
 void removeId(AmountLists::List& list, qint64 id)
 {
     if (!AmountLists::List::fits(id))
         return;
     const auto found = std::lower_bound(list.ids.begin(), list.ids.end(), std::uint32_t(id));
-    if (found == list.ids.end() || *found != id)
-        return;
-    const int index = int(found - list.ids.begin());
-    if (list.sums) {
-        // It converted when the sums were learnt.
-        const int value = converted(list.amounts.at(index)).value_or(0);
-        list.sums->sum -= value;
-        list.sums->magnitude -= std::abs(qint64(value));
-    }
-    list.ids.erase(found);
-    list.amounts.erase(index);
+    if (found != list.ids.end() && *found == id)
+        list.erase(int(found - list.ids.begin()));
 }
 
 // `id` fits the list (List::fits).
 void addId(AmountLists::List& list, qint64 id, std::string_view amount)
 {
     const auto at = std::lower_bound(list.ids.begin(), list.ids.end(), std::uint32_t(id));
-    const int index = int(at - list.ids.begin());
-    list.ids.insert(at, std::uint32_t(id));
-    list.amounts.insert(index, amount);
-    if (!list.sums)
-        return;
-    const std::optional<int> value = converted(amount);
-    if (!value) {
-        list.sums.reset();
-        return;
-    }
-    list.sums->sum += *value;
-    list.sums->magnitude += std::abs(qint64(*value));
+    list.insert(int(at - list.ids.begin()), std::uint32_t(id), amount);
 }
 
 } // namespace
+
+void AmountLists::List::insert(int index, std::uint32_t id, std::string_view amount)
+{
+    ids.insert(ids.begin() + index, id);
+    amounts.insert(index, amount);
+    if (!sums)
+        return;
+    const ledgerrules::Amount value = ledgerrules::amountOf(amount);
+    if (!value.hasValue()) {
+        // The sum's own pass meets the failure where it lies.
+        sums.reset();
+        return;
+    }
+    sums->sum += value.value;
+    sums->magnitude += std::abs(qint64(value.value));
+}
+
+void AmountLists::List::erase(int index)
+{
+    if (sums) {
+        // It converted when it was counted in.
+        const int value = ledgerrules::amountOf(amounts.at(index)).value;
+        sums->sum -= value;
+        sums->magnitude -= std::abs(qint64(value));
+    }
+    ids.erase(ids.begin() + index);
+    amounts.erase(index);
+}
 
 std::optional<int> AmountLists::List::total() const
 {

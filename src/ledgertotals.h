@@ -36,6 +36,11 @@ public:
         // The total as the running, checked sum gives it, when the sums show that no step can
         // leave the 32-bit range.
         std::optional<int> total() const;
+        // Puts a row's amount in at `index` (the end: a row past every other), counting it in the
+        // sums; an amount that does not convert leaves them unknown.
+        void insert(int index, std::uint32_t id, std::string_view amount);
+        void append(std::uint32_t id, std::string_view amount) { insert(int(ids.size()), id, amount); }
+        void erase(int index);
     };
 
     // Where a list was taken from: the list's rows as one read of the table showed them, which
