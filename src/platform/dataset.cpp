@@ -283,23 +283,26 @@ void Dataset::Rows::holdRowids(int count)
     rowidField = -1;
 }
 
+std::uint8_t Dataset::Rows::seenOf(Statement::Storage storage)
+{
+    switch (storage) {
+    case Statement::Storage::Null:
+        return SeenNull;
+    case Statement::Storage::Text:
+        return 0;
+    case Statement::Storage::Integer:
+    case Statement::Storage::Other:
+        break;
+    }
+    return SeenNotText;
+}
+
 void Dataset::Rows::noteSeen(const Statement& statement)
 {
     seen.resize(std::size_t(fields.size()), 0);
     // Asked before the values are read as text, which may convert them.
-    for (int c = 0; c < fields.size(); ++c) {
-        switch (statement.columnStorage(c + 1)) {
-        case Statement::Storage::Null:
-            seen[std::size_t(c)] |= SeenNull;
-            break;
-        case Statement::Storage::Integer:
-        case Statement::Storage::Other:
-            seen[std::size_t(c)] |= SeenNotText;
-            break;
-        case Statement::Storage::Text:
-            break;
-        }
-    }
+    for (int c = 0; c < fields.size(); ++c)
+        seen[std::size_t(c)] |= seenOf(statement.columnStorage(c + 1));
 }
 
 void Dataset::appendRow(Rows& rows, const Statement& statement, RowBuffer& buffer)
@@ -309,27 +312,17 @@ void Dataset::appendRow(Rows& rows, const Statement& statement, RowBuffer& buffe
     buffer.values.resize(std::size_t(columns));
     buffer.integers.resize(std::size_t(columns));
     for (int c = 0; c < columns; ++c) {
+        // Asked before the value is read as text, which may convert it.
+        const Statement::Storage storage = statement.columnStorage(c + 1);
+        rows.seen[std::size_t(c)] |= Rows::seenOf(storage);
         std::string_view& value = buffer.values[std::size_t(c)];
-        std::uint8_t& seen = rows.seen[std::size_t(c)];
-        switch (statement.columnStorage(c + 1)) {
-        case Statement::Storage::Null:
-            seen |= Rows::SeenNull;
+        if (storage == Statement::Storage::Null)
             value = {};
-            break;
-        case Statement::Storage::Integer: {
+        else if (storage == Statement::Storage::Integer)
             // Written as the engine writes an integer as text, without its conversion's allocation.
-            seen |= Rows::SeenNotText;
             value = integerText(statement.columnInt64(c + 1), buffer.integers[std::size_t(c)]);
-            break;
-        }
-        case Statement::Storage::Other:
-            seen |= Rows::SeenNotText;
+        else
             value = statement.columnUtf8(c + 1);
-            break;
-        case Statement::Storage::Text:
-            value = statement.columnUtf8(c + 1);
-            break;
-        }
     }
     rows.appendRecord(statement.columnInt64(0), buffer.values);
 }

@@ -192,6 +192,8 @@ private:
         void insertRow(int row, const Statement& statement, RowBuffer& buffer);
         void eraseRow(int row);
         void noteSeen(const Statement& statement);
+        // The flag a value of this storage sets.
+        static std::uint8_t seenOf(Statement::Storage storage);
         void reserveRowids(std::size_t count) { rowids.reserve(count); }
 
     private:
