@@ -5,6 +5,7 @@
 #include "ui_Unit_add_edit_del_info.h"
 #include "Unit_del_trueorfalse.h"
 #include "Unit_mokuai.h"
+#include "backuptofolder.h"
 #include "datafolderline.h"
 #include "formwindow.h"
 #include "recurringgroup.h"
@@ -127,6 +128,10 @@ TForm1::TForm1(QWidget* parent)
                                        &RefreshListAndTotals, report},
                                       toolsTabs);
     toolsTabs->addTab(m_restoreGroup, QStringLiteral("恢复数据库"));
+    auto* backupTo = new BackupToFolderButton(
+        {[this] { return ui->EditDATABAKNAME->text(); }, [this] { m_restoreGroup->refill(); }}, ui->GroupBox4);
+    backupTo->setGeometry(108, 40, 66, 25);
+    QWidget::setTabOrder(ui->Buttonbakdatabasa, backupTo);
     m_recurringGroup = new RecurringGroup(ledger, {&RefreshListAndTotals, report}, &QDate::currentDate, toolsTabs);
     toolsTabs->addTab(m_recurringGroup, QStringLiteral("定期收支"));
     toolsTabs->addTab(new TrashGroup(ledger, {&RefreshListAndTotals, report}, toolsTabs), QStringLiteral("回收站"));

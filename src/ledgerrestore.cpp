@@ -4,6 +4,7 @@
 #include "ledgerschema.h"
 #include "ledgerservice.h"
 
+#include "platform/backup.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
 
@@ -176,6 +177,32 @@ QList<BackupInfo> listBackups(const QString& folder, const QList<BackupInfo>& kn
         backup = same != known.end() ? *same : readBackup(backup.path);
     }
     return backups;
+}
+
+QString beforeRestoreName(const QDateTime& now, int attempt)
+{
+    QString time = now.time().toString(QStringLiteral("HHmmss"));
+    if (attempt > 1)
+        time += u'-' + QString::number(attempt);
+    return platform::backupFileName(platform::dateText(now.date()) + QStringLiteral("_恢复前_") + time
+                                    + QStringLiteral("_BAK_"));
+}
+
+QString backUpBeforeRestore(const QString& ledgerPath, const QString& folder, const QDateTime& now)
+{
+    // Far more restores than anyone makes in one second; the names run out only in a folder
+    // filled on purpose.
+    constexpr int kAttempts = 100;
+    QString name;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        name = beforeRestoreName(now, attempt);
+        const platform::NewBackup result = platform::backupDatabaseAsNew(ledgerPath, folder + name);
+        if (result == platform::NewBackup::Written)
+            return name;
+        if (result == platform::NewBackup::Failed)
+            break;
+    }
+    throw platform::Error(QStringLiteral("恢复前备份当前数据库到 %1 失败,没有恢复任何数据").arg(name));
 }
 
 BackupCopy::BackupCopy(const QString& path)

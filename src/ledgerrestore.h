@@ -66,8 +66,20 @@ QList<BackupInfo> listBackups(const QString& folder, const QList<BackupInfo>& kn
 // it opens a connection of its own.
 BackupInfo readBackup(const QString& path);
 
+// The name of the copy of the ledger taken before a restore at `now`: the date text as the day's
+// backup's name has it, "_恢复前_", the time as HHmmss, and "_BAK_.mdb"
+// ("2026-12-17_恢复前_141205_BAK_.mdb"). A further try in the same second (`attempt` 2, 3, …) gets
+// "-2", "-3", … after the time.
+QString beforeRestoreName(const QDateTime& now, int attempt = 1);
+
+// Copies the ledger at `ledgerPath` into `folder` (ending in "/") under the first name of
+// beforeRestoreName that no file or folder holds yet: it never lands on an existing file, so no
+// backup, the one about to be restored least of all, is ever replaced. Gives the name written;
+// throws platform::Error when no copy could be written.
+QString backUpBeforeRestore(const QString& ledgerPath, const QString& folder, const QDateTime& now);
+
 // A checked copy of a backup, held in memory: what is restored is exactly what was checked, even
-// when the file is replaced afterwards (the backup taken before a restore may overwrite it).
+// when another program replaces the file afterwards.
 class BackupCopy {
 public:
     // Reads and checks the backup; throws platform::Error "无法读取: <reason>" when it is not a ledger.

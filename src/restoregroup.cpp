@@ -3,14 +3,13 @@
 #include "ledgerservice.h"
 #include "listtable.h"
 
-#include "platform/backup.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/handler.h"
 #include "platform/programfolder.h"
 
-#include <QDate>
+#include <QDateTime>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QShowEvent>
@@ -181,16 +180,16 @@ void RestoreGroup::restoreSelected()
     // Read and checked before anything is written: a backup that is no ledger changes nothing.
     ledgerrestore::BackupCopy copy(path);
 
+    // The ledger as it is now goes to a file of its own, never over a backup: restoring the day's
+    // backup on its day must not replace that very backup with what the restore undoes.
     const QString folder = platform::programFolder();
-    const QString dayBackup =
-        platform::backupFileName(platform::dateText(QDate::currentDate()) + QStringLiteral("_BAK_"));
-    if (!platform::backupDatabase(folder + QStringLiteral("data.mdb"), folder + dayBackup))
-        throw platform::Error(QStringLiteral("恢复前备份当前数据库到 %1 失败,没有恢复任何数据").arg(dayBackup));
+    const QString before =
+        ledgerrestore::backUpBeforeRestore(folder + QStringLiteral("data.mdb"), folder, QDateTime::currentDateTime());
 
     copy.restoreInto(m_ledger);
 
     // Panel 4 tells of the restore even when the refresh fails on an amount of the restored ledger.
-    const QString done = QStringLiteral("已恢复: ") + name;
+    const QString done = QStringLiteral("已恢复: ") + name + QStringLiteral(",恢复前的数据已备份为 ") + before;
     try {
         m_window.refresh();
     } catch (...) {

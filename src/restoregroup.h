@@ -34,7 +34,7 @@ public:
     // Lists the program folder's backups in the table again, the selection staying on its file;
     // the rows not read yet fill in later.
     void refill();
-    // "恢复": after a Yes, backs up the current ledger as the day's backup, then restores the
+    // "恢复": after a Yes, backs up the current ledger under a name of its own, then restores the
     // selected backup into the ledger and runs the full refresh.
     void restoreSelected();
 

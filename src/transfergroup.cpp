@@ -32,6 +32,9 @@ namespace {
 const QString kCsvFilter = QStringLiteral("CSV 文件 (*.csv *.txt);;所有文件 (*)");
 const QString kImportFilter = QStringLiteral("账单和表格 (*.csv *.xlsx *.zip *.txt);;所有文件 (*)");
 
+// Panel 4 after "取消" in the password window or the preview.
+const QString kCancelled = QStringLiteral("已取消导入");
+
 // Far more than any household's ledger; a larger file would not fit in memory once decoded.
 constexpr qint64 kLargestImport = 256 * 1024 * 1024;
 
@@ -135,9 +138,12 @@ void TransferGroup::importFiles(const QStringList& paths)
     for (const QString& path : paths) {
         std::optional<std::vector<importtable::Table>> read
             = importtable::readFile(QFileInfo(path).fileName(), readImportFile(path), askPassword);
-        // A password question answered with "取消": nothing of any file is imported.
-        if (!read)
+        // A password question answered with "取消": nothing of any file is imported, and panel 4
+        // no longer shows what an earlier import did.
+        if (!read) {
+            m_ledger.report(kCancelled);
             return;
+        }
         std::move(read->begin(), read->end(), std::back_inserter(tables));
     }
 
@@ -150,8 +156,10 @@ void TransferGroup::importFiles(const QStringList& paths)
     ledgertransfer::checkRows(source.rows, ledgertransfer::ledgerNames(ledger));
     {
         ImportPreview preview(source, window(), categories);
-        if (preview.exec() != QDialog::Accepted)
+        if (preview.exec() != QDialog::Accepted) {
+            m_ledger.report(kCancelled);
             return;
+        }
     }
 
     const int written = ledgertransfer::writeRows(m_service, source.rows);

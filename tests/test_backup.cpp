@@ -1,3 +1,6 @@
+#include "testcore.h"
+
+#include "ledgerrestore.h"
 #include "platform/backup.h"
 #include "platform/errors.h"
 #include "platform/sqlite.h"
@@ -80,17 +83,20 @@ QByteArray contentOf(const QString& path)
 }
 
 enum class Holder { None, ReadTransaction, PendingWrite, WalPendingWrite };
+enum class AtTarget { Nothing, File, Folder, DanglingLink };
 enum class Failure { MissingSource, MissingSourceEarlierBackup, NotADatabase, ReadOnlyEarlier, FolderAtTarget };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Holder)
 Q_DECLARE_METATYPE(Failure)
+Q_DECLARE_METATYPE(AtTarget)
 
 class TestBackup : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { fixture::initApplication(); }
     void fileName_data();
     void fileName();
     void copiesCommittedLedgerWhileHeldOpen_data();
@@ -98,6 +104,10 @@ private slots:
     void secondBackupReplacesFirst();
     void failureLeavesEverythingAsItWas_data();
     void failureLeavesEverythingAsItWas();
+    void newBackupNeverReplacesAnything_data();
+    void newBackupNeverReplacesAnything();
+    void backupBeforeRestoreTakesANameOfItsOwn();
+    void backupBeforeRestoreFailsWithItsName();
 };
 
 void TestBackup::fileName_data()
@@ -228,6 +238,107 @@ void TestBackup::failureLeavesEverythingAsItWas()
     } else if (failure != Failure::MissingSource) {
         QCOMPARE(contentOf(target), earlier);
     }
+}
+
+void TestBackup::newBackupNeverReplacesAnything_data()
+{
+    QTest::addColumn<AtTarget>("atTarget");
+    QTest::newRow("nothing there") << AtTarget::Nothing;
+    QTest::newRow("a file") << AtTarget::File;
+    QTest::newRow("a folder") << AtTarget::Folder;
+    QTest::newRow("a link to nothing") << AtTarget::DanglingLink;
+}
+
+void TestBackup::newBackupNeverReplacesAnything()
+{
+    QFETCH(AtTarget, atTarget);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath("data.mdb");
+    const QString target = dir.filePath("2026-12-16_BAK_.mdb");
+    Connection program(source);
+    QVERIFY(program.exec(createLedger));
+    const QByteArray earlier = "the backup to keep";
+    switch (atTarget) {
+    case AtTarget::Nothing:
+        break;
+    case AtTarget::File: {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+        break;
+    }
+    case AtTarget::Folder:
+        QVERIFY(QDir(dir.path()).mkdir(QFileInfo(target).fileName()));
+        break;
+    case AtTarget::DanglingLink:
+        QVERIFY(QFile::link(dir.filePath("gone.mdb"), target));
+        break;
+    }
+    const QStringList before = listing(dir.path());
+
+    const platform::NewBackup result = platform::backupDatabaseAsNew(source, target);
+
+    if (atTarget == AtTarget::Nothing) {
+        QCOMPARE(result, platform::NewBackup::Written);
+        QCOMPARE(rowsOf(target), ledgerRows);
+        QCOMPARE(query(target, "PRAGMA journal_mode"), QStringList("delete"));
+        QCOMPARE(listing(dir.path()), QStringList({"2026-12-16_BAK_.mdb", "data.mdb"}));
+        // A second one finds the first there.
+        QCOMPARE(platform::backupDatabaseAsNew(source, target), platform::NewBackup::Exists);
+        QCOMPARE(rowsOf(target), ledgerRows);
+        return;
+    }
+    QCOMPARE(result, platform::NewBackup::Exists);
+    QCOMPARE(listing(dir.path()), before);
+    if (atTarget == AtTarget::File)
+        QCOMPARE(contentOf(target), earlier);
+    if (atTarget == AtTarget::Folder)
+        QVERIFY(QFileInfo(target).isDir());
+    if (atTarget == AtTarget::DanglingLink)
+        QVERIFY(!QFile::exists(dir.filePath("gone.mdb")));
+}
+
+void TestBackup::backupBeforeRestoreTakesANameOfItsOwn()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path() + u'/';
+    Connection program(folder + "data.mdb");
+    QVERIFY(program.exec(createLedger));
+    const QDateTime now(QDate(2026, 12, 17), QTime(14, 12, 5));
+    QCOMPARE(ledgerrestore::beforeRestoreName(now), QStringLiteral("2026-12-17_恢复前_141205_BAK_.mdb"));
+    QVERIFY(ledgerrestore::isBackupFileName(ledgerrestore::beforeRestoreName(now)));
+
+    // The first restore of that second gets the plain name.
+    QCOMPARE(ledgerrestore::backUpBeforeRestore(folder + "data.mdb", folder, now),
+             QStringLiteral("2026-12-17_恢复前_141205_BAK_.mdb"));
+    QCOMPARE(rowsOf(folder + "2026-12-17_恢复前_141205_BAK_.mdb"), ledgerRows);
+    const QByteArray first = contentOf(folder + "2026-12-17_恢复前_141205_BAK_.mdb");
+
+    // The next ones in the same second pass over every name something holds.
+    QVERIFY(QDir(dir.path()).mkdir("2026-12-17_恢复前_141205-2_BAK_.mdb"));
+    QVERIFY(program.exec("DELETE FROM data WHERE id = 1;"));
+    QCOMPARE(ledgerrestore::backUpBeforeRestore(folder + "data.mdb", folder, now),
+             QStringLiteral("2026-12-17_恢复前_141205-3_BAK_.mdb"));
+    QCOMPARE(rowsOf(folder + "2026-12-17_恢复前_141205-3_BAK_.mdb"), ledgerRows.mid(1));
+    QCOMPARE(contentOf(folder + "2026-12-17_恢复前_141205_BAK_.mdb"), first);
+    QCOMPARE(listing(folder), QStringList({"2026-12-17_恢复前_141205-2_BAK_.mdb", "2026-12-17_恢复前_141205-3_BAK_.mdb",
+                                           "2026-12-17_恢复前_141205_BAK_.mdb", "data.mdb"}));
+}
+
+void TestBackup::backupBeforeRestoreFailsWithItsName()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path() + u'/';
+    try {
+        // No ledger to copy.
+        ledgerrestore::backUpBeforeRestore(folder + "data.mdb", folder, QDateTime(QDate(2026, 3, 2), QTime(9, 5, 0)));
+        QFAIL("no failure");
+    } catch (const platform::Error& e) {
+        QCOMPARE(e.message(), QStringLiteral("恢复前备份当前数据库到 2026-3-2_恢复前_090500_BAK_.mdb 失败,没有恢复任何数据"));
+    }
+    QCOMPARE(listing(folder), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

@@ -21,10 +21,15 @@
 #include <QFile>
 #include <QMutex>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 using fixture::Entry;
 using fixture::Program;
@@ -48,6 +53,35 @@ void setModified(const QString& path, const QDateTime& time)
 QString dayBackupName()
 {
     return QDate::currentDate().toString(QStringLiteral("yyyy-M-d")) + QStringLiteral("_BAK_.mdb");
+}
+
+// The copies taken before a restore in the program folder: "<date>_恢复前_<HHmmss>_BAK_.mdb", a
+// further one of the same second with "-2", "-3", … after the time.
+QStringList beforeRestoreFiles(const fixture::ProgramFolder& folder)
+{
+    const QRegularExpression name(u'^' + QRegularExpression::escape(QDate::currentDate().toString(QStringLiteral("yyyy-M-d")))
+                                  + QStringLiteral("_恢复前_\\d{6}(-\\d+)?_BAK_\\.mdb$"));
+    QStringList files = QDir(folder.path()).entryList(QDir::Files);
+    files = files.filter(name);
+    files.sort();
+    return files;
+}
+
+// Panel 4 after the restore of `name`, the one restore in this folder.
+QString restoredText(const QString& name, const fixture::ProgramFolder& folder)
+{
+    const QStringList before = beforeRestoreFiles(folder);
+    fixture::require(before.size() == 1, QStringLiteral("not one copy before the restore: ") + before.join(u' '));
+    return QStringLiteral("已恢复: ") + name + QStringLiteral(",恢复前的数据已备份为 ") + before.first();
+}
+
+qint64 entryCount(const QString& path)
+{
+    platform::Database db;
+    db.openReadOnly(path);
+    platform::Statement count(db, "SELECT count(*) FROM data");
+    fixture::require(count.step(), QStringLiteral("cannot count ") + path);
+    return count.columnInt64(0);
 }
 
 QTableWidget* table()
@@ -440,20 +474,18 @@ private slots:
 
         QCOMPARE(program.folder.entries(), fixture::rowsOf(kBackupEntries));
         QCOMPARE(program.folder.query("PRAGMA integrity_check"), QList<QStringList>{{"ok"}});
-        // The full refresh ran.
-        QCOMPARE(fixture::panelTexts().mid(1),
-                 QStringList({"共 3 个记录", "支出金额共:2000元", "收入金额共:3000元", "已恢复: " + name}));
-        QCOMPARE(Form1->ui->DBGrid1->model()->rowCount(), 3);
-        // The ledger as it was before is the day's backup now, and the table shows it.
-        const QString dayBackup = program.folder.path(dayBackupName());
-        platform::Database db;
-        db.openReadOnly(dayBackup);
-        platform::Statement count(db, "SELECT count(*) FROM data");
-        QVERIFY(count.step());
-        QCOMPARE(count.columnInt64(0), 12);
+        // The ledger as it was before is a backup of its own now, and the table shows it.
+        const QStringList before = beforeRestoreFiles(program.folder);
+        QCOMPARE(before.size(), 1);
+        QCOMPARE(entryCount(program.folder.path(before.first())), 12);
         QCOMPARE(tableRows().size(), 2);
-        QCOMPARE(tableRows().first().first(), dayBackupName());
-        QStringList expected{dayBackupName(), name, "data.mdb"};
+        QCOMPARE(tableRows().first().first(), before.first());
+        // The full refresh ran; panel 4 names both files.
+        QCOMPARE(fixture::panelTexts().mid(1),
+                 QStringList({"共 3 个记录", "支出金额共:2000元", "收入金额共:3000元",
+                              "已恢复: " + name + ",恢复前的数据已备份为 " + before.first()}));
+        QCOMPARE(Form1->ui->DBGrid1->model()->rowCount(), 3);
+        QStringList expected{before.first(), name, "data.mdb"};
         if (QFile::exists(program.folder.path("XMLB.txt")))
             expected.append("XMLB.txt");
         expected.sort();
@@ -461,21 +493,54 @@ private slots:
         QCOMPARE(folderListing(program.folder), expected);
     }
 
-    void restoringTheDaysOwnBackupRestoresWhatItHeld()
+    void sameDayRestoreKeepsTheChosenBackup()
     {
-        // The backup taken before the restore replaces the very file being restored: what is
-        // restored is still what the file held when it was chosen.
+        // The day's backup made with "备份", the ledger changed, then that backup restored on the
+        // same day: the copy taken before the restore must not land on the chosen backup.
         Program program;
-        fixture::writeLedger(program.folder.path(dayBackupName()), kBackupEntries);
+        openToolsPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!Form1->ui->EditDATABAKNAME->text().isEmpty(), 3000);
+        QTest::mouseClick(Form1->ui->Buttonbakdatabasa, Qt::LeftButton);
+        QCOMPARE(program.boxes.texts(), QStringList("备份数据库,成功!"));
+        const QByteArray chosen = program.folder.readFile(dayBackupName());
+        program.folder.exec("DELETE FROM data WHERE 编号 > 3");
+        program.folder.exec(fixture::insertSql({"项目名称", "支出或收入", "金额"}), {"买错的东西", "支出", "999"});
+        QTest::mouseClick(Form1->ui->Buttonre, Qt::LeftButton);
+        QCOMPARE(Form1->panelText(1), QStringLiteral("共 4 个记录"));
+        const QList<QStringList> changed = program.folder.entries();
+
         openToolsPage();
         clickRow(dayBackupName());
         clickRestore(platform::BoxAnswer::Yes, program.boxes);
 
-        QCOMPARE(program.folder.entries(), fixture::rowsOf(kBackupEntries));
-        QCOMPARE(Form1->panelText(4), "已恢复: " + dayBackupName());
-        QCOMPARE(tableRows().size(), 1);
+        QCOMPARE(program.folder.entries(), fixture::rowsOf(fixture::householdEntries()));
+        QCOMPARE(Form1->panelText(1), QStringLiteral("共 12 个记录"));
+        // The chosen backup byte for byte; the state the restore undid in a file of its own.
+        QCOMPARE(program.folder.readFile(dayBackupName()), chosen);
+        const QStringList before = beforeRestoreFiles(program.folder);
+        QCOMPARE(before.size(), 1);
+        QCOMPARE(entryCount(program.folder.path(before.first())), 4);
+        QCOMPARE(Form1->panelText(4), "已恢复: " + dayBackupName() + ",恢复前的数据已备份为 " + before.first());
         waitForChecks();
-        QCOMPARE(tableRows().first().at(2), QStringLiteral("12"));
+        QCOMPARE(tableRows().size(), 2);
+        QCOMPARE(tableRows().at(rowOf(dayBackupName())).at(2), QStringLiteral("12"));
+        QCOMPARE(tableRows().at(rowOf(before.first())).at(2), QStringLiteral("4"));
+
+        // Restoring the same backup again in the same second still keeps both earlier files.
+        const QByteArray undone = program.folder.readFile(before.first());
+        clickRow(dayBackupName());
+        clickRestore(platform::BoxAnswer::Yes, program.boxes);
+        QCOMPARE(program.folder.readFile(dayBackupName()), chosen);
+        QCOMPARE(program.folder.readFile(before.first()), undone);
+        QCOMPARE(beforeRestoreFiles(program.folder).size(), 2);
+
+        // And the state the first restore undid can itself be restored.
+        waitForChecks();
+        clickRow(before.first());
+        clickRestore(platform::BoxAnswer::Yes, program.boxes);
+        QCOMPARE(program.folder.entries(), changed);
+        QCOMPARE(program.folder.readFile(dayBackupName()), chosen);
+        QCOMPARE(beforeRestoreFiles(program.folder).size(), 3);
     }
 
     void restoredLedgerWhoseTotalsFailStillSaysItWasRestored()
@@ -491,7 +556,7 @@ private slots:
         QCOMPARE(program.folder.entries(), fixture::rowsOf(entries));
         QCOMPARE(program.boxes.texts().last(), QStringLiteral("''12元'' is not a valid integer value."));
         QCOMPARE(Form1->panelText(1), QStringLiteral("共 1 个记录"));
-        QCOMPARE(Form1->panelText(4), "已恢复: " + name);
+        QCOMPARE(Form1->panelText(4), restoredText(name, program.folder));
     }
 
     void backupBrokenAfterItWasListedChangesNothing_data()
@@ -540,19 +605,32 @@ private slots:
         Program program;
         const QString name = QStringLiteral("2026-1-5_BAK_.mdb");
         fixture::writeLedger(program.folder.path(name), kBackupEntries);
-        // A folder where the day's backup would go: no one, root included, can write the file.
-        QVERIFY(QDir(program.folder.path()).mkdir(dayBackupName()));
         openToolsPage();
         clickRow(name);
         const QByteArray ledger = program.folder.readFile("data.mdb");
+        const QStringList listing = folderListing(program.folder);
         Form1->setPanelText(4, "before");
 
-        clickRestore(platform::BoxAnswer::Yes, program.boxes);
+        {
+            // No file of this process may grow past one byte while the restore runs: the copy
+            // before the restore cannot be written, by root neither.
+            struct rlimit limit {};
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+            const rlimit usual = limit;
+            limit.rlim_cur = 1;
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+            clickRestore(platform::BoxAnswer::Yes, program.boxes);
+            ::setrlimit(RLIMIT_FSIZE, &usual);
+            std::signal(SIGXFSZ, oldHandler);
+        }
 
-        QCOMPARE(program.boxes.texts().last(),
-                 QStringLiteral("恢复前备份当前数据库到 %1 失败,没有恢复任何数据.").arg(dayBackupName()));
+        const QString text = program.boxes.texts().last();
+        QVERIFY2(text.startsWith(QStringLiteral("恢复前备份当前数据库到 ")) && text.endsWith(QStringLiteral(" 失败,没有恢复任何数据.")),
+                 qPrintable(text));
         QCOMPARE(program.boxes.shown().last().icon, QMessageBox::Critical);
         QCOMPARE(program.folder.readFile("data.mdb"), ledger);
+        QCOMPARE(folderListing(program.folder), listing);
         QCOMPARE(Form1->panelText(4), QStringLiteral("before"));
         QCOMPARE(Form1->ui->DBGrid1->model()->rowCount(), 12);
     }
@@ -578,7 +656,7 @@ private slots:
                  qPrintable(program.boxes.texts().last()));
         QCOMPARE(program.folder.readFile("data.mdb"), ledger);
         QCOMPARE(program.folder.entries(), fixture::rowsOf(fixture::householdEntries()));
-        QVERIFY(QFile::exists(program.folder.path(dayBackupName())));
+        QCOMPARE(beforeRestoreFiles(program.folder).size(), 1);
     }
 
     void openEditorAndConfirmationAreClosedFirst()
@@ -602,7 +680,7 @@ private slots:
 
         QVERIFY(!Form2->isVisible());
         QVERIFY(!Form3->isVisible());
-        QCOMPARE(Form1->panelText(4), "已恢复: " + name);
+        QCOMPARE(Form1->panelText(4), restoredText(name, program.folder));
         // The stale change reaches no row of the restored ledger, not even when the row moves.
         Form1->ui->PageControl1->setCurrentIndex(0);
         fixture::clickGridRow(0);

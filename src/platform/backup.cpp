@@ -48,4 +48,17 @@ bool backupDatabase(const QString& sourcePath, const QString& targetPath) noexce
     }
 }
 
+NewBackup backupDatabaseAsNew(const QString& sourcePath, const QString& targetPath) noexcept
+{
+    try {
+        Database source;
+        source.openReadOnly(sourcePath);
+        const bool written =
+            createFileSafely(targetPath, [&source](const QString& newPath) { copyInto(source, newPath); });
+        return written ? NewBackup::Written : NewBackup::Exists;
+    } catch (...) {
+        return NewBackup::Failed;
+    }
+}
+
 } // namespace platform

@@ -15,4 +15,11 @@ QString backupFileName(const QString& nameText);
 // no temporary file left behind. A missing source is never created.
 bool backupDatabase(const QString& sourcePath, const QString& targetPath) noexcept;
 
+// What a backup that may not replace anything came to.
+enum class NewBackup { Written, Exists, Failed };
+
+// As backupDatabase, but only where nothing is at targetPath yet: an existing file or folder
+// there is never touched (Exists), even one that appears while the copy is being made.
+NewBackup backupDatabaseAsNew(const QString& sourcePath, const QString& targetPath) noexcept;
+
 } // namespace platform

@@ -2,9 +2,14 @@
 
 #include "errors.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -17,19 +22,79 @@ BoxHandler& boxHandler()
     return handler;
 }
 
+bool staysOnTop(const QWidget* window)
+{
+    return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+// The program's windows that the user can see now.
+QWidgetList shownWindows()
+{
+    QWidgetList windows = QApplication::topLevelWidgets();
+    windows.removeIf([](const QWidget* window) {
+        const Qt::WindowType type = window->windowType();
+        return !window->isWindow() || !window->isVisible() || window->isMinimized() || type == Qt::Popup
+            || type == Qt::ToolTip || type == Qt::Desktop;
+    });
+    return windows;
+}
+
+// The window manager draws the title with its own font beside the frame's icon and buttons; a box
+// as narrow as a short text ("您真的要退出吗") would cut its title off.
+void makeRoomForTitle(QMessageBox& box)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    constexpr int kFrameRoom = 160;
+    const int width = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kFrameRoom;
+    // The box fixes its own size from its layout when it is shown: the room goes into the layout.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
+// A box opened under a window that stays on top (the record editor) would sit hidden behind it,
+// and the program would look frozen: the box stays on top as well, belongs to the window it must
+// stand above, and takes the focus once shown.
+void standAboveTheProgram(QMessageBox& box)
+{
+    const QWidgetList windows = shownWindows();
+    if (std::any_of(windows.begin(), windows.end(), staysOnTop))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (QWidget* above = windowToStandAbove()) {
+        box.winId();
+        if (QWindow* handle = box.windowHandle())
+            handle->setTransientParent(above->windowHandle());
+    }
+    QMetaObject::invokeMethod(
+        &box,
+        [&box] {
+            box.raise();
+            box.activateWindow();
+        },
+        Qt::QueuedConnection);
+}
+
 BoxAnswer execMessageBox(const BoxRequest& request)
 {
     QMessageBox box(request.icon, request.caption, request.text);
+    if (request.selectableText)
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QPushButton* yes = nullptr;
+    QPushButton* no = nullptr;
     if (request.buttons == BoxRequest::Buttons::YesNo) {
-        QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-        QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+        yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+        no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
         box.setDefaultButton(yes);
         box.setEscapeButton(no);
-        box.exec();
-        return box.clickedButton() == yes ? BoxAnswer::Yes : BoxAnswer::No;
+    } else {
+        box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     }
-    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    makeRoomForTitle(box);
+    standAboveTheProgram(box);
     box.exec();
+    if (request.buttons == BoxRequest::Buttons::YesNo)
+        return box.clickedButton() == yes ? BoxAnswer::Yes : BoxAnswer::No;
     return BoxAnswer::Ok;
 }
 
@@ -65,6 +130,20 @@ bool confirm(const QString& text)
 {
     const BoxRequest request{text, QStringLiteral("Confirm"), QMessageBox::Question, BoxRequest::Buttons::YesNo};
     return showBox(request) == BoxAnswer::Yes;
+}
+
+QWidget* windowToStandAbove()
+{
+    const QWidgetList windows = shownWindows();
+    QWidget* active = QApplication::activeWindow();
+    if (active && !windows.contains(active))
+        active = nullptr;
+    const auto onTop = std::find_if(windows.begin(), windows.end(), staysOnTop);
+    if (active && (staysOnTop(active) || onTop == windows.end()))
+        return active;
+    if (onTop != windows.end())
+        return *onTop;
+    return windows.isEmpty() ? nullptr : windows.first();
 }
 
 } // namespace platform

@@ -14,6 +14,8 @@ struct BoxRequest {
     QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     Buttons buttons = Buttons::Ok;
+    // The text can be selected and copied (an address to paste elsewhere).
+    bool selectableText = false;
 };
 
 enum class BoxAnswer { Ok, Yes, No };
@@ -23,7 +25,9 @@ using BoxHandler = std::function<BoxAnswer(const BoxRequest&)>;
 // Replaces how boxes are shown (tests); an empty handler restores the real QMessageBox.
 void setBoxHandler(BoxHandler handler);
 
-// Shows one box through the current handler and waits for its answer.
+// Shows one box through the current handler and waits for its answer. A real box stands above
+// every window of the program, those that stay on top included, takes the focus, and is wide
+// enough for its title.
 BoxAnswer showBox(const BoxRequest& request);
 
 // The application's title: the caption of plain and error boxes.
@@ -37,5 +41,10 @@ void showErrorBox(const QString& message);
 
 // The standard confirmation "Confirm" with "&Yes" (default) and "&No"; true on Yes.
 bool confirm(const QString& text);
+
+// The window a box or dialog of the program must stand above: the active window when it is the
+// program's, else the program's window that stays on top; a window that stays on top (the record
+// editor, the delete confirmation) wins over one that does not. Null when none is shown.
+QWidget* windowToStandAbove();
 
 } // namespace platform

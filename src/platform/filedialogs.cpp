@@ -33,6 +33,8 @@ QString askFile(QWidget* parent, const FileRequest& request)
         return handler(request);
     if (request.mode == FileRequest::Mode::Save)
         return QFileDialog::getSaveFileName(parent, request.caption, request.path, request.filter);
+    if (request.mode == FileRequest::Mode::Folder)
+        return QFileDialog::getExistingDirectory(parent, request.caption, request.path);
     return QFileDialog::getOpenFileName(parent, request.caption, request.path, request.filter);
 }
 

@@ -11,8 +11,8 @@ namespace platform {
 
 // Everything a file dialog is asked to show; tests read it and answer without a person.
 struct FileRequest {
-    // OpenMany: several existing files at once.
-    enum class Mode { Open, Save, OpenMany };
+    // OpenMany: several existing files at once; Folder: one existing folder.
+    enum class Mode { Open, Save, OpenMany, Folder };
     Mode mode = Mode::Open;
     QString caption;
     // The folder, or the folder and a proposed file name.
@@ -20,7 +20,7 @@ struct FileRequest {
     QString filter;
 };
 
-// The chosen file's full path; empty when the user cancelled.
+// The chosen file's (or folder's) full path; empty when the user cancelled.
 using FileHandler = std::function<QString(const FileRequest&)>;
 
 // Replaces how file dialogs are shown (tests); an empty handler restores the real QFileDialog.

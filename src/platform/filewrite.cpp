@@ -179,6 +179,42 @@ void replaceFileSafely(const QString& path, const std::function<void(const QStri
     syncFolder(path);
 }
 
+bool createFileSafely(const QString& path, const std::function<void(const QString& newPath)>& fill)
+{
+    const QByteArray target = QFile::encodeName(path);
+    struct stat status {};
+    // Something there already: not even the new file is made.
+    if (::lstat(target.constData(), &status) == 0)
+        return false;
+    NewFile file(path);
+    fill(file.path());
+    syncFile(path, file.name());
+    if (::renameat2(AT_FDCWD, file.name().constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST)
+            return false;
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+            throw cannotCreate(path, systemText(errno));
+        // A file system that cannot rename without replacing (NFS): a second name made by a link
+        // fails on an existing one just the same. The new file's own name goes when `file` does.
+        if (::link(file.name().constData(), target.constData()) != 0) {
+            if (errno == EEXIST)
+                return false;
+            if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
+                throw cannotCreate(path, systemText(errno));
+            // Neither (some FUSE mounts): a last look is then the only guard.
+            if (::lstat(target.constData(), &status) == 0)
+                return false;
+            if (std::rename(file.name().constData(), target.constData()) != 0)
+                throw cannotCreate(path, systemText(errno));
+            file.release();
+        }
+    } else {
+        file.release();
+    }
+    syncFolder(path);
+    return true;
+}
+
 void writeFileSafely(const QString& path, const QByteArray& bytes, const SafeWriteOptions& options)
 {
     replaceFileSafely(path, [&](const QString& newPath) {

@@ -19,6 +19,12 @@ void checkReplaceable(const QString& path);
 // "Cannot create file "<path>". <reason>"; what `fill` throws goes on as it is.
 void replaceFileSafely(const QString& path, const std::function<void(const QString& newPath)>& fill);
 
+// As replaceFileSafely, but the new file takes `path` only while nothing is there: an existing file,
+// folder or link at `path` is never replaced or touched. False when something is there (nothing
+// is then written and no new file is left); other failures are thrown as replaceFileSafely throws
+// them.
+bool createFileSafely(const QString& path, const std::function<void(const QString& newPath)>& fill);
+
 struct SafeWriteOptions {
     // Reads the written bytes back and compares them before they replace the target, with a
     // failure of its own words. Off, every failure names only the system's reason, as the

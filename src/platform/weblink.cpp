@@ -1,5 +1,7 @@
 #include "weblink.h"
 
+#include "dialogs.h"
+
 #include <QDesktopServices>
 
 #include <utility>
@@ -24,10 +26,13 @@ void setUrlOpener(UrlOpener opener)
 void openUrl(const QUrl& url)
 {
     const UrlOpener& opener = urlOpener();
-    if (opener)
-        opener(url);
-    else
-        QDesktopServices::openUrl(url);
+    const bool opened = opener ? opener(url) : QDesktopServices::openUrl(url);
+    if (opened)
+        return;
+    BoxRequest box{QStringLiteral("无法打开网页: ") + url.toString(), applicationTitle(), QMessageBox::Warning,
+                   BoxRequest::Buttons::Ok};
+    box.selectableText = true;
+    showBox(box);
 }
 
 } // namespace platform
