@@ -370,7 +370,7 @@ private slots:
         QList<QUrl> opened;
         platform::setUrlOpener([&opened](const QUrl& url) {
             opened.append(url);
-            return false; // a failure to open is silent
+            return false; // no web browser on this machine
         });
         {
             const WindowSet windows;
@@ -385,6 +385,22 @@ private slots:
         const QString address = opened.at(0).toString();
         QVERIFY2(address.endsWith(QStringLiteral("/?qq=Vordamix1.0.20130204")), qPrintable(address));
         QVERIFY2(address.startsWith(QStringLiteral("http")), qPrintable(address));
+        // Each failure is said, with the address to copy into a browser elsewhere.
+        QCOMPARE(boxes.texts(), QStringList(2, QStringLiteral("无法打开网页: ") + address));
+        for (const platform::BoxRequest& box : boxes.shown()) {
+            QVERIFY(box.selectableText);
+            QCOMPARE(box.buttons, platform::BoxRequest::Buttons::Ok);
+            QCOMPARE(box.caption, QStringLiteral("Kestrilan"));
+            QCOMPARE(box.icon, QMessageBox::Warning);
+        }
+        // Opened, nothing is said.
+        boxes.clear();
+        platform::setUrlOpener([](const QUrl&) { return true; });
+        {
+            const WindowSet windows;
+            QTest::mouseClick(Form1->ui->Button1, Qt::LeftButton);
+        }
+        platform::setUrlOpener({});
         QVERIFY(boxes.shown().isEmpty());
     }
 

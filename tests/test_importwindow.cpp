@@ -290,14 +290,18 @@ void TestImportWindow::cancelOrRefusalImportsNothing_data()
     QTest::addColumn<QByteArray>("zip");
     QTest::addColumn<QList<std::optional<QString>>>("passwords");
     QTest::addColumn<QString>("message");
-    QTest::newRow("取消 at once") << alipayZip() << QList<std::optional<QString>>{std::nullopt} << QString();
+    // Panel 4 afterwards; empty: as the earlier import left it.
+    QTest::addColumn<QString>("panel");
+    QTest::newRow("取消 at once") << alipayZip() << QList<std::optional<QString>>{std::nullopt} << QString()
+                                << u"已取消导入"_s;
     QTest::newRow("取消 after a wrong password")
-        << wechatZip() << QList<std::optional<QString>>{u"000000"_s, std::nullopt} << QString();
+        << wechatZip() << QList<std::optional<QString>>{u"000000"_s, std::nullopt} << QString() << u"已取消导入"_s;
     QTest::newRow("no readable entry") << filemaker::zip({{u"说明.pdf"_s, "%PDF", {}, 0}})
                                        << QList<std::optional<QString>>{}
-                                       << u"不能导入: “bill.zip”: 压缩包中没有可以导入的文件 (.csv、.xlsx、.txt)"_s;
+                                       << u"不能导入: “bill.zip”: 压缩包中没有可以导入的文件 (.csv、.xlsx、.txt)"_s
+                                       << QString();
     QTest::newRow("damaged") << alipayZip().left(200) << QList<std::optional<QString>>{}
-                             << u"不能导入: “bill.zip”: 不是完整的 ZIP 压缩包."_s;
+                             << u"不能导入: “bill.zip”: 不是完整的 ZIP 压缩包."_s << QString();
 }
 
 void TestImportWindow::cancelOrRefusalImportsNothing()
@@ -305,11 +309,13 @@ void TestImportWindow::cancelOrRefusalImportsNothing()
     QFETCH(QByteArray, zip);
     QFETCH(QList<std::optional<QString>>, passwords);
     QFETCH(QString, message);
+    QFETCH(QString, panel);
     fixture::Program program;
     program.folder.writeFile(u"bill.zip"_s, zip);
     const QStringList filesBefore = folderFiles(program.folder.path());
     const QList<QStringList> before = program.folder.entries();
-    const QString panel4 = Form1->panelText(4);
+    // What an earlier import of the day left in panel 4.
+    Form1->setPanelText(4, u"已导入 17 条记录"_s);
     showToolsPage();
 
     Files files(program.folder.path(u"bill.zip"_s));
@@ -321,7 +327,7 @@ void TestImportWindow::cancelOrRefusalImportsNothing()
     QVERIFY(!answers.previewShown);
     QCOMPARE(program.boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(program.folder.entries(), before);
-    QCOMPARE(Form1->panelText(4), panel4);
+    QCOMPARE(Form1->panelText(4), panel.isEmpty() ? u"已导入 17 条记录"_s : panel);
     QCOMPARE(folderFiles(program.folder.path()), filesBefore);
 }
 

@@ -209,9 +209,8 @@ void TestTransfer::importPreviewsThenWritesOnlyOnImport()
                                                        "礼物,其他,2026/12/17,支出一次,80,\r\n"))
                                  .toUtf8());
     const QList<QStringList> before = program.folder.entries();
-    const QString panel4 = fixture::panelTexts().at(4);
 
-    // First the user looks and cancels: nothing is written.
+    // First the user looks and cancels: nothing is written, and panel 4 says so.
     {
         PreviewWatch watch([](ImportPreview& preview) {
             QCOMPARE(preview.windowTitle(), QStringLiteral("导入预览"));
@@ -237,7 +236,7 @@ void TestTransfer::importPreviewsThenWritesOnlyOnImport()
     QCOMPARE(request.filter, QStringLiteral("账单和表格 (*.csv *.xlsx *.zip *.txt);;所有文件 (*)"));
     QCOMPARE(groupButton("ButtonImportCsv")->text(), QStringLiteral("导入文件"));
     QCOMPARE(program.folder.entries(), before);
-    QCOMPARE(fixture::panelTexts().at(4), panel4);
+    QCOMPARE(fixture::panelTexts().at(4), QStringLiteral("已取消导入"));
 
     // Then imports.
     {

@@ -40,11 +40,17 @@ QWidgetList shownWindows()
 }
 
 // The window manager draws the title with its own font beside the frame's icon and buttons; a box
-// as narrow as a short text ("您真的要退出吗") would cut its title off.
+// as narrow as a short text ("您真的要退出吗") would cut its title off. That font is not known here:
+// the room is made for a bold one of 15 pixels (11 points), the largest that desktops commonly use.
 void makeRoomForTitle(QMessageBox& box)
 {
     QFont font = QApplication::font("QMdiSubWindowTitleBar");
     font.setBold(true);
+    if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(font.pixelSize(), 15));
+    else
+        font.setPointSizeF(std::max(font.pointSizeF(), 11.0));
+    // The frame's icon, its buttons and margins.
     constexpr int kFrameRoom = 160;
     const int width = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kFrameRoom;
     // The box fixes its own size from its layout when it is shown: the room goes into the layout.
