@@ -204,6 +204,9 @@ void TForm1::connectHandlers()
 void TForm1::setPanelText(int panel, const QString& text)
 {
     m_panels.at(std::size_t(panel))->setText(text);
+    // An outcome longer than the last panel (a restore names two files) is read whole on hover.
+    if (panel == 4)
+        m_panels[4]->setToolTip(text);
 }
 
 QString TForm1::panelText(int panel) const

@@ -10,6 +10,7 @@
 #include "platform/programfolder.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QShowEvent>
@@ -35,6 +36,7 @@ RestoreGroup::RestoreGroup(LedgerService& ledger, Window window, QWidget* parent
     , m_window(std::move(window))
     , m_table(new QTableWidget(0, ColumnCount, this))
     , m_restoreButton(new QPushButton(QStringLiteral("恢复"), this))
+    , m_note(new QLabel(this))
 {
     setObjectName(QStringLiteral("restoreGroup"));
 
@@ -49,6 +51,8 @@ RestoreGroup::RestoreGroup(LedgerService& ledger, Window window, QWidget* parent
     m_restoreButton->setObjectName(QStringLiteral("restoreButton"));
     m_restoreButton->setGeometry(8, 266, 75, 25);
     m_restoreButton->setEnabled(false);
+    m_note->setObjectName(QStringLiteral("restoreNote"));
+    m_note->setGeometry(96, 270, 641, 18);
 
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &RestoreGroup::updateButton);
     platform::bindHandler(m_restoreButton, &QPushButton::clicked, this, &RestoreGroup::restoreSelected);
@@ -187,6 +191,7 @@ void RestoreGroup::restoreSelected()
         ledgerrestore::backUpBeforeRestore(folder + QStringLiteral("data.mdb"), folder, QDateTime::currentDateTime());
 
     copy.restoreInto(m_ledger);
+    m_note->setText(QStringLiteral("恢复前的数据已备份为 ") + before);
 
     // Panel 4 tells of the restore even when the refresh fails on an amount of the restored ledger.
     const QString done = QStringLiteral("已恢复: ") + name + QStringLiteral(",恢复前的数据已备份为 ") + before;

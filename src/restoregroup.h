@@ -9,6 +9,7 @@
 #include <functional>
 
 class LedgerService;
+class QLabel;
 class QPushButton;
 class QShowEvent;
 class QTableWidget;
@@ -51,6 +52,8 @@ private:
     Window m_window;
     QTableWidget* m_table;
     QPushButton* m_restoreButton;
+    // Beside "恢复": where the ledger as it was before the last restore went.
+    QLabel* m_note;
     QList<ledgerrestore::BackupInfo> m_backups;
     BackupReader m_reader;
 };

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -521,6 +522,8 @@ private slots:
         QCOMPARE(before.size(), 1);
         QCOMPARE(entryCount(program.folder.path(before.first())), 4);
         QCOMPARE(Form1->panelText(4), "已恢复: " + dayBackupName() + ",恢复前的数据已备份为 " + before.first());
+        // Longer than the panel: beside "恢复" too.
+        QCOMPARE(Form1->findChild<QLabel*>(QStringLiteral("restoreNote"))->text(), "恢复前的数据已备份为 " + before.first());
         waitForChecks();
         QCOMPARE(tableRows().size(), 2);
         QCOMPARE(tableRows().at(rowOf(dayBackupName())).at(2), QStringLiteral("12"));
