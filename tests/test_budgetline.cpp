@@ -238,7 +238,8 @@ private slots:
         Form2->close();
 
         fixture::restoreBackup(QStringLiteral("2026-1-1_BAK_.mdb"), program.boxes);
-        QCOMPARE(Form1->panelText(4), QStringLiteral("已恢复: 2026-1-1_BAK_.mdb"));
+        QVERIFY2(Form1->panelText(4).startsWith(QStringLiteral("已恢复: 2026-1-1_BAK_.mdb,恢复前的数据已备份为 ")),
+                 qPrintable(Form1->panelText(4)));
 
         openAddTab();
         QCOMPARE(lineOf(addLine()), QStringLiteral("本月家庭支出: 已用 1,200 元 / 预算 1,500 元, 剩余 300 元"));

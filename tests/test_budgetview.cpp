@@ -425,7 +425,9 @@ private slots:
         QVERIFY2(ledgerfile::createIfMissing(program.folder.path(old), &error), qPrintable(error));
         const auto restore = [&](const QString& name) {
             fixture::restoreBackup(name, program.boxes);
-            QCOMPARE(Form1->panelText(4), QStringLiteral("已恢复: ") + name);
+            // The ledger as it was goes to a copy of its own, which panel 4 names after the backup.
+            QVERIFY2(Form1->panelText(4).startsWith(QStringLiteral("已恢复: ") + name + QStringLiteral(",恢复前的数据已备份为 ")),
+                     qPrintable(Form1->panelText(4)));
             Form1->ui->PageControl1->setCurrentWidget(page());
         };
 

@@ -415,7 +415,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>("restoreButton")->isEnabled(), 20000);
             program.boxes.answerNext(platform::BoxAnswer::Yes);
             QTest::mouseClick(child<QPushButton>("restoreButton"), Qt::LeftButton);
-            QCOMPARE(Form1->panelText(4), QStringLiteral("已恢复: 2026-1-1_BAK_.mdb"));
+            QVERIFY2(Form1->panelText(4).startsWith(QStringLiteral("已恢复: 2026-1-1_BAK_.mdb,恢复前的数据已备份为 ")),
+                     qPrintable(Form1->panelText(4)));
         }
         program.boxes.clear();
         const QList<QStringList> data = dataRows(program.folder);
