@@ -10,14 +10,14 @@
 // Usage: bench_actions [--reps N] [ROWS]   (default: 20 repetitions at 20000 rows)
 #include "benchsupport.h"
 
-#include "Unit1.h"
-#include "Unit_add_edit_del_info.h"
-#include "Unit_del_trueorfalse.h"
 #include "ui_Unit1.h"
 #include "ui_Unit_add_edit_del_info.h"
 #include "ui_Unit_del_trueorfalse.h"
+#include "Unit1.h"
+#include "Unit_add_edit_del_info.h"
+#include "Unit_del_trueorfalse.h"
 
-#include "platform/sqlite.h"
+#include "platform/core/sqlite.h"
 
 #include <QTest>
 

@@ -6,18 +6,18 @@
 // import of 10,000 rows within 2 seconds.
 //
 // Usage: bench_bill [--reps N] [ROWS]   (default: 5 repetitions of 10000 rows; the median counts)
-#include "billcategories.h"
-#include "billimport.h"
-#include "csv.h"
-#include "importpreview.h"
-#include "importtable.h"
-#include "ledgerfile.h"
-#include "ledgerservice.h"
-#include "ledgertransfer.h"
+#include "gui/importpreview.h"
+#include "import/billcategories.h"
+#include "import/billimport.h"
+#include "import/csv.h"
+#include "import/importtable.h"
+#include "import/ledgertransfer.h"
+#include "ledger/ledgerfile.h"
+#include "ledger/ledgerservice.h"
 #include "ui_importpreview.h"
 
-#include "platform/sqlite.h"
-#include "platform/textfile.h"
+#include "platform/core/sqlite.h"
+#include "platform/core/textfile.h"
 
 #include <QApplication>
 #include <QFile>

@@ -6,16 +6,16 @@
 // Usage: bench_budget [--reps N] [ROWS]   (default: 200 keystrokes at 100000 rows)
 #include "benchsupport.h"
 
-#include "Unit1.h"
-#include "Unit_add_edit_del_info.h"
 #include "ui_Unit1.h"
 #include "ui_Unit_add_edit_del_info.h"
+#include "Unit1.h"
+#include "Unit_add_edit_del_info.h"
 
-#include "budget.h"
-#include "ledgerreport.h"
-#include "ledgerservice.h"
+#include "ledger/budget.h"
+#include "ledger/ledgerreport.h"
+#include "ledger/ledgerservice.h"
 
-#include "platform/sqlite.h"
+#include "platform/core/sqlite.h"
 
 #include <QLabel>
 #include <QTest>

@@ -9,7 +9,7 @@
 #include "Unit1.h"
 #include "Unit_mokuai.h"
 
-#include "platform/sqlite.h"
+#include "platform/core/sqlite.h"
 
 #include <cstdio>
 #include <limits>

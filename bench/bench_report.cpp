@@ -5,12 +5,12 @@
 // Usage: bench_report [--reps N]   (default: 7 repetitions; 100,000 rows for the pass, 20,000 for switching)
 #include "benchsupport.h"
 
-#include "ledgerreport.h"
-#include "ledgerservice.h"
-#include "reportpage.h"
+#include "gui/reportpage.h"
+#include "ledger/ledgerreport.h"
+#include "ledger/ledgerservice.h"
 #include "ui_reportpage.h"
 
-#include "platform/sqlite.h"
+#include "platform/core/sqlite.h"
 
 #include <QLocale>
 #include <QTemporaryDir>

@@ -9,7 +9,7 @@
 #include "Unit1.h"
 #include "windowset.h"
 
-#include "platform/programfolder.h"
+#include "platform/core/programfolder.h"
 
 #include <QApplication>
 #include <QFile>

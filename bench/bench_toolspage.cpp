@@ -7,8 +7,8 @@
 // Usage: bench_toolspage [--reps N] [ROWS]   (default: 5 repetitions at 100000 rows)
 #include "benchsupport.h"
 
-#include "Unit1.h"
 #include "ui_Unit1.h"
+#include "Unit1.h"
 
 #include <QFile>
 #include <QTableWidget>

@@ -6,14 +6,14 @@
 // Usage: bench_transfer [--reps N] [ROWS]   (default: 3 repetitions of 100000 rows; the median counts)
 #include "benchsupport.h"
 
-#include "importpreview.h"
-#include "ledgerschema.h"
-#include "ledgerservice.h"
-#include "ledgertransfer.h"
+#include "gui/importpreview.h"
+#include "import/ledgertransfer.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
 
-#include "platform/dataset.h"
-#include "platform/filewrite.h"
-#include "platform/sqlite.h"
+#include "platform/core/dataset.h"
+#include "platform/core/filewrite.h"
+#include "platform/core/sqlite.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -7,11 +7,11 @@
 // Usage: bench_trash [--reps N] [ROWS]   (default: 200 repetitions at 20000 rows)
 #include "benchsupport.h"
 
-#include "ledgerschema.h"
-#include "ledgerservice.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
 
-#include "platform/rowwriter.h"
-#include "platform/sqlite.h"
+#include "platform/core/rowwriter.h"
+#include "platform/core/sqlite.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -7,15 +7,15 @@
 // Usage: bench_xlsx [--reps N] [ROWS]   (default: 5 repetitions of 10000 rows; the median counts)
 #include "benchsupport.h"
 
-#include "billcategories.h"
 #include "billfiles.h"
 #include "filemaker.h"
-#include "importpreview.h"
-#include "importtable.h"
-#include "ledgertransfer.h"
+#include "gui/importpreview.h"
+#include "import/billcategories.h"
+#include "import/importtable.h"
+#include "import/ledgertransfer.h"
 #include "ui_importpreview.h"
 
-#include "platform/sqlite.h"
+#include "platform/core/sqlite.h"
 
 #include <QFile>
 

@@ -1,12 +1,12 @@
 #include "benchsupport.h"
 
+#include "ledger/ledgerfile.h"
+#include "ledger/ledgerschema.h"
 #include "Unit1.h"
-#include "ledgerfile.h"
-#include "ledgerschema.h"
 #include "windowset.h"
 
-#include "platform/dialogs.h"
-#include "platform/programfolder.h"
+#include "platform/core/programfolder.h"
+#include "platform/widgets/dialogs.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "entry.h"
+#include "ledger/entry.h"
 
-#include "platform/sqlite.h"
+#include "platform/core/sqlite.h"
 
 class WindowSet;
 

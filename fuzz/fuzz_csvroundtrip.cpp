@@ -5,12 +5,12 @@
 
 #include "fuzzsupport.h"
 
-#include "ledgerfile.h"
-#include "ledgertransfer.h"
+#include "import/ledgertransfer.h"
+#include "ledger/ledgerfile.h"
 
-#include "platform/dataset.h"
-#include "platform/errors.h"
-#include "platform/sqlite.h"
+#include "platform/core/dataset.h"
+#include "platform/core/errors.h"
+#include "platform/core/sqlite.h"
 
 #include <QTemporaryDir>
 

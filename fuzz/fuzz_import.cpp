@@ -10,13 +10,13 @@
 
 #include "fuzzsupport.h"
 
-#include "billcategories.h"
 #include "filemaker.h"
-#include "importtable.h"
-#include "ledgerrules.h"
-#include "ledgertransfer.h"
+#include "import/billcategories.h"
+#include "import/importtable.h"
+#include "import/ledgertransfer.h"
+#include "ledger/ledgerrules.h"
 
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 // Any bytes may sit in a list file: decoding must never crash, and what is written from the
 // decoded lines must read back as those lines wherever the encoding can hold them.
 
-#include "platform/textfile.h"
+#include "platform/core/textfile.h"
 
 #include <cstddef>
 #include <cstdint>

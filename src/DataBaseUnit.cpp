@@ -1,7 +1,7 @@
 #include "DataBaseUnit.h"
 
-#include "platform/errors.h"
-#include "platform/programfolder.h"
+#include "platform/core/errors.h"
+#include "platform/core/programfolder.h"
 
 TfrmdataBase* frmdataBase = nullptr;
 

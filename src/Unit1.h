@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ledgerpreload.h"
-#include "ledgerservice.h"
-#include "ledgertotals.h"
+#include "ledger/ledgerpreload.h"
+#include "ledger/ledgerservice.h"
+#include "ledger/ledgertotals.h"
 
-#include "platform/dataset.h"
-#include "platform/sqlite.h"
+#include "platform/core/dataset.h"
+#include "platform/core/sqlite.h"
 
 #include <QMainWindow>
 #include <QTimer>

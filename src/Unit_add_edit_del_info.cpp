@@ -1,17 +1,17 @@
-#include "Unit_add_edit_del_info.h"
 #include "ui_Unit_add_edit_del_info.h"
+#include "Unit_add_edit_del_info.h"
 
+#include "gui/budgetline.h"
+#include "gui/formwindow.h"
 #include "Unit1.h"
 #include "Unit_del_trueorfalse.h"
 #include "Unit_mokuai.h"
 #include "UnitaddeditdelXMLB.h"
-#include "budgetline.h"
-#include "formwindow.h"
 
-#include "platform/accessiblerole.h"
-#include "platform/convert.h"
-#include "platform/dialogs.h"
-#include "platform/handler.h"
+#include "platform/core/convert.h"
+#include "platform/widgets/accessiblerole.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/handler.h"
 
 #include <QScopeGuard>
 

@@ -1,14 +1,14 @@
-#include "Unit_del_trueorfalse.h"
 #include "ui_Unit_del_trueorfalse.h"
+#include "Unit_del_trueorfalse.h"
 
+#include "gui/formwindow.h"
 #include "Unit1.h"
 #include "Unit_add_edit_del_info.h"
 #include "Unit_mokuai.h"
-#include "formwindow.h"
 
-#include "platform/accessiblerole.h"
-#include "platform/dialogs.h"
-#include "platform/handler.h"
+#include "platform/widgets/accessiblerole.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/handler.h"
 
 TForm3* Form3 = nullptr;
 

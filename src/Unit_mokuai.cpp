@@ -1,17 +1,17 @@
 #include "Unit_mokuai.h"
 
-#include "Unit1.h"
 #include "ui_Unit1.h"
+#include "Unit1.h"
 
-#include "entry.h"
-#include "ledgerrules.h"
-#include "ledgerschema.h"
-#include "ledgerservice.h"
-#include "ledgertotals.h"
+#include "ledger/entry.h"
+#include "ledger/ledgerrules.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
+#include "ledger/ledgertotals.h"
 
-#include "platform/convert.h"
-#include "platform/errors.h"
-#include "platform/programfolder.h"
+#include "platform/core/convert.h"
+#include "platform/core/errors.h"
+#include "platform/core/programfolder.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,13 +1,13 @@
-#include "UnitaddeditdelXMLB.h"
 #include "ui_UnitaddeditdelXMLB.h"
+#include "UnitaddeditdelXMLB.h"
 
-#include "Unit_add_edit_del_info.h"
+#include "gui/formwindow.h"
 #include "ui_Unit_add_edit_del_info.h"
-#include "formwindow.h"
+#include "Unit_add_edit_del_info.h"
 
-#include "platform/accessiblerole.h"
-#include "platform/handler.h"
-#include "platform/programfolder.h"
+#include "platform/core/programfolder.h"
+#include "platform/widgets/accessiblerole.h"
+#include "platform/widgets/handler.h"
 
 #include <QFileInfo>
 

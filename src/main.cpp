@@ -2,7 +2,7 @@
 #include "Unit1.h"
 #include "windowset.h"
 
-#include "platform/qttranslation.h"
+#include "platform/widgets/qttranslation.h"
 
 #include <QApplication>
 

@@ -7,7 +7,7 @@
 #include "Unit_mokuai.h"
 #include "UnitaddeditdelXMLB.h"
 
-#include "platform/errors.h"
+#include "platform/widgets/handler.h"
 
 #include <QApplication>
 #include <QFile>

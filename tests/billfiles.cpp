@@ -1,6 +1,6 @@
 #include "billfiles.h"
 
-#include "platform/textfile.h"
+#include "platform/core/textfile.h"
 
 namespace billfiles {
 

@@ -1,9 +1,9 @@
 #include "fixture.h"
 
+#include "gui/importpreview.h"
+#include "ui_importpreview.h"
 #include "ui_Unit1.h"
 #include "Unit1.h"
-#include "importpreview.h"
-#include "ui_importpreview.h"
 
 #include <QApplication>
 #include <QComboBox>

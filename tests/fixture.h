@@ -2,8 +2,8 @@
 
 #include "testcore.h"
 
-#include "platform/dialogs.h"
-#include "platform/filedialogs.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/filedialogs.h"
 #include "windowset.h"
 
 #include <QList>

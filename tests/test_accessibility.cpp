@@ -3,19 +3,19 @@
 // control without a caption is for, and the texts of the confirmation and of the message boxes.
 #include "fixture.h"
 
-#include "Unit1.h"
-#include "Unit_add_edit_del_info.h"
-#include "Unit_del_trueorfalse.h"
-#include "UnitaddeditdelXMLB.h"
 #include "ui_Unit1.h"
 #include "ui_Unit_add_edit_del_info.h"
 #include "ui_Unit_del_trueorfalse.h"
 #include "ui_UnitaddeditdelXMLB.h"
+#include "Unit1.h"
+#include "Unit_add_edit_del_info.h"
+#include "Unit_del_trueorfalse.h"
+#include "UnitaddeditdelXMLB.h"
 #include "windowset.h"
 
-#include "platform/convert.h"
-#include "platform/dialogs.h"
-#include "platform/imagebox.h"
+#include "platform/core/convert.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/imagebox.h"
 
 #include <QAbstractSpinBox>
 #include <QAccessible>

@@ -1,9 +1,9 @@
 #include "testcore.h"
 
-#include "ledgerrestore.h"
-#include "platform/backup.h"
-#include "platform/errors.h"
-#include "platform/sqlite.h"
+#include "ledger/ledgerrestore.h"
+#include "platform/core/backup.h"
+#include "platform/core/errors.h"
+#include "platform/core/sqlite.h"
 
 #include <QDir>
 #include <QFile>

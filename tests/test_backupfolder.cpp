@@ -2,10 +2,10 @@
 // family keeps a copy on a USB stick, driven through the real window.
 #include "fixture.h"
 
-#include "Unit1.h"
 #include "ui_Unit1.h"
+#include "Unit1.h"
 
-#include "platform/sqlite.h"
+#include "platform/core/sqlite.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // kind's default, and the user's choice for a counterparty.
 #include "fixture.h"
 
-#include "billcategories.h"
+#include "import/billcategories.h"
 
-#include "platform/sqlite.h"
+#include "platform/core/sqlite.h"
 
 #include <QTest>
 

@@ -4,17 +4,17 @@
 // a damaged bill is refused or skipped row by row, never half-imported. Every bill here is made up.
 #include "fixture.h"
 
-#include "Unit1.h"
-#include "csv.h"
-#include "importpreview.h"
-#include "reportpage.h"
-#include "ui_Unit1.h"
+#include "gui/importpreview.h"
+#include "gui/reportpage.h"
+#include "import/csv.h"
 #include "ui_importpreview.h"
 #include "ui_reportpage.h"
+#include "ui_Unit1.h"
+#include "Unit1.h"
 
-#include "platform/dbgrid.h"
-#include "platform/filedialogs.h"
-#include "platform/textfile.h"
+#include "platform/core/textfile.h"
+#include "platform/widgets/dbgrid.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <QApplication>
 #include <QRegularExpression>

@@ -3,13 +3,13 @@
 // of a web page that did not open ready to be copied.
 #include "fixture.h"
 
+#include "ui_Unit1.h"
+#include "ui_Unit_add_edit_del_info.h"
 #include "Unit1.h"
 #include "Unit_add_edit_del_info.h"
 #include "Unit_del_trueorfalse.h"
-#include "ui_Unit1.h"
-#include "ui_Unit_add_edit_del_info.h"
 
-#include "platform/weblink.h"
+#include "platform/widgets/weblink.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,14 +2,14 @@
 // driven through the real main window.
 #include "fixture.h"
 
+#include "ui_Unit1.h"
 #include "Unit1.h"
 #include "Unit_mokuai.h"
-#include "ui_Unit1.h"
 #include "windowset.h"
 
-#include "platform/convert.h"
-#include "platform/sqlite.h"
-#include "platform/weblink.h"
+#include "platform/core/convert.h"
+#include "platform/core/sqlite.h"
+#include "platform/widgets/weblink.h"
 
 #include <QDir>
 #include <QTest>

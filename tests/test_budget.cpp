@@ -3,13 +3,13 @@
 // changes, and table `budget` in the ledger file.
 #include "testcore.h"
 
-#include "budget.h"
-#include "ledgerreport.h"
-#include "ledgerschema.h"
-#include "ledgerservice.h"
+#include "ledger/budget.h"
+#include "ledger/ledgerreport.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
 
-#include "platform/errors.h"
-#include "platform/sqlite.h"
+#include "platform/core/errors.h"
+#include "platform/core/sqlite.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -3,18 +3,18 @@
 // when over, following the ledger's changes, and whole at the window's fixed size.
 #include "fixture.h"
 
-#include "Unit1.h"
-#include "Unit_add_edit_del_info.h"
 #include "ui_Unit1.h"
 #include "ui_Unit_add_edit_del_info.h"
+#include "Unit1.h"
+#include "Unit_add_edit_del_info.h"
 
-#include "budget.h"
-#include "ledgerschema.h"
-#include "ledgerservice.h"
-#include "reportpage.h"
+#include "gui/reportpage.h"
+#include "ledger/budget.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
 #include "ui_reportpage.h"
 
-#include "platform/convert.h"
+#include "platform/core/convert.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -3,21 +3,21 @@
 // by a backup and its restore; and a ledger from before budgets.
 #include "fixture.h"
 
-#include "reportpage.h"
+#include "gui/reportpage.h"
 #include "ui_reportpage.h"
 
-#include "Unit1.h"
-#include "Unit_add_edit_del_info.h"
 #include "ui_Unit1.h"
 #include "ui_Unit_add_edit_del_info.h"
+#include "Unit1.h"
+#include "Unit_add_edit_del_info.h"
 
-#include "budget.h"
-#include "ledgerfile.h"
-#include "ledgerschema.h"
+#include "ledger/budget.h"
+#include "ledger/ledgerfile.h"
+#include "ledger/ledgerschema.h"
 
-#include "platform/convert.h"
-#include "platform/sqlite.h"
-#include "platform/textfile.h"
+#include "platform/core/convert.h"
+#include "platform/core/sqlite.h"
+#include "platform/core/textfile.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>

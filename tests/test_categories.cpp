@@ -2,11 +2,11 @@
 // back as it was stored, and the record editor's two category boxes refilled after each change.
 #include "fixture.h"
 
+#include "ui_Unit_add_edit_del_info.h"
+#include "ui_UnitaddeditdelXMLB.h"
 #include "Unit1.h"
 #include "Unit_add_edit_del_info.h"
 #include "UnitaddeditdelXMLB.h"
-#include "ui_Unit_add_edit_del_info.h"
-#include "ui_UnitaddeditdelXMLB.h"
 #include "windowset.h"
 
 #include <QDir>

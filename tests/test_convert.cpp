@@ -1,8 +1,8 @@
 // The run-time conversions the totals and the clock rely on.
 #include "testcore.h"
 
-#include "platform/convert.h"
-#include "platform/errors.h"
+#include "platform/core/convert.h"
+#include "platform/core/errors.h"
 
 #include <QTest>
 

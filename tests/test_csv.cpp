@@ -1,7 +1,7 @@
 // The comma-separated reader and writer, and the decoding of files from elsewhere.
-#include "csv.h"
+#include "import/csv.h"
 
-#include "platform/textfile.h"
+#include "platform/core/textfile.h"
 
 #include <QTest>
 

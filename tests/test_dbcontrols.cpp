@@ -1,10 +1,10 @@
 // The data-aware controls and the length-limited memo of the platform layer, on a real ledger.
 #include "testcore.h"
 
-#include "platform/dataset.h"
-#include "platform/dbcontrols.h"
-#include "platform/sqlite.h"
-#include "platform/utf8list.h"
+#include "platform/core/dataset.h"
+#include "platform/core/sqlite.h"
+#include "platform/core/utf8list.h"
+#include "platform/widgets/dbcontrols.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,12 +1,12 @@
 // The delete confirmation, opened from the main window and from the record editor.
 #include "fixture.h"
 
-#include "Unit1.h"
-#include "Unit_add_edit_del_info.h"
-#include "Unit_del_trueorfalse.h"
 #include "ui_Unit1.h"
 #include "ui_Unit_add_edit_del_info.h"
 #include "ui_Unit_del_trueorfalse.h"
+#include "Unit1.h"
+#include "Unit_add_edit_del_info.h"
+#include "Unit_del_trueorfalse.h"
 #include "windowset.h"
 
 #include <QTest>

@@ -2,14 +2,14 @@
 // driven through the real windows as a user does.
 #include "fixture.h"
 
+#include "ui_Unit1.h"
+#include "ui_Unit_add_edit_del_info.h"
 #include "Unit1.h"
 #include "Unit_add_edit_del_info.h"
 #include "Unit_del_trueorfalse.h"
-#include "ui_Unit1.h"
-#include "ui_Unit_add_edit_del_info.h"
 #include "windowset.h"
 
-#include "platform/convert.h"
+#include "platform/core/convert.h"
 
 #include <QApplication>
 #include <QLabel>

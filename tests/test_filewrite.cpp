@@ -1,6 +1,6 @@
 // The one safe replacement of a file: the mode a file keeps or gets, and nothing left behind.
-#include "platform/errors.h"
-#include "platform/filewrite.h"
+#include "platform/core/errors.h"
+#include "platform/core/filewrite.h"
 
 #include <QDir>
 #include <QFile>

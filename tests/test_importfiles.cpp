@@ -5,14 +5,14 @@
 #include "billfiles.h"
 #include "filemaker.h"
 
-#include "billcategories.h"
-#include "importtable.h"
-#include "ledgertransfer.h"
-#include "xlsxreader.h"
-#include "ziparchive.h"
+#include "import/billcategories.h"
+#include "import/importtable.h"
+#include "import/ledgertransfer.h"
+#include "import/xlsxreader.h"
+#include "import/ziparchive.h"
 
-#include "platform/errors.h"
-#include "platform/textfile.h"
+#include "platform/core/errors.h"
+#include "platform/core/textfile.h"
 
 #include <QLocale>
 #include <QTest>

@@ -7,14 +7,14 @@
 #include "billfiles.h"
 #include "filemaker.h"
 
-#include "Unit1.h"
-#include "importpreview.h"
-#include "ui_Unit1.h"
+#include "gui/importpreview.h"
+#include "gui/zippassword.h"
 #include "ui_importpreview.h"
+#include "ui_Unit1.h"
 #include "ui_zippassword.h"
-#include "zippassword.h"
+#include "Unit1.h"
 
-#include "platform/textfile.h"
+#include "platform/core/textfile.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 // tables, the donut's slices and the note.
 #include "testcore.h"
 
-#include "ledgerreport.h"
+#include "ledger/ledgerreport.h"
 
-#include "platform/sqlite.h"
+#include "platform/core/sqlite.h"
 
 #include <QTest>
 

@@ -2,13 +2,13 @@
 // are all or nothing, the restore of a backup of any known version, and the sums of amounts.
 #include "testcore.h"
 
-#include "ledgerrestore.h"
-#include "ledgerrules.h"
-#include "ledgerschema.h"
-#include "ledgerservice.h"
+#include "ledger/ledgerrestore.h"
+#include "ledger/ledgerrules.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
 
-#include "platform/errors.h"
-#include "platform/sqlite.h"
+#include "platform/core/errors.h"
+#include "platform/core/sqlite.h"
 
 #include <QSignalSpy>
 #include <QTest>

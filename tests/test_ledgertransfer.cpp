@@ -1,12 +1,12 @@
+#include "import/ledgertransfer.h"
+#include "ledger/ledgerservice.h"
 #include "testcore.h"
-#include "ledgerservice.h"
-#include "ledgertransfer.h"
 
-#include "platform/dataset.h"
-#include "platform/errors.h"
-#include "platform/filewrite.h"
-#include "platform/sqlite.h"
-#include "platform/textfile.h"
+#include "platform/core/dataset.h"
+#include "platform/core/errors.h"
+#include "platform/core/filewrite.h"
+#include "platform/core/sqlite.h"
+#include "platform/core/textfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,12 +3,12 @@
 // any moment holds every entry exactly once across `data` and `deleted`.
 #include "testcore.h"
 
-#include "ledgerservice.h"
-#include "ledgertrash.h"
-#include "ledgerundo.h"
+#include "ledger/ledgerservice.h"
+#include "ledger/ledgertrash.h"
+#include "ledger/ledgerundo.h"
 
-#include "platform/errors.h"
-#include "platform/sqlite.h"
+#include "platform/core/errors.h"
+#include "platform/core/sqlite.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -3,12 +3,12 @@
 // page's line that names that folder.
 #include "fixture.h"
 
-#include "Unit1.h"
-#include "ledgerfile.h"
+#include "ledger/ledgerfile.h"
 #include "ui_Unit1.h"
+#include "Unit1.h"
 #include "windowset.h"
 
-#include "platform/programfolder.h"
+#include "platform/core/programfolder.h"
 
 #include <QDir>
 #include <QFile>

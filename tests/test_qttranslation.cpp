@@ -4,8 +4,8 @@
 // boxes keep the texts the design gives them, English ones included.
 #include "fixture.h"
 
-#include "platform/dialogs.h"
-#include "platform/qttranslation.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/qttranslation.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

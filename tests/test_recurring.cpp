@@ -3,13 +3,13 @@
 // and the one-transaction write of the due entries with their marks.
 #include "testcore.h"
 
-#include "ledgerschema.h"
-#include "ledgerservice.h"
-#include "recurring.h"
-#include "recurringstore.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
+#include "ledger/recurring.h"
+#include "ledger/recurringstore.h"
 
-#include "platform/errors.h"
-#include "platform/sqlite.h"
+#include "platform/core/errors.h"
+#include "platform/core/sqlite.h"
 
 #include <QSignalSpy>
 #include <QTest>

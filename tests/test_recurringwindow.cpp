@@ -2,19 +2,19 @@
 // page with its rule window, and "待记入的定期收支" at the start and when the date changes.
 #include "fixture.h"
 
-#include "Unit1.h"
-#include "duewindow.h"
-#include "ledgerfile.h"
-#include "ledgerrestore.h"
-#include "ledgerschema.h"
-#include "ledgerservice.h"
-#include "recurringgroup.h"
-#include "recurringstore.h"
-#include "rulewindow.h"
+#include "gui/duewindow.h"
+#include "gui/rulewindow.h"
+#include "gui/tools/recurringgroup.h"
+#include "ledger/ledgerfile.h"
+#include "ledger/ledgerrestore.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
+#include "ledger/recurringstore.h"
 #include "ui_Unit1.h"
+#include "Unit1.h"
 
-#include "platform/convert.h"
-#include "platform/sqlite.h"
+#include "platform/core/convert.h"
+#include "platform/core/sqlite.h"
 
 #include <QAccessible>
 #include <QComboBox>

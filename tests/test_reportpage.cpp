@@ -3,18 +3,18 @@
 // every change made through the other windows.
 #include "fixture.h"
 
-#include "ledgerservice.h"
-#include "reportpage.h"
+#include "gui/reportpage.h"
+#include "ledger/ledgerservice.h"
 #include "ui_reportpage.h"
 
-#include "Unit1.h"
-#include "Unit_add_edit_del_info.h"
-#include "Unit_del_trueorfalse.h"
 #include "ui_Unit1.h"
 #include "ui_Unit_add_edit_del_info.h"
 #include "ui_Unit_del_trueorfalse.h"
+#include "Unit1.h"
+#include "Unit_add_edit_del_info.h"
+#include "Unit_del_trueorfalse.h"
 
-#include "platform/filedialogs.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <QBarSeries>
 #include <QBarSet>

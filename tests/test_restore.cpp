@@ -2,18 +2,18 @@
 // is no ledger out, and the restore itself, driven through the real windows as a user does.
 #include "fixture.h"
 
-#include "Unit1.h"
-#include "Unit_add_edit_del_info.h"
-#include "Unit_del_trueorfalse.h"
 #include "ui_Unit1.h"
 #include "ui_Unit_add_edit_del_info.h"
 #include "ui_Unit_del_trueorfalse.h"
+#include "Unit1.h"
+#include "Unit_add_edit_del_info.h"
+#include "Unit_del_trueorfalse.h"
 #include "Unit_mokuai.h"
 
-#include "backupreader.h"
-#include "ledgerfile.h"
-#include "ledgerrestore.h"
-#include "platform/sqlite.h"
+#include "ledger/backupreader.h"
+#include "ledger/ledgerfile.h"
+#include "ledger/ledgerrestore.h"
+#include "platform/core/sqlite.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,22 +2,22 @@
 // the program or by anyone else, is read again, and the reload looks the same either way.
 #include "fixture.h"
 
+#include "ui_Unit1.h"
+#include "ui_Unit_add_edit_del_info.h"
+#include "ui_Unit_del_trueorfalse.h"
 #include "Unit1.h"
 #include "Unit_add_edit_del_info.h"
 #include "Unit_del_trueorfalse.h"
 #include "Unit_mokuai.h"
-#include "ui_Unit1.h"
-#include "ui_Unit_add_edit_del_info.h"
-#include "ui_Unit_del_trueorfalse.h"
 
-#include "ledgerpreload.h"
-#include "ledgerschema.h"
-#include "undoshortcut.h"
+#include "gui/undoshortcut.h"
+#include "ledger/ledgerpreload.h"
+#include "ledger/ledgerschema.h"
 
-#include "platform/errors.h"
-#include "platform/programfolder.h"
-#include "platform/sqlite.h"
-#include "platform/sqllike.h"
+#include "platform/core/errors.h"
+#include "platform/core/programfolder.h"
+#include "platform/core/sqlite.h"
+#include "platform/core/sqllike.h"
 
 #include <QFile>
 #include <QTest>

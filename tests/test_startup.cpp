@@ -3,12 +3,12 @@
 #include "fixture.h"
 
 #include "DataBaseUnit.h"
+#include "ui_Unit1.h"
 #include "Unit1.h"
 #include "Unit_mokuai.h"
-#include "ui_Unit1.h"
 #include "windowset.h"
 
-#include "platform/convert.h"
+#include "platform/core/convert.h"
 
 #include <QHeaderView>
 #include <QTest>

@@ -2,12 +2,12 @@
 // through the main window's list and check queries.
 #include "fixture.h"
 
+#include "ui_Unit1.h"
 #include "Unit1.h"
 #include "Unit_mokuai.h"
-#include "ui_Unit1.h"
 #include "windowset.h"
 
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // The category list file: byte-exact reading and writing in its four encodings, and writes
 // that never lose the old list.
 
-#include "platform/errors.h"
-#include "platform/textfile.h"
+#include "platform/core/errors.h"
+#include "platform/core/textfile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,16 +2,16 @@
 // window: the export's file, the preview's verdicts, the one-transaction write, refused files.
 #include "fixture.h"
 
-#include "Unit1.h"
-#include "csv.h"
-#include "importpreview.h"
-#include "ledgertransfer.h"
-#include "ui_Unit1.h"
+#include "gui/importpreview.h"
+#include "import/csv.h"
+#include "import/ledgertransfer.h"
 #include "ui_importpreview.h"
+#include "ui_Unit1.h"
+#include "Unit1.h"
 
-#include "platform/convert.h"
-#include "platform/filedialogs.h"
-#include "platform/sqlite.h"
+#include "platform/core/convert.h"
+#include "platform/core/sqlite.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <QApplication>
 #include <QDir>

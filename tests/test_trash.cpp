@@ -3,14 +3,14 @@
 // taken back one by one.
 #include "fixture.h"
 
-#include "Unit1.h"
-#include "Unit_add_edit_del_info.h"
-#include "Unit_del_trueorfalse.h"
-#include "importpreview.h"
+#include "gui/importpreview.h"
+#include "ui_importpreview.h"
 #include "ui_Unit1.h"
 #include "ui_Unit_add_edit_del_info.h"
 #include "ui_Unit_del_trueorfalse.h"
-#include "ui_importpreview.h"
+#include "Unit1.h"
+#include "Unit_add_edit_del_info.h"
+#include "Unit_del_trueorfalse.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "testcore.h"
 
-#include "ledgerfile.h"
-#include "ledgerschema.h"
-#include "ledgerservice.h"
-#include "platform/programfolder.h"
-#include "platform/sqlite.h"
+#include "ledger/ledgerfile.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
+#include "platform/core/programfolder.h"
+#include "platform/core/sqlite.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "entry.h"
-#include "ledgerreport.h"
+#include "ledger/entry.h"
+#include "ledger/ledgerreport.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "backuptofolder.h"
+#include "gui/backuptofolder.h"
 
-#include "platform/backup.h"
-#include "platform/dialogs.h"
-#include "platform/filedialogs.h"
-#include "platform/handler.h"
-#include "platform/programfolder.h"
+#include "platform/core/backup.h"
+#include "platform/core/programfolder.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/filedialogs.h"
+#include "platform/widgets/handler.h"
 
 #include <QDir>
 #include <QFileInfo>

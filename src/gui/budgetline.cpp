@@ -1,9 +1,9 @@
-#include "budgetline.h"
+#include "gui/budgetline.h"
 
-#include "ledgerschema.h"
-#include "ledgerservice.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
 
-#include "platform/errors.h"
+#include "platform/widgets/handler.h"
 
 #include <QComboBox>
 #include <QDate>

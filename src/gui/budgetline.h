@@ -1,8 +1,8 @@
 #pragma once
 
-#include "budget.h"
+#include "ledger/budget.h"
 
-#include "platform/sqlite.h"
+#include "platform/core/sqlite.h"
 
 #include <QObject>
 

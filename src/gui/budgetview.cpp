@@ -1,12 +1,12 @@
-#include "budgetview.h"
+#include "gui/budgetview.h"
 
-#include "ledgerschema.h"
-#include "ledgerservice.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
 
-#include "platform/dialogs.h"
-#include "platform/errors.h"
-#include "platform/programfolder.h"
-#include "platform/textfile.h"
+#include "platform/widgets/handler.h"
+#include "platform/core/programfolder.h"
+#include "platform/core/textfile.h"
+#include "platform/widgets/dialogs.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "budget.h"
-#include "ledgerreport.h"
+#include "ledger/budget.h"
+#include "ledger/ledgerreport.h"
 
 #include <QFont>
 #include <QObject>

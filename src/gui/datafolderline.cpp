@@ -1,4 +1,4 @@
-#include "datafolderline.h"
+#include "gui/datafolderline.h"
 
 #include <QDir>
 #include <QLabel>

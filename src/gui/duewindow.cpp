@@ -1,10 +1,10 @@
-#include "duewindow.h"
+#include "gui/duewindow.h"
 
-#include "formwindow.h"
-#include "listtable.h"
+#include "gui/formwindow.h"
+#include "gui/listtable.h"
 
-#include "platform/convert.h"
-#include "platform/handler.h"
+#include "platform/core/convert.h"
+#include "platform/widgets/handler.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recurring.h"
+#include "ledger/recurring.h"
 
 #include <QDialog>
 

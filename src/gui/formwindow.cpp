@@ -1,6 +1,6 @@
-#include "formwindow.h"
+#include "gui/formwindow.h"
 
-#include "platform/fitfont.h"
+#include "platform/widgets/fitfont.h"
 
 #include <QGuiApplication>
 #include <QIcon>

@@ -1,8 +1,8 @@
-#include "importpreview.h"
+#include "gui/importpreview.h"
 #include "ui_importpreview.h"
 
-#include "billcategories.h"
-#include "formwindow.h"
+#include "gui/formwindow.h"
+#include "import/billcategories.h"
 
 #include <QAbstractTableModel>
 #include <QBrush>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "importrows.h"
-#include "ledgertransfer.h"
+#include "import/importrows.h"
+#include "import/ledgertransfer.h"
 
 #include <QDialog>
 

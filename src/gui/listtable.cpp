@@ -1,4 +1,4 @@
-#include "listtable.h"
+#include "gui/listtable.h"
 
 #include <QHeaderView>
 #include <QTableWidget>

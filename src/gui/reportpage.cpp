@@ -1,15 +1,15 @@
-#include "reportpage.h"
+#include "gui/reportpage.h"
 
-#include "budgetview.h"
-#include "ledgerschema.h"
-#include "ledgerservice.h"
+#include "gui/budgetview.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
 #include "ui_reportpage.h"
 
-#include "platform/errors.h"
-#include "platform/filedialogs.h"
-#include "platform/filewrite.h"
-#include "platform/handler.h"
-#include "platform/programfolder.h"
+#include "platform/core/errors.h"
+#include "platform/core/filewrite.h"
+#include "platform/core/programfolder.h"
+#include "platform/widgets/filedialogs.h"
+#include "platform/widgets/handler.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>

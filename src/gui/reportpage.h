@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ledgerreport.h"
+#include "ledger/ledgerreport.h"
 
-#include "platform/sqlite.h"
+#include "platform/core/sqlite.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,11 +1,11 @@
-#include "rulewindow.h"
+#include "gui/rulewindow.h"
 
-#include "formwindow.h"
-#include "ledgerreport.h"
+#include "gui/formwindow.h"
+#include "ledger/ledgerreport.h"
 
-#include "platform/convert.h"
-#include "platform/dialogs.h"
-#include "platform/handler.h"
+#include "platform/core/convert.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/handler.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "undoshortcut.h"
+#include "gui/undoshortcut.h"
 
-#include "platform/dialogs.h"
-#include "platform/handler.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/handler.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

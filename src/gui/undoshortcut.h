@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ledgerundo.h"
-#include "mainwindowhooks.h"
+#include "gui/mainwindowhooks.h"
+#include "ledger/ledgerundo.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
-#include "zippassword.h"
+#include "gui/zippassword.h"
 #include "ui_zippassword.h"
 
-#include "formwindow.h"
+#include "gui/formwindow.h"
 
 #include <QPalette>
 

@@ -1,11 +1,11 @@
-#include "billcategories.h"
+#include "import/billcategories.h"
 
-#include "ledgerreport.h"
-#include "ledgerrules.h"
-#include "ledgerschema.h"
+#include "ledger/ledgerreport.h"
+#include "ledger/ledgerrules.h"
+#include "ledger/ledgerschema.h"
 
-#include "platform/convert.h"
-#include "platform/sqlite.h"
+#include "platform/core/convert.h"
+#include "platform/core/sqlite.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "entry.h"
-#include "importrows.h"
+#include "import/importrows.h"
+#include "ledger/entry.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "billimport.h"
+#include "import/billimport.h"
 
-#include "ledgerrules.h"
-#include "xlsxreader.h"
+#include "import/xlsxreader.h"
+#include "ledger/ledgerrules.h"
 
-#include "platform/convert.h"
+#include "platform/core/convert.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "csv.h"
-#include "importrows.h"
+#include "import/csv.h"
+#include "import/importrows.h"
 
 #include <optional>
 

@@ -1,10 +1,10 @@
-#include "importtable.h"
+#include "import/importtable.h"
 
-#include "xlsxreader.h"
-#include "ziparchive.h"
+#include "import/xlsxreader.h"
+#include "import/ziparchive.h"
 
-#include "platform/errors.h"
-#include "platform/textfile.h"
+#include "platform/core/errors.h"
+#include "platform/core/textfile.h"
 
 namespace importtable {
 

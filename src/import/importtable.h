@@ -1,6 +1,6 @@
 #pragma once
 
-#include "csv.h"
+#include "import/csv.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,16 +1,16 @@
-#include "ledgertransfer.h"
+#include "import/ledgertransfer.h"
 
-#include "billimport.h"
-#include "csv.h"
-#include "ledgerrules.h"
-#include "ledgerschema.h"
-#include "ledgerservice.h"
+#include "import/billimport.h"
+#include "import/csv.h"
+#include "ledger/ledgerrules.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
 
-#include "platform/convert.h"
-#include "platform/dataset.h"
-#include "platform/errors.h"
-#include "platform/sqlite.h"
-#include "platform/textfile.h"
+#include "platform/core/convert.h"
+#include "platform/core/dataset.h"
+#include "platform/core/errors.h"
+#include "platform/core/sqlite.h"
+#include "platform/core/textfile.h"
 
 #include <QDate>
 #include <QRegularExpression>

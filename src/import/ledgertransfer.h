@@ -1,7 +1,7 @@
 #pragma once
 
-#include "importrows.h"
-#include "importtable.h"
+#include "import/importrows.h"
+#include "import/importtable.h"
 
 #include <QByteArray>
 #include <QSet>

@@ -1,6 +1,6 @@
-#include "xlsxreader.h"
+#include "import/xlsxreader.h"
 
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 
 #include <QDate>
 #include <QHash>

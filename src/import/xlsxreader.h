@@ -1,7 +1,7 @@
 #pragma once
 
-#include "csv.h"
-#include "ziparchive.h"
+#include "import/csv.h"
+#include "import/ziparchive.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "ziparchive.h"
+#include "import/ziparchive.h"
 
-#include "platform/errors.h"
-#include "platform/textfile.h"
+#include "platform/core/errors.h"
+#include "platform/core/textfile.h"
 
 #include <zip.h>
 

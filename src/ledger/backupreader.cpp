@@ -1,4 +1,4 @@
-#include "backupreader.h"
+#include "ledger/backupreader.h"
 
 #include <QSet>
 

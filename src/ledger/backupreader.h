@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ledgerrestore.h"
+#include "ledger/ledgerrestore.h"
 
 #include <QHash>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "budget.h"
+#include "ledger/budget.h"
 
-#include "ledgerschema.h"
-#include "ledgerservice.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
 
-#include "platform/convert.h"
-#include "platform/sqlite.h"
+#include "platform/core/convert.h"
+#include "platform/core/sqlite.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ledgerreport.h"
+#include "ledger/ledgerreport.h"
 
 #include <QColor>
 #include <QHash>

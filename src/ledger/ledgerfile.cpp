@@ -1,9 +1,9 @@
-#include "ledgerfile.h"
+#include "ledger/ledgerfile.h"
 
-#include "ledgerschema.h"
+#include "ledger/ledgerschema.h"
 
-#include "platform/errors.h"
-#include "platform/sqlite.h"
+#include "platform/core/errors.h"
+#include "platform/core/sqlite.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "ledgerpreload.h"
+#include "ledger/ledgerpreload.h"
 
-#include "ledgerschema.h"
+#include "ledger/ledgerschema.h"
 
 #include <exception>
 

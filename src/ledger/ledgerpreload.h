@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/dataset.h"
-#include "platform/sqlite.h"
+#include "platform/core/dataset.h"
+#include "platform/core/sqlite.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
-#include "ledgerreport.h"
+#include "ledger/ledgerreport.h"
 
-#include "ledgerrules.h"
-#include "ledgerschema.h"
+#include "ledger/ledgerrules.h"
+#include "ledger/ledgerschema.h"
 
-#include "platform/convert.h"
-#include "platform/errors.h"
-#include "platform/sqlite.h"
+#include "platform/core/convert.h"
+#include "platform/core/errors.h"
+#include "platform/core/sqlite.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ledgerrules.h"
+#include "ledger/ledgerrules.h"
 
 #include <QByteArray>
 #include <QDate>

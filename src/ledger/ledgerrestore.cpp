@@ -1,12 +1,12 @@
-#include "ledgerrestore.h"
+#include "ledger/ledgerrestore.h"
 
-#include "ledgerrules.h"
-#include "ledgerschema.h"
-#include "ledgerservice.h"
+#include "ledger/ledgerrules.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
 
-#include "platform/backup.h"
-#include "platform/convert.h"
-#include "platform/errors.h"
+#include "platform/core/backup.h"
+#include "platform/core/convert.h"
+#include "platform/core/errors.h"
 
 #include <QDir>
 #include <QFile>

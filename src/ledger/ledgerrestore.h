@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sqlite.h"
+#include "platform/core/sqlite.h"
 
 #include <QDateTime>
 #include <QList>

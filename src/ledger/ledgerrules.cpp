@@ -1,7 +1,7 @@
-#include "ledgerrules.h"
+#include "ledger/ledgerrules.h"
 
-#include "platform/convert.h"
-#include "platform/errors.h"
+#include "platform/core/convert.h"
+#include "platform/core/errors.h"
 
 #include <algorithm>
 #include <limits>

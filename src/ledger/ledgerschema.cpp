@@ -1,6 +1,6 @@
-#include "ledgerschema.h"
+#include "ledger/ledgerschema.h"
 
-#include "platform/sqlite.h"
+#include "platform/core/sqlite.h"
 
 namespace ledgerschema {
 

@@ -1,10 +1,10 @@
-#include "ledgerservice.h"
+#include "ledger/ledgerservice.h"
 
-#include "ledgerschema.h"
-#include "ledgertrash.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgertrash.h"
 
-#include "platform/errors.h"
-#include "platform/sqlite.h"
+#include "platform/core/errors.h"
+#include "platform/core/sqlite.h"
 
 using ledgerschema::Table;
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "entry.h"
-#include "ledgerundo.h"
+#include "ledger/entry.h"
+#include "ledger/ledgerundo.h"
 
-#include "platform/rowwriter.h"
-#include "platform/sqlite.h"
+#include "platform/core/rowwriter.h"
+#include "platform/core/sqlite.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "ledgertotals.h"
+#include "ledger/ledgertotals.h"
 
-#include "ledgerschema.h"
+#include "ledger/ledgerschema.h"
 
 #include <algorithm>
 #include <cstdlib>

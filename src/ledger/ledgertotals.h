@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ledgerrules.h"
-#include "ledgerservice.h"
+#include "ledger/ledgerrules.h"
+#include "ledger/ledgerservice.h"
 
-#include "platform/sqlite.h"
-#include "platform/utf8list.h"
+#include "platform/core/sqlite.h"
+#include "platform/core/utf8list.h"
 
 #include <QtGlobal>
 

@@ -1,10 +1,10 @@
-#include "ledgertrash.h"
+#include "ledger/ledgertrash.h"
 
-#include "ledgerschema.h"
-#include "ledgerservice.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
 
-#include "platform/rowwriter.h"
-#include "platform/sqlite.h"
+#include "platform/core/rowwriter.h"
+#include "platform/core/sqlite.h"
 
 namespace ledgertrash {
 

@@ -1,11 +1,11 @@
-#include "ledgerundo.h"
+#include "ledger/ledgerundo.h"
 
-#include "ledgerschema.h"
-#include "ledgerservice.h"
-#include "ledgertrash.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
+#include "ledger/ledgertrash.h"
 
-#include "platform/convert.h"
-#include "platform/rowwriter.h"
+#include "platform/core/convert.h"
+#include "platform/core/rowwriter.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "entry.h"
-#include "ledgertrash.h"
+#include "ledger/entry.h"
+#include "ledger/ledgertrash.h"
 
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "recurring.h"
+#include "ledger/recurring.h"
 
-#include "ledgerrules.h"
+#include "ledger/ledgerrules.h"
 
-#include "platform/convert.h"
+#include "platform/core/convert.h"
 
 #include <algorithm>
 #include <array>

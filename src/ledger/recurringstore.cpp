@@ -1,13 +1,13 @@
-#include "recurringstore.h"
+#include "ledger/recurringstore.h"
 
-#include "entry.h"
-#include "ledgerschema.h"
-#include "ledgerservice.h"
-#include "ledgertransfer.h"
+#include "import/ledgertransfer.h"
+#include "ledger/entry.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
 
-#include "platform/convert.h"
-#include "platform/errors.h"
-#include "platform/sqlite.h"
+#include "platform/core/convert.h"
+#include "platform/core/errors.h"
+#include "platform/core/sqlite.h"
 
 #include <QHash>
 #include <QSet>

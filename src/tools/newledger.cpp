@@ -1,5 +1,5 @@
 // Build step: puts an empty ledger at the path given, unless a file is already there.
-#include "ledgerfile.h"
+#include "ledger/ledgerfile.h"
 
 #include <QString>
 

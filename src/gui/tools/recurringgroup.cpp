@@ -1,19 +1,19 @@
-#include "recurringgroup.h"
+#include "gui/tools/recurringgroup.h"
 
-#include "duewindow.h"
-#include "ledgerschema.h"
-#include "ledgerservice.h"
-#include "listtable.h"
-#include "recurringstore.h"
-#include "rulewindow.h"
+#include "gui/duewindow.h"
+#include "gui/listtable.h"
+#include "gui/rulewindow.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
+#include "ledger/recurringstore.h"
 
-#include "platform/convert.h"
-#include "platform/dialogs.h"
-#include "platform/errors.h"
-#include "platform/handler.h"
-#include "platform/programfolder.h"
-#include "platform/sqlite.h"
-#include "platform/textfile.h"
+#include "platform/core/convert.h"
+#include "platform/core/errors.h"
+#include "platform/core/programfolder.h"
+#include "platform/core/sqlite.h"
+#include "platform/core/textfile.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/handler.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,13 +1,13 @@
-#include "restoregroup.h"
+#include "gui/tools/restoregroup.h"
 
-#include "ledgerservice.h"
-#include "listtable.h"
+#include "gui/listtable.h"
+#include "ledger/ledgerservice.h"
 
-#include "platform/convert.h"
-#include "platform/dialogs.h"
-#include "platform/errors.h"
-#include "platform/handler.h"
-#include "platform/programfolder.h"
+#include "platform/core/convert.h"
+#include "platform/core/errors.h"
+#include "platform/core/programfolder.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/handler.h"
 
 #include <QDateTime>
 #include <QLabel>

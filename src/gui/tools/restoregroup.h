@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backupreader.h"
-#include "ledgerrestore.h"
+#include "ledger/backupreader.h"
+#include "ledger/ledgerrestore.h"
 
 #include <QGroupBox>
 #include <QList>

@@ -1,12 +1,12 @@
-#include "trashgroup.h"
+#include "gui/tools/trashgroup.h"
 
-#include "ledgerschema.h"
-#include "ledgerservice.h"
-#include "listtable.h"
+#include "gui/listtable.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
 
-#include "platform/convert.h"
-#include "platform/dialogs.h"
-#include "platform/handler.h"
+#include "platform/core/convert.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/handler.h"
 
 #include <QLabel>
 #include <QPushButton>

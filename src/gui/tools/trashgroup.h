@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ledgertrash.h"
-#include "mainwindowhooks.h"
+#include "gui/mainwindowhooks.h"
+#include "ledger/ledgertrash.h"
 
-#include "platform/sqlite.h"
+#include "platform/core/sqlite.h"
 
 #include <QGroupBox>
 

@@ -1,8 +1,8 @@
-#include "backup.h"
+#include "platform/core/backup.h"
 
-#include "errors.h"
-#include "filewrite.h"
-#include "sqlite.h"
+#include "platform/core/errors.h"
+#include "platform/core/filewrite.h"
+#include "platform/core/sqlite.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
-#include "convert.h"
+#include "platform/core/convert.h"
 
-#include "errors.h"
+#include "platform/core/errors.h"
 
 #include <QLocale>
 #include <QRegularExpression>

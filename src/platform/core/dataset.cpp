@@ -1,8 +1,8 @@
-#include "dataset.h"
+#include "platform/core/dataset.h"
 
-#include "errors.h"
-#include "hugepages.h"
-#include "sqllike.h"
+#include "platform/core/errors.h"
+#include "platform/core/hugepages.h"
+#include "platform/core/sqllike.h"
 
 #include <algorithm>
 #include <array>

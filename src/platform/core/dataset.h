@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rowwriter.h"
-#include "sqlite.h"
+#include "platform/core/rowwriter.h"
+#include "platform/core/sqlite.h"
 
 #include <QObject>
 #include <QString>

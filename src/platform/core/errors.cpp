@@ -1,6 +1,6 @@
-#include "errors.h"
+#include "platform/core/errors.h"
 
-#include "dialogs.h"
+#include "platform/widgets/dialogs.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "filewrite.h"
+#include "platform/core/filewrite.h"
 
-#include "errors.h"
+#include "platform/core/errors.h"
 
 #include <QFile>
 #include <QFileInfo>

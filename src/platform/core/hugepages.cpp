@@ -1,4 +1,4 @@
-#include "hugepages.h"
+#include "platform/core/hugepages.h"
 
 #include <cstdint>
 

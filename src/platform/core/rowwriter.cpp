@@ -1,7 +1,7 @@
-#include "rowwriter.h"
+#include "platform/core/rowwriter.h"
 
-#include "errors.h"
-#include "sqlite.h"
+#include "platform/core/errors.h"
+#include "platform/core/sqlite.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
-#include "sqlite.h"
+#include "platform/core/sqlite.h"
 
-#include "errors.h"
+#include "platform/core/errors.h"
 
 #include <QFile>
 

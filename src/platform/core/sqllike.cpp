@@ -1,4 +1,4 @@
-#include "sqllike.h"
+#include "platform/core/sqllike.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "textfile.h"
+#include "platform/core/textfile.h"
 
-#include "errors.h"
-#include "filewrite.h"
+#include "platform/core/errors.h"
+#include "platform/core/filewrite.h"
 
 #include <QByteArrayView>
 #include <QFile>

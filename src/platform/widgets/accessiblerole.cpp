@@ -1,4 +1,4 @@
-#include "accessiblerole.h"
+#include "platform/widgets/accessiblerole.h"
 
 #include <QAccessibleWidget>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "dbcontrols.h"
+#include "platform/widgets/dbcontrols.h"
 
-#include "errors.h"
+#include "platform/widgets/handler.h"
 
 #include <QAbstractItemModel>
 #include <QInputMethodEvent>

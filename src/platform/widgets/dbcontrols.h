@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dataset.h"
+#include "platform/core/dataset.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
-#include "dbgrid.h"
+#include "platform/widgets/dbgrid.h"
 
-#include "dataset.h"
-#include "errors.h"
+#include "platform/core/dataset.h"
+#include "platform/widgets/handler.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "filedialogs.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <QFileDialog>
 

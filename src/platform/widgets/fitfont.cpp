@@ -1,4 +1,4 @@
-#include "fitfont.h"
+#include "platform/widgets/fitfont.h"
 
 #include <QLabel>
 

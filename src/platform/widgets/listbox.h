@@ -4,7 +4,7 @@
 #include <QListView>
 #include <QStringList>
 
-#include "utf8list.h"
+#include "platform/core/utf8list.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "qttranslation.h"
+#include "platform/widgets/qttranslation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

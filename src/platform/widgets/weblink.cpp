@@ -1,6 +1,6 @@
-#include "weblink.h"
+#include "platform/widgets/weblink.h"
 
-#include "dialogs.h"
+#include "platform/widgets/dialogs.h"
 
 #include <QDesktopServices>
 
