@@ -12,6 +12,7 @@
 #include "import/csv.h"
 #include "import/importtable.h"
 #include "import/ledgertransfer.h"
+#include "ledger/entryrules.h"
 #include "ledger/ledgerfile.h"
 #include "ledger/ledgerservice.h"
 #include "ui_importpreview.h"
@@ -159,7 +160,7 @@ double timeImport(const QString& billPath, const QString& ledgerPath, int& writt
         qFatal("cannot read %s", qPrintable(billPath));
     importrows::Source source = ledgertransfer::readImport(file.readAll());
     billcategories::propose(source.rows, kCategories, billcategories::readLedger(ledger));
-    ledgertransfer::checkRows(source.rows, ledgertransfer::ledgerNames(ledger));
+    ledgertransfer::checkRows(source.rows, entryrules::ledgerNames(ledger));
     {
         // The preview as the user sees it before "导入": filled, laid out and painted.
         ImportPreview preview(source);

@@ -8,6 +8,7 @@
 
 #include "gui/importpreview.h"
 #include "import/ledgertransfer.h"
+#include "ledger/entryrules.h"
 #include "ledger/ledgerschema.h"
 #include "ledger/ledgerservice.h"
 
@@ -71,7 +72,7 @@ double timeImport(const QString& csvPath, const QString& ledgerPath, int rows)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + csvPath.toStdString());
     importrows::Source source = ledgertransfer::readImport(file.readAll());
-    ledgertransfer::checkRows(source.rows, ledgertransfer::ledgerNames(ledger));
+    ledgertransfer::checkRows(source.rows, entryrules::ledgerNames(ledger));
     {
         // The preview's table over the rows, as the user would see it before "导入".
         const ImportPreview preview(source);

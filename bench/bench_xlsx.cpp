@@ -13,6 +13,7 @@
 #include "import/billcategories.h"
 #include "import/importtable.h"
 #include "import/ledgertransfer.h"
+#include "ledger/entryrules.h"
 #include "ui_importpreview.h"
 
 #include "platform/core/sqlite.h"
@@ -79,7 +80,7 @@ double timeToPreview(const QString& zipPath, const platform::Database& ledger, i
         throw std::runtime_error("the password was refused");
     importrows::Source source = ledgertransfer::readTables(std::move(*tables));
     billcategories::propose(source.rows, kCategories, billcategories::readLedger(ledger));
-    ledgertransfer::checkRows(source.rows, ledgertransfer::ledgerNames(ledger));
+    ledgertransfer::checkRows(source.rows, entryrules::ledgerNames(ledger));
     {
         ImportPreview preview(source, nullptr, kCategories);
         preview.show();

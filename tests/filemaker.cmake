@@ -4,5 +4,5 @@ if(NOT TARGET kestrilan_filemaker)
         ${CMAKE_CURRENT_LIST_DIR}/filemaker.cpp
         ${CMAKE_CURRENT_LIST_DIR}/billfiles.cpp)
     target_include_directories(kestrilan_filemaker PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-    target_link_libraries(kestrilan_filemaker PUBLIC kestrilan_platform PRIVATE PkgConfig::LIBZIP)
+    target_link_libraries(kestrilan_filemaker PUBLIC kestrilan_platform_core PRIVATE PkgConfig::LIBZIP)
 endif()

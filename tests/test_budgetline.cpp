@@ -8,6 +8,7 @@
 #include "Unit1.h"
 #include "Unit_add_edit_del_info.h"
 
+#include "gui/budgetcolour.h"
 #include "gui/reportpage.h"
 #include "ledger/budget.h"
 #include "ledger/ledgerschema.h"

@@ -3,6 +3,7 @@
 // by a backup and its restore; and a ledger from before budgets.
 #include "fixture.h"
 
+#include "gui/budgetcolour.h"
 #include "gui/reportpage.h"
 #include "ui_reportpage.h"
 

@@ -1,4 +1,5 @@
 #include "import/ledgertransfer.h"
+#include "ledger/entryrules.h"
 #include "ledger/ledgerservice.h"
 #include "testcore.h"
 
@@ -177,7 +178,7 @@ void TestLedgerTransfer::roundTripIsExact()
     to.createLedger();
     platform::Database ledger;
     ledger.openExisting(to.ledgerPath());
-    Source source = checked(file, ledgertransfer::ledgerNames(ledger));
+    Source source = checked(file, entryrules::ledgerNames(ledger));
     for (const Row& row : source.rows)
         QVERIFY2(row.skipReason.isEmpty(), qPrintable(row.itemName + u' ' + row.skipReason));
     QCOMPARE(written(ledger, source.rows), int(awkwardEntries().size()));
@@ -218,7 +219,7 @@ void TestLedgerTransfer::namesCompareAsStored()
                          {"面包", "家庭支出", "2026/12/1", "支出", "6", ""}});
     platform::Database ledger;
     ledger.openExisting(folder.ledgerPath());
-    const QSet<QString> names = ledgertransfer::ledgerNames(ledger);
+    const QSet<QString> names = entryrules::ledgerNames(ledger);
     QCOMPARE(names, (QSet<QString>{mark + QStringLiteral("牛奶"), QStringLiteral("面包")}));
 
     QString file = kHeader + QStringLiteral("\r\n");

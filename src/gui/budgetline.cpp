@@ -1,5 +1,6 @@
 #include "gui/budgetline.h"
 
+#include "gui/budgetcolour.h"
 #include "ledger/ledgerschema.h"
 #include "ledger/ledgerservice.h"
 

@@ -1,12 +1,13 @@
 #include "gui/budgetview.h"
 
+#include "gui/budgetcolour.h"
 #include "ledger/ledgerschema.h"
 #include "ledger/ledgerservice.h"
 
-#include "platform/widgets/handler.h"
 #include "platform/core/programfolder.h"
 #include "platform/core/textfile.h"
 #include "platform/widgets/dialogs.h"
+#include "platform/widgets/handler.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>

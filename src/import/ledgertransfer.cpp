@@ -276,16 +276,6 @@ importrows::Source readImport(const QByteArray& bytes, const QString& fileName)
     return readTables(tables ? std::move(*tables) : std::vector<importtable::Table>());
 }
 
-QSet<QString> ledgerNames(const platform::Database& ledger)
-{
-    QSet<QString> names;
-    platform::Statement select(ledger, ledgerschema::selectSql(Table::Data, {ledgerschema::entryColumns().front()}));
-    while (select.step()) {
-        names.insert(platform::storedText(select.columnUtf8(0)));
-    }
-    return names;
-}
-
 void checkRows(std::vector<importrows::Row>& rows, const QSet<QString>& namesInLedger)
 {
     QSet<QString> importedNames;

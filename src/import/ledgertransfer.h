@@ -50,9 +50,6 @@ importrows::Source readTables(std::vector<importtable::Table> tables);
 // One file's bytes, of any kind importtable reads; an encrypted ZIP is refused, as no one is asked.
 importrows::Source readImport(const QByteArray& bytes, const QString& fileName = QStringLiteral("文件"));
 
-// Every item name in the ledger, exactly as stored.
-QSet<QString> ledgerNames(const platform::Database& ledger);
-
 // Gives every row its verdict: the add tab's checks (name and category not empty, the kind
 // "支出" or "收入" after trimming, an amount the totals can read or none) and a name that is
 // neither in the ledger nor on an earlier row that is imported. A reason a row already has stays.

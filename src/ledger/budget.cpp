@@ -37,11 +37,6 @@ QString wholeExpense()
     return QStringLiteral("(全部支出)");
 }
 
-QColor overColour()
-{
-    return QColor(0xc6, 0x28, 0x28);
-}
-
 Budgets read(const platform::Database& database)
 {
     Budgets budgets;

@@ -2,7 +2,6 @@
 
 #include "ledger/ledgerreport.h"
 
-#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QLocale>
@@ -27,9 +26,6 @@ namespace budget {
 
 // The category whose budget limits the month's whole expense.
 QString wholeExpense();
-
-// The warning colour of what is over its budget, wherever a budget is shown.
-QColor overColour();
 
 // Category (trimmed, as the reports name it) to its monthly budget.
 using Budgets = QMap<QString, qint64>;

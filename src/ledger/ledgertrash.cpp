@@ -1,5 +1,6 @@
 #include "ledger/ledgertrash.h"
 
+#include "ledger/entryrules.h"
 #include "ledger/ledgerschema.h"
 #include "ledger/ledgerservice.h"
 
@@ -73,17 +74,6 @@ void noteTables(LedgerChange& change)
 {
     change.tables.insert(ledgerschema::tableName(Table::Data));
     change.tables.insert(ledgerschema::tableName(Table::Deleted));
-}
-
-// True when an entry of `data` has this 项目名称.
-bool nameTaken(const platform::Database& ledger, const QString& itemName)
-{
-    platform::Statement statement(ledger, QStringLiteral("SELECT 1 FROM ") + quotedTable(Table::Data)
-                                              + QStringLiteral(" WHERE ")
-                                              + platform::quoteIdentifier(ledgerschema::entryColumns().first())
-                                              + QStringLiteral(" = ? LIMIT 1"));
-    statement.bind(1, itemName);
-    return statement.step();
 }
 
 } // namespace
@@ -170,7 +160,7 @@ Restored restore(const platform::Database& ledger, const std::vector<qint64>& tr
         const std::optional<DeletedEntry> deleted = readDeleted(ledger, trashId);
         if (!deleted)
             continue;
-        if (nameTaken(ledger, deleted->entry.itemName)) {
+        if (entryrules::nameTaken(ledger, deleted->entry.itemName)) {
             restored.takenNames.append(deleted->entry.itemName);
             continue;
         }

@@ -1,7 +1,7 @@
 #include "ledger/recurringstore.h"
 
-#include "import/ledgertransfer.h"
 #include "ledger/entry.h"
+#include "ledger/entryrules.h"
 #include "ledger/ledgerschema.h"
 #include "ledger/ledgerservice.h"
 
@@ -122,7 +122,7 @@ std::vector<Occurrence> dueOccurrences(const platform::Database& ledger, const Q
     const std::vector<Rule> rules = readRules(ledger);
     if (rules.empty())
         return due;
-    QSet<QString> names = ledgertransfer::ledgerNames(ledger);
+    QSet<QString> names = entryrules::ledgerNames(ledger);
     for (const Rule& rule : rules) {
         for (const QDate& date : dueDates(rule, today)) {
             Occurrence occurrence{rule, date, {}, true};

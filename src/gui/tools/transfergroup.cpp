@@ -5,6 +5,7 @@
 #include "import/billcategories.h"
 #include "import/importtable.h"
 #include "import/ledgertransfer.h"
+#include "ledger/entryrules.h"
 #include "ledger/ledgerservice.h"
 
 #include "platform/core/convert.h"
@@ -153,7 +154,7 @@ void TransferGroup::importFiles(const QStringList& paths)
     const QStringList categories = categoryList(anyBill);
     if (anyBill)
         billcategories::propose(source.rows, categories, billcategories::readLedger(ledger));
-    ledgertransfer::checkRows(source.rows, ledgertransfer::ledgerNames(ledger));
+    ledgertransfer::checkRows(source.rows, entryrules::ledgerNames(ledger));
     {
         ImportPreview preview(source, window(), categories);
         if (preview.exec() != QDialog::Accepted) {

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <exception>
-#include <functional>
 
 namespace platform {
 
@@ -22,9 +21,5 @@ private:
 
 // The text the error box shows: "." is appended when the last character sorts above ".".
 QString errorBoxText(const QString& message);
-
-// Runs one handler; whatever it throws is shown in the error box and goes no further,
-// so no exception ever crosses Qt's event loop.
-void runGuarded(const std::function<void()>& handler) noexcept;
 
 } // namespace platform

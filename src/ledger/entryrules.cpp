@@ -1,0 +1,32 @@
+#include "ledger/entryrules.h"
+
+#include "ledger/ledgerschema.h"
+
+#include "platform/core/convert.h"
+#include "platform/core/sqlite.h"
+
+namespace entryrules {
+
+using ledgerschema::Table;
+
+QSet<QString> ledgerNames(const platform::Database& ledger)
+{
+    QSet<QString> names;
+    platform::Statement select(ledger, ledgerschema::selectSql(Table::Data, {ledgerschema::entryColumns().front()}));
+    while (select.step())
+        names.insert(platform::storedText(select.columnUtf8(0)));
+    return names;
+}
+
+bool nameTaken(const platform::Database& ledger, const QString& itemName)
+{
+    platform::Statement statement(ledger, QStringLiteral("SELECT 1 FROM ")
+                                              + platform::quoteIdentifier(ledgerschema::tableName(Table::Data))
+                                              + QStringLiteral(" WHERE ")
+                                              + platform::quoteIdentifier(ledgerschema::entryColumns().first())
+                                              + QStringLiteral(" = ? LIMIT 1"));
+    statement.bind(1, itemName);
+    return statement.step();
+}
+
+} // namespace entryrules
