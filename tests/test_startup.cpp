@@ -5,6 +5,8 @@
 #include "DataBaseUnit.h"
 #include "ui_Unit1.h"
 #include "Unit1.h"
+#include "Unit_add_edit_del_info.h"
+#include "ui_Unit_add_edit_del_info.h"
 #include "Unit_mokuai.h"
 #include "windowset.h"
 
@@ -194,6 +196,38 @@ private slots:
         QTest::mouseClick(Form1->ui->Buttonre, Qt::LeftButton);
         QVERIFY(boxes.shown().isEmpty());
         QCOMPARE(fixture::panelTexts().mid(1), (QStringList{"共 4 个记录", "支出金额共:29元", "收入金额共:100元", "收入-支出=71元"}));
+    }
+
+    // A ledger that a newer program wrote is shown, and never written to: this program does not
+    // know what the newer version expects of a write.
+    void newerLedgerOpensReadOnly()
+    {
+        fixture::ProgramFolder folder;
+        folder.createLedger({entry("a", "支出", "10"), entry("b", "收入", "100")});
+        folder.exec(QStringLiteral("PRAGMA user_version = 7"));
+        const QByteArray before = folder.readFile(QStringLiteral("data.mdb"));
+        fixture::Boxes boxes;
+        const WindowSet windows;
+
+        QVERIFY(!windows.terminateRequested());
+        QCOMPARE(boxes.texts(), QStringList{"数据库版本 7 比本程序新 (本程序为版本 1), 账本只能查看, 不会写入任何内容."});
+        QCOMPARE(boxes.shown().first().icon, QMessageBox::Critical);
+        QCOMPARE(fixture::panelTexts().mid(1),
+                 (QStringList{"共 2 个记录", "支出金额共:10元", "收入金额共:100元", "收入-支出=90元"}));
+
+        // An add is refused through the error box; the file stays byte for byte.
+        boxes.clear();
+        QTest::mouseClick(Form1->ui->Buttonaddnewinfo, Qt::LeftButton);
+        const Ui::TForm2& ui = *Form2->ui;
+        fixture::typeText(ui.ComboBoxxiangmu->lineEdit(), QStringLiteral("新的"));
+        fixture::typeText(ui.ComboBoxxiangmuleibie->lineEdit(), QStringLiteral("家庭支出"));
+        fixture::retype(ui.ComboBoxzhichushouru, QStringLiteral("支出"));
+        fixture::retype(ui.ComboBoxjine, QStringLiteral("5"));
+        QTest::mouseClick(ui.Buttonaddinfo, Qt::LeftButton);
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.shown().first().icon, QMessageBox::Critical);
+        QCOMPARE(folder.query(QStringLiteral("SELECT count(*) FROM data")), (QList<QStringList>{{"2"}}));
+        QCOMPARE(folder.readFile(QStringLiteral("data.mdb")), before);
     }
 
     // What a failing totals step leaves behind: the steps before it are new, the rest keep the

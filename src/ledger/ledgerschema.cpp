@@ -1,5 +1,6 @@
 #include "ledger/ledgerschema.h"
 
+#include "platform/core/errors.h"
 #include "platform/core/sqlite.h"
 
 namespace ledgerschema {
@@ -137,7 +138,13 @@ void migrate(const platform::Database& db)
     if (db.isReadOnly() || !hasTable(db, Table::Data))
         return;
     const int from = version(db);
-    if (from >= kVersion)
+    if (from > kVersion) {
+        // A newer program's ledger may hold what this one would write wrongly: nothing is written.
+        db.exec(QStringLiteral("PRAGMA query_only = 1"));
+        throw platform::Error(QStringLiteral("数据库版本 ") + QString::number(from) + QStringLiteral(" 比本程序新 (本程序为版本 ")
+                              + QString::number(kVersion) + QStringLiteral("), 账本只能查看, 不会写入任何内容"));
+    }
+    if (from == kVersion)
         return;
     platform::Transaction transaction(db);
     // Version 0 is every ledger written before versions were recorded: table `data` as it is.

@@ -43,8 +43,9 @@ QString selectSql(Table table, const QStringList& columns);
 int version(const platform::Database& db);
 // Makes an empty ledger of this version in a new, empty database.
 void create(const platform::Database& db);
-// Brings an older ledger up to this program's version; a read-only or newer one, or a file
-// without table `data`, is left as it is.
+// Brings an older ledger up to this program's version; a read-only one, or a file without table
+// `data`, is left as it is. A newer one is left as it is too, and the connection made read-only
+// (`PRAGMA query_only`): throws Error naming both versions.
 void migrate(const platform::Database& db);
 
 } // namespace ledgerschema
