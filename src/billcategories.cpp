@@ -1,5 +1,7 @@
 #include "billcategories.h"
 
+#include "categoryproposer.h"
+
 #include "ledgerreport.h"
 #include "ledgerrules.h"
 #include "ledgerschema.h"
@@ -107,8 +109,9 @@ QStringList listed(const QStringList& categories)
 
 std::vector<Entry> readLedger(const platform::Database& ledger)
 {
-    // The entry's first four columns: name, category, date and kind.
-    const QStringList columns = ledgerschema::entryColumns().mid(0, 4);
+    // Name, category, date and kind, and the remark, which holds an imported row's goods.
+    const QStringList& all = ledgerschema::entryColumns();
+    const QStringList columns = all.mid(0, 4) << all.at(5);
     platform::Statement select(ledger, ledgerschema::selectSql(ledgerschema::Table::Data, columns) + u" ORDER BY rowid"_s);
     std::vector<Entry> entries;
     while (select.step()) {
@@ -117,6 +120,7 @@ std::vector<Entry> readLedger(const platform::Database& ledger)
         entry.category = platform::storedText(select.columnUtf8(1));
         entry.dateText = platform::storedText(select.columnUtf8(2));
         entry.kind = platform::storedText(select.columnUtf8(3));
+        entry.remark = platform::storedText(select.columnUtf8(4));
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -170,6 +174,9 @@ void propose(std::vector<importrows::Row>& rows, const QStringList& categories, 
     for (std::size_t i = 0; i < byCounterparty.size(); ++i)
         pastChoice[i] = winnerOf(byCounterparty[i]);
 
+    const categoryproposer::Proposer proposer(list, ledger);
+    // A bill repeats its merchants: each text the row says of itself is ranked once.
+    QHash<QString, categoryproposer::Proposal> ranked;
     for (importrows::Row& row : rows) {
         if (!row.billRow)
             continue;
@@ -177,9 +184,20 @@ void propose(std::vector<importrows::Row>& rows, const QStringList& categories, 
         if (slot != slotOf.cend() && pastChoice[std::size_t(*slot)]) {
             row.category = *pastChoice[std::size_t(*slot)];
             row.categoryBasis = u"以往记录"_s;
-        } else if (!row.billCategory.isEmpty() && isListed.contains(row.billCategory)) {
-            row.category = row.billCategory;
-            row.categoryBasis = u"账单分类"_s;
+            continue;
+        }
+        const bool income = ledgerrules::kindOf(row.kind) == ledgerrules::Kind::Income;
+        const QString key = QStringList{row.counterparty, row.goods, row.billCategory, row.billType,
+                                        income ? u"1"_s : u"0"_s}.join(u'\x1f');
+        auto known = ranked.constFind(key);
+        if (known == ranked.cend()) {
+            const auto candidates
+                = proposer.rank({row.counterparty, row.goods, row.billCategory, row.billType, income});
+            known = ranked.insert(key, candidates.empty() ? categoryproposer::Proposal() : candidates.front());
+        }
+        if (!known->category.isEmpty()) {
+            row.category = known->category;
+            row.categoryBasis = known->basis;
         } else {
             const ledgerrules::Kind kind = ledgerrules::kindOf(row.kind);
             row.category = kind == ledgerrules::Kind::Expense  ? expenseDefault
