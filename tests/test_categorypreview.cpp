@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +70,7 @@ QByteArray marchBill()
     return billfiles::gbk(billfiles::alipayLines(billfiles::kAlipay2025, false, lines));
 }
 
+// The family's expenses: the later of the two categories, 娱乐, is its "默认".
 QList<Entry> familyHistory()
 {
     return {{u"示例面馆 2026/2/1 12:00:00"_s, u"餐饮"_s, u"2026/2/1"_s, u"支出"_s, u"18"_s, u"牛肉面; 余额"_s},
@@ -139,7 +141,11 @@ QString newCategory(QComboBox* chooser, const std::optional<QString>& name)
     answer.start();
     // The last item; End picks it and activates it, as in any closed list box.
     QTest::keyClick(chooser, Qt::Key_End);
-    QTRY_VERIFY_WITH_TIMEOUT(asked, 5000);
+    QElapsedTimer waited;
+    waited.start();
+    while (!asked && waited.elapsed() < 5000)
+        QTest::qWait(10);
+    fixture::require(asked, u"the name window never opened"_s);
     QCoreApplication::processEvents();
     return label;
 }
@@ -181,7 +187,7 @@ private slots:
                      (QStringList{u"某某工作室 2026/3/3 09:00:00"_s, u"某某工作室 2026/3/5 11:00:00"_s,
                                   u"滴滴出行 2026/3/2 08:10:00"_s}));
             QCOMPARE(previewColumn(preview, u"项目类别"_s),
-                     (QStringList{u"餐饮"_s, u"餐饮"_s, u"交通"_s, u"日用"_s, QString(), u"餐饮"_s, u"娱乐"_s, u"通讯"_s}));
+                     (QStringList{u"娱乐"_s, u"娱乐"_s, u"交通"_s, u"日用"_s, QString(), u"餐饮"_s, u"娱乐"_s, u"通讯"_s}));
             QCOMPARE(previewColumn(preview, u"依据"_s),
                      (QStringList{u"默认"_s, u"默认"_s, u"账单分类"_s, u"账单分类"_s, QString(), u"以往记录"_s, u"相似记录"_s,
                                   u"常见商户"_s}));
@@ -229,7 +235,7 @@ private slots:
             QCOMPARE(categoryItems(chooser), kList + QStringList{u"新建类别…"_s});
             QCOMPARE(newCategory(chooser, std::nullopt), u"类别名称:"_s);
             QCOMPARE(program.folder.readFile(u"XMLB.txt"_s), listBytes);
-            QCOMPARE(previewColumn(preview, u"项目类别"_s).mid(0, 2), QStringList(2, u"餐饮"_s));
+            QCOMPARE(previewColumn(preview, u"项目类别"_s).mid(0, 2), QStringList(2, u"娱乐"_s));
 
             newCategory(openChooser(preview, 0), u"手工"_s);
             QCOMPARE(previewColumn(preview, u"项目类别"_s).mid(0, 2), QStringList(2, u"手工"_s));
@@ -239,12 +245,12 @@ private slots:
                      platform::encodeTextLines(kList + QStringList{u"手工"_s}, platform::TextEncoding::Utf8));
             QCOMPARE(listItems(), kList + QStringList{u"手工"_s});
             QCOMPARE(categoryItems(Form2->ui->ComboBoxxiangmuleibie), kList + QStringList{u"手工"_s});
-            QCOMPARE(categoryItems(openChooser(preview, 2)), kList + QStringList{u"手工"_s, u"新建类别…"_s});
-            QTest::keyClick(preview.ui->TableRows->viewport()->findChild<QComboBox*>(), Qt::Key_Escape);
+            chooser = openChooser(preview, 3);
+            QCOMPARE(categoryItems(chooser), (kList + QStringList{u"手工"_s, u"新建类别…"_s}));
 
             // A name already in the list is chosen, not added again.
-            newCategory(openChooser(preview, 2), u"日用"_s);
-            QCOMPARE(previewColumn(preview, u"项目类别"_s).at(2), u"日用"_s);
+            newCategory(chooser, u"餐饮"_s);
+            QCOMPARE(previewColumn(preview, u"项目类别"_s).at(3), u"餐饮"_s);
             QCOMPARE(listItems(), kList + QStringList{u"手工"_s});
             QTest::mouseClick(preview.ui->ButtonImport, Qt::LeftButton);
         });
@@ -253,7 +259,7 @@ private slots:
         QStringList filed;
         for (const QStringList& entry : program.folder.entries().mid(before))
             filed.append(entry.at(0).section(u' ', 0, 0) + u'|' + entry.at(1));
-        QCOMPARE(filed, (QStringList{u"滴滴出行|交通"_s, u"某某工作室|手工"_s, u"示例超市|日用"_s, u"某某工作室|手工"_s,
+        QCOMPARE(filed, (QStringList{u"滴滴出行|交通"_s, u"某某工作室|手工"_s, u"示例超市|餐饮"_s, u"某某工作室|手工"_s,
                                      u"示例面馆|餐饮"_s, u"星巴克|娱乐"_s, u"中国移动|通讯"_s}));
     }
 
@@ -275,7 +281,7 @@ private slots:
             QCOMPARE(program.boxes.shown().front().icon, QMessageBox::Critical);
             QVERIFY2(program.boxes.shown().front().text.startsWith(u"Cannot create file"_s),
                      qPrintable(program.boxes.shown().front().text));
-            QCOMPARE(previewColumn(preview, u"项目类别"_s).mid(0, 2), QStringList(2, u"餐饮"_s));
+            QCOMPARE(previewColumn(preview, u"项目类别"_s).mid(0, 2), QStringList(2, u"娱乐"_s));
             QCOMPARE(previewColumn(preview, u"依据"_s).mid(0, 2), QStringList(2, u"默认"_s));
             QCOMPARE(listItems(), kList);
             QCOMPARE(categoryItems(Form2->ui->ComboBoxxiangmuleibie), kList);
