@@ -14,9 +14,13 @@
 #include <QSet>
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 namespace billcategories {
 
@@ -95,6 +99,30 @@ QString fallbackFor(ledgerrules::Kind kind, const QStringList& list)
     return list.first();
 }
 
+// The start of a remark that the proposer reads: an imported row's goods come before the first
+// ";", and a long remark typed by hand says little more after its start. Cut where a character
+// begins, so that no character is split.
+std::string_view goodsPart(std::string_view remark)
+{
+    constexpr std::size_t kBytes = 160;
+    std::size_t end = std::min(remark.find(';'), remark.size());
+    if (end > kBytes) {
+        end = kBytes;
+        while (end > 0 && (static_cast<unsigned char>(remark[end]) & 0xC0) == 0x80)
+            --end;
+    }
+    return remark.substr(0, end);
+}
+
+// A ledger text as stored (platform::storedText), read faster where it cannot start with a
+// byte-order mark, the only case in which the two differ.
+QString textOf(std::string_view utf8)
+{
+    if (utf8.size() >= 3 && utf8.substr(0, 3) == "\xEF\xBB\xBF")
+        return platform::storedText(utf8);
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
 } // namespace
 
 QStringList listed(const QStringList& categories)
@@ -109,18 +137,27 @@ QStringList listed(const QStringList& categories)
 
 std::vector<Entry> readLedger(const platform::Database& ledger)
 {
-    // Name, category, date and kind, and the remark, which holds an imported row's goods.
+    // Name, category, date and kind, and the start of the remark, which holds an imported row's goods.
     const QStringList& all = ledgerschema::entryColumns();
     const QStringList columns = all.mid(0, 4) << all.at(5);
     platform::Statement select(ledger, ledgerschema::selectSql(ledgerschema::Table::Data, columns) + u" ORDER BY rowid"_s);
     std::vector<Entry> entries;
+    // Categories, dates and kinds repeat through the ledger: each distinct text is made once and
+    // shared, which spares most of the reading and keeps the rules' passes in the cache.
+    std::unordered_map<std::string, QString> shared;
+    const auto sharedText = [&shared](std::string_view utf8) {
+        auto known = shared.find(std::string(utf8));
+        if (known == shared.end())
+            known = shared.emplace(std::string(utf8), textOf(utf8)).first;
+        return known->second;
+    };
     while (select.step()) {
         Entry entry;
-        entry.itemName = platform::storedText(select.columnUtf8(0));
-        entry.category = platform::storedText(select.columnUtf8(1));
-        entry.dateText = platform::storedText(select.columnUtf8(2));
-        entry.kind = platform::storedText(select.columnUtf8(3));
-        entry.remark = platform::storedText(select.columnUtf8(4));
+        entry.itemName = textOf(select.columnUtf8(0));
+        entry.category = sharedText(select.columnUtf8(1));
+        entry.dateText = sharedText(select.columnUtf8(2));
+        entry.kind = sharedText(select.columnUtf8(3));
+        entry.remark = textOf(goodsPart(select.columnUtf8(4)));
         entries.push_back(std::move(entry));
     }
     return entries;

@@ -26,27 +26,22 @@ constexpr double kSure = 0.8;
 // A goods text is short; a long remark typed by hand says little more after its start.
 constexpr qsizetype kGoodsChars = 40;
 
-// `text` as compared, appended to `out`.
-void appendNormalised(QString& out, QStringView text)
+// The letters of `text`, lowered, appended to `out`: digits go too, so that the numbers a
+// family types to keep names apart ("午饭0305") leave the words.
+void appendLetters(QString& out, QStringView text)
 {
     for (const QChar c : text) {
-        if (c.isLetterOrNumber())
+        if (c.isLetter())
             out.append(c.toLower());
     }
 }
 
-// An imported entry's name without the date and time the import joined to the counterparty
-// ("滴滴出行 2026/3/2 08:10:00"), so that its entries read alike; any other name whole.
-QStringView counterpartyOf(const QString& itemName)
+QString lettersOf(QStringView text)
 {
-    const QStringView name(itemName);
-    for (qsizetype blank = name.indexOf(u' '); blank >= 0; blank = name.indexOf(u' ', blank + 1)) {
-        const QStringView rest = name.sliced(blank + 1);
-        const QStringView token = rest.first(rest.indexOf(u' ') < 0 ? rest.size() : rest.indexOf(u' '));
-        if (!token.isEmpty() && token.front().isDigit() && (token.contains(u'/') || token.contains(u'-')))
-            return name.first(blank);
-    }
-    return name;
+    QString out;
+    out.reserve(text.size());
+    appendLetters(out, text);
+    return out;
 }
 
 // The goods part of an entry's remark: imported rows put the goods first, before "; ".
@@ -77,15 +72,17 @@ QString normalised(QStringView text)
     return out;
 }
 
-std::vector<int> Knowledge::wordsIn(QStringView text) const
+std::vector<int> Knowledge::wordsIn(QStringView text, bool letters) const
 {
+    const QHash<QChar, std::vector<int>>& index = letters ? byFirstLetter : byFirst;
     std::vector<int> found;
     for (qsizetype at = 0; at < text.size(); ++at) {
-        const auto candidates = byFirst.constFind(text[at]);
-        if (candidates == byFirst.cend())
+        const auto candidates = index.constFind(text[at]);
+        if (candidates == index.cend())
             continue;
         for (const int w : *candidates) {
-            if (text.sliced(at).startsWith(words[std::size_t(w)].text))
+            const Word& word = words[std::size_t(w)];
+            if (text.sliced(at).startsWith(letters ? word.letters : word.text))
                 found.push_back(w);
         }
     }
@@ -138,7 +135,7 @@ Knowledge parseKnowledge(const QString& text)
                 section = Section::Purpose;
                 const int purpose = int(knowledge.purposes.size());
                 knowledge.purposes.push_back({name, false, {normalised(name)}});
-                knowledge.words.push_back({normalised(name), purpose, -1});
+                knowledge.words.push_back({normalised(name), lettersOf(name), purpose, -1});
             }
             continue;
         }
@@ -149,7 +146,7 @@ Knowledge parseKnowledge(const QString& text)
         const QStringList words = wordsOfLine(line.sliced(colon + 1));
         if (section == Section::Generic) {
             for (const QString& word : words)
-                knowledge.generic.append(normalised(word));
+                knowledge.generic.append(lettersOf(word));
             continue;
         }
         if (section == Section::GoodsDecide) {
@@ -175,20 +172,25 @@ Knowledge parseKnowledge(const QString& text)
             const int group = int(knowledge.groups.size());
             knowledge.groups.append(current.name + u'/' + key);
             for (const QString& word : words)
-                knowledge.words.push_back({normalised(word), purpose, group});
+                knowledge.words.push_back({normalised(word), lettersOf(word), purpose, group});
         }
     }
     std::sort(knowledge.generic.begin(), knowledge.generic.end(),
               [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (int w = 0; w < int(knowledge.words.size()); ++w) {
-        const QString& word = knowledge.words[std::size_t(w)].text;
-        if (!word.isEmpty())
-            knowledge.byFirst[word.front()].push_back(w);
+        const Knowledge::Word& word = knowledge.words[std::size_t(w)];
+        if (!word.text.isEmpty())
+            knowledge.byFirst[word.text.front()].push_back(w);
+        // "4s店" as "s店" would be found in any "…s店"; "7-Eleven" as "eleven" still names it.
+        if (!word.letters.isEmpty() && (word.letters == word.text || word.letters.size() >= 3))
+            knowledge.byFirstLetter[word.letters.front()].push_back(w);
     }
-    for (auto& candidates : knowledge.byFirst) {
-        std::stable_sort(candidates.begin(), candidates.end(), [&knowledge](int a, int b) {
-            return knowledge.words[std::size_t(a)].text.size() > knowledge.words[std::size_t(b)].text.size();
-        });
+    for (auto* index : {&knowledge.byFirst, &knowledge.byFirstLetter}) {
+        for (auto& candidates : *index) {
+            std::stable_sort(candidates.begin(), candidates.end(), [&knowledge](int a, int b) {
+                return knowledge.words[std::size_t(a)].text.size() > knowledge.words[std::size_t(b)].text.size();
+            });
+        }
     }
     return knowledge;
 }
@@ -261,15 +263,11 @@ std::optional<QString> Proposer::categoryOf(int purpose) const
 
 QString Proposer::pairText(QStringView text) const
 {
-    // Digits tell shops apart no better than they tell dates apart: pairs are of letters.
-    QString kept;
-    kept.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.isLetter())
-            kept.append(c);
+    QString kept = text.toString();
+    for (const QString& word : m_knowledge.generic) {
+        if (kept.contains(word))
+            kept.remove(word);
     }
-    for (const QString& word : m_knowledge.generic)
-        kept.remove(word);
     return kept;
 }
 
@@ -277,7 +275,7 @@ std::vector<Proposer::Feature> Proposer::featuresOf(const QString& nameText, con
 {
     std::vector<Feature> features;
     for (const QString* part : {&nameText, &goodsText}) {
-        for (const int w : m_knowledge.wordsIn(*part)) {
+        for (const int w : m_knowledge.wordsIn(*part, true)) {
             const int group = m_knowledge.words[std::size_t(w)].group;
             if (group >= 0)
                 features.push_back(kGroupFeature | Feature(group));
@@ -309,9 +307,9 @@ void Proposer::train(const std::vector<Entry>& ledger)
         if (category == categoryIndex.cend())
             continue;
         key.clear();
-        appendNormalised(key, counterpartyOf(entry.itemName));
+        appendLetters(key, entry.itemName);
         key.append(u'\x1f');
-        appendNormalised(key, goodsOf(entry.remark));
+        appendLetters(key, goodsOf(entry.remark));
         if (key.size() == 1)
             continue;
         auto known = textIndex.constFind(key);
@@ -357,7 +355,7 @@ std::optional<int> Proposer::similarCategory(const RowText& row) const
     if (m_featureIndex.empty())
         return std::nullopt;
     std::vector<std::pair<Feature, int>> known;
-    for (const Feature feature : featuresOf(normalised(row.counterparty), normalised(goodsOf(row.goods)))) {
+    for (const Feature feature : featuresOf(lettersOf(row.counterparty), lettersOf(goodsOf(row.goods)))) {
         const auto at = m_featureIndex.find(feature);
         if (at != m_featureIndex.end())
             known.emplace_back(feature, at->second);

@@ -29,6 +29,8 @@ struct Knowledge {
     // A merchant or goods word, or a purpose's own name: found in a row's texts.
     struct Word {
         QString text;
+        // The word as the classifier reads texts: letters alone ("eleven" for "7-Eleven").
+        QString letters;
         int purpose = -1;
         // The kind of place it belongs to (快餐, 便利店), an index into `groups`; -1 for a name.
         int group = -1;
@@ -43,14 +45,16 @@ struct Knowledge {
     // Words of every kind of business name, normalised, longest first.
     QStringList generic;
 
-    // Every word of the knowledge found in `text` (normalised), as indices into `words`; where
-    // words overlap, each found word is listed.
-    std::vector<int> wordsIn(QStringView text) const;
+    // Every word of the knowledge found in `text` (normalised, or of letters alone when
+    // `letters`), as indices into `words`; where words overlap, each found word is listed.
+    std::vector<int> wordsIn(QStringView text, bool letters = false) const;
     // The longest word found in `text` (normalised); ties go to the earlier.
     std::optional<int> longestWordIn(QStringView text) const;
 
-    // The words' indices by their first character, longest first.
+    // The words' indices by their first character, longest first; by the first of their letters
+    // for the words whose letters still name them (three or more, or all there is).
     QHash<QChar, std::vector<int>> byFirst;
+    QHash<QChar, std::vector<int>> byFirstLetter;
 };
 
 // Reads the knowledge file's text (format in its header). Throws platform::Error naming the line
