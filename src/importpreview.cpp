@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QPersistentModelIndex>
 #include <QSet>
@@ -187,6 +188,9 @@ public:
         box->addItems(m_categories);
         if (m_newCategory)
             box->addItem(kNewCategory);
+        // The list opens as wide as its longest name, wider than the cell when need be.
+        constexpr int kListMargins = 24;
+        box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + kListMargins);
         const QPersistentModelIndex cell(index);
         connect(box, &QComboBox::activated, this, [this, box, cell](int item) {
             auto* self = const_cast<CategoryDelegate*>(this);
