@@ -149,7 +149,7 @@ void TransferGroup::importFiles(const QStringList& paths)
         billcategories::propose(source.rows, categories, billcategories::readLedger(ledger));
     ledgertransfer::checkRows(source.rows, ledgertransfer::ledgerNames(ledger));
     {
-        ImportPreview preview(source, window(), categories, anyBill ? m_ledger.addCategory : nullptr);
+        ImportPreview preview(source, window(), categories, m_ledger.addCategory);
         if (preview.exec() != QDialog::Accepted)
             return;
     }

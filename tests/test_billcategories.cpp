@@ -152,13 +152,16 @@ private slots:
                                       u"家庭支出|默认"_s, u"|"_s}));
     }
 
-    // The ledger's texts as stored, a leading U+FEFF included.
+    // The ledger's texts as stored, a leading U+FEFF included; of the remark, its start.
     void readsTheLedgerAsStored()
     {
         fixture::ProgramFolder folder;
         const QString marked = QChar(0xFEFF) + u"示例商号 2024/1/5"_s;
-        folder.createLedger({{marked, u"餐饮"_s, u"2024/1/5"_s, u" 支出"_s, u"5"_s, {}},
-                             {u"大米"_s, u"家庭支出"_s, u"2024/1/6"_s, u"支出"_s, u"9"_s, {}}});
+        // A remark is read up to its first ";" (an imported row's goods), and at most 160 bytes of
+        // a long one, never splitting a character.
+        const QString longRemark = QString(100, QChar(u'记'));
+        folder.createLedger({{marked, u"餐饮"_s, u"2024/1/5"_s, u" 支出"_s, u"5"_s, u"牛肉面; 余额; 2024010512"_s},
+                             {u"大米"_s, u"家庭支出"_s, u"2024/1/6"_s, u"支出"_s, u"9"_s, longRemark}});
         platform::Database ledger;
         ledger.openExisting(folder.ledgerPath());
         const std::vector<Entry> entries = billcategories::readLedger(ledger);
@@ -167,6 +170,8 @@ private slots:
         QCOMPARE((QStringList{entries.front().category, entries.front().kind, entries.front().dateText}),
                  (QStringList{u"餐饮"_s, u" 支出"_s, u"2024/1/5"_s}));
         QCOMPARE(entries.back().itemName, u"大米"_s);
+        QCOMPARE(entries.front().remark, u"牛肉面"_s);
+        QCOMPARE(entries.back().remark, longRemark.left(53));
     }
 };
 
