@@ -9,6 +9,7 @@
 #include "platform/convert.h"
 #include "platform/sqlite.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QHash>
 #include <QSet>
@@ -17,10 +18,8 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
 
 namespace billcategories {
 
@@ -144,12 +143,14 @@ std::vector<Entry> readLedger(const platform::Database& ledger)
     std::vector<Entry> entries;
     // Categories, dates and kinds repeat through the ledger: each distinct text is made once and
     // shared, which spares most of the reading and keeps the rules' passes in the cache.
-    std::unordered_map<std::string, QString> shared;
+    QHash<QByteArray, QString> shared;
     const auto sharedText = [&shared](std::string_view utf8) {
-        auto known = shared.find(std::string(utf8));
-        if (known == shared.end())
-            known = shared.emplace(std::string(utf8), textOf(utf8)).first;
-        return known->second;
+        // Looked up without a copy of the bytes; only a new text keeps its own.
+        const QByteArray bytes = QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size()));
+        auto known = shared.constFind(bytes);
+        if (known == shared.cend())
+            known = shared.insert(QByteArray(utf8.data(), qsizetype(utf8.size())), textOf(utf8));
+        return *known;
     };
     while (select.step()) {
         Entry entry;
@@ -157,7 +158,10 @@ std::vector<Entry> readLedger(const platform::Database& ledger)
         entry.category = sharedText(select.columnUtf8(1));
         entry.dateText = sharedText(select.columnUtf8(2));
         entry.kind = sharedText(select.columnUtf8(3));
-        entry.remark = textOf(goodsPart(select.columnUtf8(4)));
+        // The goods repeat too, as long as they are short; a long note typed by hand seldom does.
+        constexpr std::size_t kSharedGoodsBytes = 24;
+        const std::string_view goods = goodsPart(select.columnUtf8(4));
+        entry.remark = goods.size() <= kSharedGoodsBytes ? sharedText(goods) : textOf(goods);
         entries.push_back(std::move(entry));
     }
     return entries;
