@@ -6,18 +6,18 @@
 
 #include "platform/handler.h"
 
+#include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QBrush>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QInputDialog>
-#include <QAbstractItemView>
 #include <QLabel>
 #include <QPersistentModelIndex>
 #include <QSet>
-#include <QTimer>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 
