@@ -13,6 +13,7 @@
 #include "ui_Unit_add_edit_del_info.h"
 #include "Unit_add_edit_del_info.h"
 #include "Unit_del_trueorfalse.h"
+#include "UnitaddeditdelXMLB.h"
 #include "Unit_mokuai.h"
 
 #include "platform/core/backup.h"
@@ -101,7 +102,9 @@ TForm1::TForm1(QWidget* parent)
     addDataFolderLine(ui->GroupBox2, ui->Label4, platform::programFolder());
 
     const auto report = [this](const QString& text) { setPanelText(4, text); };
-    m_transferGroup = new TransferGroup(ledger, {&ADOQuery1, &RefreshListAndTotals, report}, ui->TabSheet3);
+    // The import's "新建类别…" adds to the family's list through the category editor's own write.
+    const auto addCategory = [](const QString& category) { Form4->appendCategory(category); };
+    m_transferGroup = new TransferGroup(ledger, {&ADOQuery1, &RefreshListAndTotals, report, addCategory}, ui->TabSheet3);
     undoShortcut = new UndoShortcut(this, ledger, {&RefreshListAndTotals, report});
     ui->Buttondel->setToolTip(QStringLiteral("删除选中的记录; 删除的记录放在辅助工具的回收站里, 按 Ctrl+Z 可以找回"));
 

@@ -100,6 +100,20 @@ void TForm4::ButtonXMLBADDClick()
     RefillCategoryBoxes();
 }
 
+void TForm4::appendCategory(const QString& category)
+{
+    QListWidget* list = ui->ListBoxXMLB;
+    list->addItem(category);
+    try {
+        SaveCategoryList(list);
+    } catch (...) {
+        // The import asked for nothing half-done: the list keeps matching the file.
+        delete list->takeItem(list->count() - 1);
+        throw;
+    }
+    RefillCategoryBoxes();
+}
+
 void TForm4::ButtonXMLBDELClick()
 {
     QListWidget* list = ui->ListBoxXMLB;

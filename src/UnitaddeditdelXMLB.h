@@ -28,6 +28,10 @@ public:
     void ButtonXMLBDELClick();
     void ButtoncloseformClick();
 
+    // Appends a category to the list as "+" does, for the import's "新建类别…": written to the
+    // file, then offered in the record editor. A failed write leaves the list as it was and throws.
+    void appendCategory(const QString& category);
+
 private:
     void connectHandlers();
     // The file beside the program that holds one category a line.

@@ -53,31 +53,32 @@ private slots:
         // "category|basis"
         QTest::addColumn<QString>("proposed");
 
-        const QString noodles = u"示例面馆|餐饮美食|支出"_s;
+        const QString noodles = u"示例商号|其他|支出"_s;
         QTest::newRow("past entries: the category given most often")
             << kFamily
-            << QStringList{u"示例面馆 2024/1/5 12:00:00|餐饮|支出|2024/1/5"_s, u"示例面馆 2024/2/5 12:00:00|家庭支出|支出|2024/2/5"_s,
-                           u"示例面馆 2024/3/5 12:00:00|餐饮|支出|2024/3/5"_s}
+            << QStringList{u"示例商号 2024/1/5 12:00:00|餐饮|支出|2024/1/5"_s, u"示例商号 2024/2/5 12:00:00|家庭支出|支出|2024/2/5"_s,
+                           u"示例商号 2024/3/5 12:00:00|餐饮|支出|2024/3/5"_s}
             << noodles << u"餐饮|以往记录"_s;
         QTest::newRow("tie: the latest date, whatever the order written")
             << kFamily
-            << QStringList{u"示例面馆 2024/3/5 12:00:00|家庭支出|支出|2024/3/5"_s, u"示例面馆 2024/1/5 12:00:00|餐饮|支出|2024/1/5"_s}
+            << QStringList{u"示例商号 2024/3/5 12:00:00|家庭支出|支出|2024/3/5"_s, u"示例商号 2024/1/5 12:00:00|餐饮|支出|2024/1/5"_s}
             << noodles << u"家庭支出|以往记录"_s;
         QTest::newRow("tie on one date: the later written")
             << kFamily
-            << QStringList{u"示例面馆 2024/3/5 09:00:00|家庭支出|支出|2024/3/5"_s, u"示例面馆 2024/3/5 12:00:00|餐饮|支出|2024/3/5"_s}
+            << QStringList{u"示例商号 2024/3/5 09:00:00|家庭支出|支出|2024/3/5"_s, u"示例商号 2024/3/5 12:00:00|餐饮|支出|2024/3/5"_s}
             << noodles << u"餐饮|以往记录"_s;
         QTest::newRow("tie: a readable date beats an unreadable one")
             << kFamily
-            << QStringList{u"示例面馆 a|餐饮|支出|2024/3/5"_s, u"示例面馆 b|家庭支出|支出|某天"_s}
+            << QStringList{u"示例商号 a|餐饮|支出|2024/3/5"_s, u"示例商号 b|家庭支出|支出|某天"_s}
             << noodles << u"餐饮|以往记录"_s;
         QTest::newRow("an entry named just the counterparty, any kind")
-            << kFamily << QStringList{u"示例面馆|交通|收入|2024/3/5"_s} << noodles << u"交通|以往记录"_s;
+            << kFamily << QStringList{u"示例商号|交通|收入|2024/3/5"_s} << noodles << u"交通|以往记录"_s;
         QTest::newRow("a longer name or another blank is another counterparty")
             << kFamily
-            << QStringList{u"示例面馆分店 2024/1/5|交通|收入|2024/1/5"_s, u"示例面 馆|交通|收入|2024/1/5"_s,
-                           u"示例面馆\t2024/1/5|交通|收入|2024/1/5"_s}
-            << u"示例面馆||支出"_s << u"家庭支出|默认"_s;
+            << QStringList{u"示例商号分店 2024/1/5|交通|收入|2024/1/5"_s, u"示例商 号|交通|收入|2024/1/5"_s,
+                           u"示例商号\t2024/1/5|交通|收入|2024/1/5"_s}
+            // Not its own past: only alike, which the family's other entries make it.
+            << u"示例商号||支出"_s << u"交通|相似记录"_s;
         QTest::newRow("a counterparty with blanks of its own")
             << kFamily
             << QStringList{u"Apple Store 2024/1/5 12:00:00|交通|支出|2024/1/5"_s, u"Apple 2024/1/5|餐饮|支出|2024/1/6"_s,
@@ -85,14 +86,14 @@ private slots:
             << u"Apple Store||支出"_s << u"交通|以往记录"_s;
         QTest::newRow("past categories outside the list are passed over")
             << kFamily
-            << QStringList{u"示例面馆 1|外卖|支出|2024/1/5"_s, u"示例面馆 2|外卖|支出|2024/1/6"_s,
-                           u"示例面馆 3|家庭支出|支出|2024/1/1"_s}
+            << QStringList{u"示例商号 1|外卖|支出|2024/1/5"_s, u"示例商号 2|外卖|支出|2024/1/6"_s,
+                           u"示例商号 3|家庭支出|支出|2024/1/1"_s}
             << noodles << u"家庭支出|以往记录"_s;
         QTest::newRow("the bill's category, when the list holds it")
-            << (kFamily + QStringList{u"餐饮美食"_s}) << QStringList{u"大米|家庭支出|支出|2024/1/5"_s} << noodles
-            << u"餐饮美食|账单分类"_s;
+            << (kFamily + QStringList{u"其他"_s}) << QStringList{u"大米|家庭支出|支出|2024/1/5"_s} << noodles
+            << u"其他|账单分类"_s;
         QTest::newRow("the past beats the bill's category")
-            << (kFamily + QStringList{u"餐饮美食"_s}) << QStringList{u"示例面馆 1|交通|支出|2024/1/5"_s} << noodles
+            << (kFamily + QStringList{u"其他"_s}) << QStringList{u"示例商号 1|交通|支出|2024/1/5"_s} << noodles
             << u"交通|以往记录"_s;
         QTest::newRow("default: the category used most for expenses")
             << kFamily
@@ -124,7 +125,7 @@ private slots:
         QFETCH(QString, row);
         QFETCH(QString, proposed);
         importrows::Row plain;
-        plain.itemName = u"示例面馆"_s;
+        plain.itemName = u"示例商号"_s;
         plain.category = u"其他"_s;
         std::vector<importrows::Row> rows{billRow(row), plain};
         billcategories::propose(rows, categories, ledgerOf(ledger));
@@ -136,10 +137,10 @@ private slots:
     // The choice goes to every bill row of the counterparty, and no further.
     void choiceAppliesToTheCounterparty()
     {
-        std::vector<importrows::Row> rows{billRow(u"示例面馆||支出"_s), billRow(u"示例超市||支出"_s), billRow(u"示例面馆||支出"_s),
+        std::vector<importrows::Row> rows{billRow(u"示例商号||支出"_s), billRow(u"示例超市||支出"_s), billRow(u"示例商号||支出"_s),
                                           billRow(u"||支出"_s), billRow(u"||支出"_s)};
         importrows::Row plain;
-        plain.itemName = u"示例面馆"_s;
+        plain.itemName = u"示例商号"_s;
         rows.push_back(plain);
         billcategories::propose(rows, kFamily, {});
         billcategories::choose(rows, 2, u"餐饮"_s);
@@ -151,13 +152,16 @@ private slots:
                                       u"家庭支出|默认"_s, u"|"_s}));
     }
 
-    // The ledger's texts as stored, a leading U+FEFF included.
+    // The ledger's texts as stored, a leading U+FEFF included; of the remark, its start.
     void readsTheLedgerAsStored()
     {
         fixture::ProgramFolder folder;
-        const QString marked = QChar(0xFEFF) + u"示例面馆 2024/1/5"_s;
-        folder.createLedger({{marked, u"餐饮"_s, u"2024/1/5"_s, u" 支出"_s, u"5"_s, {}},
-                             {u"大米"_s, u"家庭支出"_s, u"2024/1/6"_s, u"支出"_s, u"9"_s, {}}});
+        const QString marked = QChar(0xFEFF) + u"示例商号 2024/1/5"_s;
+        // A remark is read up to its first ";" (an imported row's goods), and at most 160 bytes of
+        // a long one, never splitting a character.
+        const QString longRemark = QString(100, QChar(u'记'));
+        folder.createLedger({{marked, u"餐饮"_s, u"2024/1/5"_s, u" 支出"_s, u"5"_s, u"牛肉面; 余额; 2024010512"_s},
+                             {u"大米"_s, u"家庭支出"_s, u"2024/1/6"_s, u"支出"_s, u"9"_s, longRemark}});
         platform::Database ledger;
         ledger.openExisting(folder.ledgerPath());
         const std::vector<Entry> entries = billcategories::readLedger(ledger);
@@ -166,6 +170,8 @@ private slots:
         QCOMPARE((QStringList{entries.front().category, entries.front().kind, entries.front().dateText}),
                  (QStringList{u"餐饮"_s, u" 支出"_s, u"2024/1/5"_s}));
         QCOMPARE(entries.back().itemName, u"大米"_s);
+        QCOMPARE(entries.front().remark, u"牛肉面"_s);
+        QCOMPARE(entries.back().remark, longRemark.left(53));
     }
 };
 

@@ -33,6 +33,17 @@ Q_DECLARE_METATYPE(QList<fixture::Entry>)
 
 namespace {
 
+// The preview's order of a bill of which nothing is known: the rows to import, each filed by
+// "默认", come first, then the skipped ones, each in the bill's order.
+QStringList inPreviewOrder(const QStringList& cells, const QStringList& verdicts)
+{
+    QStringList imported;
+    QStringList skipped;
+    for (int i = 0; i < cells.size(); ++i)
+        (verdicts.at(i) == QStringLiteral("导入") ? imported : skipped).append(cells.at(i));
+    return imported + skipped;
+}
+
 // Every cell of the column fits its width: the user reads a bill row's name and why it is skipped
 // without widening the column.
 void columnShowsWhole(const ImportPreview& preview, const QString& name)
@@ -405,10 +416,12 @@ void TestBillWindow::billImportsAsTypedEntriesAndOnlyOnce()
                                                       .arg(expense)
                                                       .arg(income)
                                                       .arg(skipped));
-        QCOMPARE(previewColumn(preview, QStringLiteral("结果")), verdicts);
-        QCOMPARE(previewColumn(preview, QStringLiteral("原金额")), sourceAmounts);
-        // No entry of the ledger is from these counterparties: every category is the kind's default.
-        QCOMPARE(previewColumn(preview, QStringLiteral("依据")), QStringList(verdicts.size(), QStringLiteral("默认")));
+        QCOMPARE(previewColumn(preview, QStringLiteral("结果")), inPreviewOrder(verdicts, verdicts));
+        QCOMPARE(previewColumn(preview, QStringLiteral("原金额")), inPreviewOrder(sourceAmounts, verdicts));
+        // No entry of the ledger is from these counterparties: every category is the kind's
+        // default, and a skipped row has none.
+        QCOMPARE(previewColumn(preview, QStringLiteral("依据")),
+                 QStringList(entries.size(), QStringLiteral("默认")) + QStringList(skipped, QString()));
         columnShowsWhole(preview, QStringLiteral("项目名称"));
         columnShowsWhole(preview, QStringLiteral("结果"));
         clickImport(preview);
@@ -489,7 +502,7 @@ void TestBillWindow::damagedBillIsNeverHalfImported()
     const QList<QStringList> before = program.folder.entries();
 
     const bool shown = importThroughWindow(program.folder.path(QStringLiteral("bill.csv")), [&](ImportPreview& preview) {
-        QCOMPARE(previewColumn(preview, QStringLiteral("结果")), verdicts);
+        QCOMPARE(previewColumn(preview, QStringLiteral("结果")), inPreviewOrder(verdicts, verdicts));
         QCOMPARE(preview.ui->ButtonImport->isEnabled(), !written.isEmpty());
         if (written.isEmpty())
             clickCancel(preview);

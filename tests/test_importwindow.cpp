@@ -418,8 +418,9 @@ void TestImportWindow::categoriesOfTheFamily()
         Files files(program.folder.path(u"三月.csv"_s));
         ModalAnswers answers;
         answers.look = [&](ImportPreview& preview) {
-            QCOMPARE(previewColumn(preview, u"项目类别"_s), (QStringList{u"餐饮"_s, u"家庭支出"_s, u"家庭支出"_s, u"转账红包"_s}));
-            QCOMPARE(previewColumn(preview, u"依据"_s), (QStringList{u"以往记录"_s, u"默认"_s, u"默认"_s, u"账单分类"_s}));
+            // The rows filed by "默认" come first, for the family to check.
+            QCOMPARE(previewColumn(preview, u"项目类别"_s), (QStringList{u"家庭支出"_s, u"家庭支出"_s, u"餐饮"_s, u"转账红包"_s}));
+            QCOMPARE(previewColumn(preview, u"依据"_s), (QStringList{u"默认"_s, u"默认"_s, u"以往记录"_s, u"账单分类"_s}));
 
             // The user opens the second row's category and picks 交通 from the family's list.
             QTableView* table = preview.ui->TableRows;
@@ -434,12 +435,12 @@ void TestImportWindow::categoriesOfTheFamily()
             QStringList offered;
             for (int i = 0; i < box->count(); ++i)
                 offered.append(box->itemText(i));
-            QCOMPARE(offered, list);
+            QCOMPARE(offered, list + QStringList{u"新建类别…"_s});
             QCOMPARE(box->currentText(), u"家庭支出"_s);
             // Typing the first character picks the item, as in any list box.
             fixture::typeText(box, u"交"_s);
-            QCOMPARE(previewColumn(preview, u"项目类别"_s), (QStringList{u"餐饮"_s, u"交通"_s, u"交通"_s, u"转账红包"_s}));
-            QCOMPARE(previewColumn(preview, u"依据"_s), (QStringList{u"以往记录"_s, u"手动选择"_s, u"手动选择"_s, u"账单分类"_s}));
+            QCOMPARE(previewColumn(preview, u"项目类别"_s), (QStringList{u"交通"_s, u"交通"_s, u"餐饮"_s, u"转账红包"_s}));
+            QCOMPARE(previewColumn(preview, u"依据"_s), (QStringList{u"手动选择"_s, u"手动选择"_s, u"以往记录"_s, u"账单分类"_s}));
             clickImport(preview);
         };
         QTest::mouseClick(importButton(), Qt::LeftButton);

@@ -4,19 +4,52 @@
 #include "gui/formwindow.h"
 #include "import/billcategories.h"
 
+#include "platform/handler.h"
+
+#include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QBrush>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPersistentModelIndex>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace {
 
-// The rows of the files, one line each; only the category can be changed.
+const QString kNewCategory = QStringLiteral("新建类别…");
+
+// What each basis of a proposed category means, for the tooltip of its cells.
+QString basisMeaning(const QString& basis)
+{
+    static const QHash<QString, QString> meanings{
+        {QStringLiteral("以往记录"), QStringLiteral("以往记录: 账本里这个交易对方以往的记录多数记在这个类别")},
+        {QStringLiteral("相似记录"),
+         QStringLiteral("相似记录: 账本里名称或商品相近的记录, 或同一类商户 (如同是咖啡店、便利店), 多数记在这个类别")},
+        {QStringLiteral("账单分类"),
+         QStringLiteral("账单分类: 账单自己的分类或交易类型 (如 交通出行、微信红包), 按意思对应到这个类别")},
+        {QStringLiteral("常见商户"),
+         QStringLiteral("常见商户: 程序自带的常见商户和商品词 (如 滴滴出行、电费), 对应到这个类别")},
+        {QStringLiteral("默认"),
+         QStringLiteral("默认: 没有可依据的记录或词语, 用了最常用的类别; 这些行排在最前, 请先核对")},
+        {QStringLiteral("手动选择"), QStringLiteral("手动选择: 在预览中为这个交易对方选择的类别")},
+    };
+    return meanings.value(basis);
+}
+
+bool isDefaultRow(const importrows::Row& row)
+{
+    return row.skipReason.isEmpty() && row.categoryBasis == u"默认";
+}
+
+// The rows of the files, one line each; only the category can be changed. Rows filed by "默认"
+// come first, so that the family checks them first; the rest keep the files' order.
 class PreviewModel : public QAbstractTableModel {
 public:
     enum class Column { Verdict, Name, Category, Basis, Date, Kind, Amount, SourceAmount, Remark };
@@ -27,6 +60,15 @@ public:
         , m_rows(rows)
         , m_categoriesEditable(categoriesEditable)
     {
+        // The order is fixed as the window opens: a row chosen anew stays where the user found it.
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            if (isDefaultRow(m_rows[i]))
+                m_order.push_back(i);
+        }
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            if (!isDefaultRow(m_rows[i]))
+                m_order.push_back(i);
+        }
         for (int c = int(Column::Verdict); c <= int(Column::Remark); ++c) {
             if ((Column(c) != Column::SourceAmount || withSourceAmount) && (Column(c) != Column::Basis || withBasis))
                 m_columns.push_back(Column(c));
@@ -48,7 +90,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
         Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-        if (m_categoriesEditable && index.isValid() && m_columns[std::size_t(index.column())] == Column::Category)
+        if (m_categoriesEditable && index.isValid() && m_columns[std::size_t(index.column())] == Column::Category
+            && rowAt(index).skipReason.isEmpty())
             flags |= Qt::ItemIsEditable;
         return flags;
     }
@@ -57,10 +100,18 @@ public:
     {
         if (!index.isValid())
             return {};
-        const importrows::Row& row = m_rows[std::size_t(index.row())];
+        const importrows::Row& row = rowAt(index);
         const Column column = m_columns[std::size_t(index.column())];
+        const bool categoryColumn = column == Column::Category || column == Column::Basis;
         if (role == Qt::ForegroundRole && column == Column::Verdict && !row.skipReason.isEmpty())
             return QBrush(QColor(0xB0, 0x20, 0x20));
+        // A skipped row is filed nowhere: it shows no category.
+        if (categoryColumn && !row.skipReason.isEmpty())
+            return {};
+        if (role == Qt::BackgroundRole && categoryColumn && isDefaultRow(row))
+            return QBrush(QColor(0xFF, 0xEC, 0xB3));
+        if (role == Qt::ToolTipRole && categoryColumn && !row.categoryBasis.isEmpty())
+            return basisMeaning(row.categoryBasis);
         if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::EditRole)
             return {};
         switch (column) {
@@ -82,9 +133,9 @@ public:
         if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
             return false;
         const QString category = value.toString();
-        if (category == m_rows[std::size_t(index.row())].category)
+        if (category == rowAt(index).category)
             return false;
-        billcategories::choose(m_rows, std::size_t(index.row()), category);
+        billcategories::choose(m_rows, m_order[std::size_t(index.row())], category);
         // Every row of the counterparty may have changed, wherever it stands.
         const int first = columnOf(Column::Category);
         const int basis = columnOf(Column::Basis);
@@ -104,28 +155,51 @@ public:
     }
 
 private:
+    const importrows::Row& rowAt(const QModelIndex& index) const { return m_rows[m_order[std::size_t(index.row())]]; }
+
     std::vector<importrows::Row>& m_rows;
+    // The file row shown on each line.
+    std::vector<std::size_t> m_order;
     std::vector<Column> m_columns;
     bool m_categoriesEditable;
 };
 
 // The family's category list as the editor of a row's 项目类别: a choice takes effect at once.
+// Where the family may add a category, the last item "新建类别…" asks for its name.
 class CategoryDelegate : public QStyledItemDelegate {
 public:
-    CategoryDelegate(QStringList categories, QObject* parent)
+    using NewCategory = std::function<void(const QPersistentModelIndex&)>;
+
+    CategoryDelegate(QStringList categories, NewCategory newCategory, QObject* parent)
         : QStyledItemDelegate(parent)
         , m_categories(std::move(categories))
+        , m_newCategory(std::move(newCategory))
     {
     }
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    bool offers(const QString& category) const { return m_categories.contains(category); }
+    void addCategory(const QString& category) { m_categories.append(category); }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         auto* box = new QComboBox(parent);
         box->setObjectName(QStringLiteral("ComboBoxCategory"));
         box->setAccessibleName(QStringLiteral("项目类别"));
         box->addItems(m_categories);
-        connect(box, &QComboBox::activated, this, [this, box] {
+        if (m_newCategory)
+            box->addItem(kNewCategory);
+        // The list opens as wide as its longest name, wider than the cell when need be.
+        constexpr int kListMargins = 24;
+        box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + kListMargins);
+        const QPersistentModelIndex cell(index);
+        connect(box, &QComboBox::activated, this, [this, box, cell](int item) {
             auto* self = const_cast<CategoryDelegate*>(this);
+            if (m_newCategory && item == box->count() - 1) {
+                emit self->closeEditor(box, QAbstractItemDelegate::RevertModelCache);
+                // Asked once the editor is gone, so that the name window is the only one open.
+                QTimer::singleShot(0, self, [self, cell] { self->m_newCategory(cell); });
+                return;
+            }
             emit self->commitData(box);
             emit self->closeEditor(box);
         });
@@ -141,12 +215,13 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         const auto* box = static_cast<QComboBox*>(editor);
-        if (box->currentIndex() >= 0)
+        if (box->currentIndex() >= 0 && (!m_newCategory || box->currentIndex() < box->count() - 1))
             model->setData(index, box->currentText(), Qt::EditRole);
     }
 
 private:
     QStringList m_categories;
+    NewCategory m_newCategory;
 };
 
 bool anySourceAmount(const importrows::Source& source)
@@ -195,7 +270,8 @@ void fitColumns(QTableView* table, const std::vector<importrows::Row>& rows)
 
 } // namespace
 
-ImportPreview::ImportPreview(importrows::Source& source, QWidget* parent, const QStringList& categories)
+ImportPreview::ImportPreview(importrows::Source& source, QWidget* parent, const QStringList& categories,
+                             std::function<void(const QString&)> addCategory)
     : QDialog(parent)
     , ui(std::make_unique<Ui::ImportPreview>())
 {
@@ -215,15 +291,49 @@ ImportPreview::ImportPreview(importrows::Source& source, QWidget* parent, const 
                                    !offered.isEmpty(), this);
     ui->TableRows->setModel(model);
     if (!offered.isEmpty()) {
-        ui->TableRows->setItemDelegateForColumn(model->columnOf(PreviewModel::Column::Category),
-                                                new CategoryDelegate(offered, this));
+        CategoryDelegate::NewCategory newCategory;
+        if (addCategory) {
+            newCategory = [this, model, addCategory](const QPersistentModelIndex& cell) {
+                platform::runGuarded([&] {
+                    auto* chooser = static_cast<CategoryDelegate*>(m_categoryDelegate);
+                    if (!cell.isValid())
+                        return;
+                    bool accepted = false;
+                    const QString name = QInputDialog::getText(this, QStringLiteral("新建类别"), QStringLiteral("类别名称:"),
+                                                               QLineEdit::Normal, {}, &accepted)
+                                             .trimmed();
+                    if (!accepted || name.isEmpty())
+                        return;
+                    // Written to the family's list first: a row is never filed under a category
+                    // the list does not hold.
+                    if (!chooser->offers(name)) {
+                        addCategory(name);
+                        chooser->addCategory(name);
+                    }
+                    model->setData(cell, name, Qt::EditRole);
+                });
+            };
+        }
+        auto* delegate = new CategoryDelegate(offered, newCategory, this);
+        m_categoryDelegate = delegate;
+        ui->TableRows->setItemDelegateForColumn(model->columnOf(PreviewModel::Column::Category), delegate);
         ui->TableRows->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                                        | QAbstractItemView::EditKeyPressed);
         ui->TableRows->setAccessibleDescription(
-            QStringLiteral("双击一行的项目类别, 可从类别列表中改选; 同一交易对方的各行一起改"));
+            addCategory ? QStringLiteral("双击一行的项目类别, 可从类别列表中改选或新建类别; 同一交易对方的各行一起改")
+                        : QStringLiteral("双击一行的项目类别, 可从类别列表中改选; 同一交易对方的各行一起改"));
     }
     ui->TableRows->verticalHeader()->setDefaultSectionSize(20);
     fitColumns(ui->TableRows, source.rows);
+
+    // Rows filed by "默认" lead the table: the note says so, since nothing else was known of them.
+    const auto defaults = std::count_if(source.rows.begin(), source.rows.end(), isDefaultRow);
+    auto* note = new QLabel(this);
+    note->setObjectName(QStringLiteral("LabelDefaultRows"));
+    note->setText(QStringLiteral("有 ") + QString::number(defaults)
+                  + QStringLiteral(" 行没有依据, 按默认类别归类, 已排在最前并标出, 请先核对它们的项目类别。"));
+    note->setVisible(defaults > 0);
+    ui->LayoutPreview->insertWidget(ui->LayoutPreview->indexOf(ui->TableRows) + 1, note);
 
     setUpFormWindow(this, QSize(900, 480), Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -13,14 +14,22 @@ class ImportPreview;
 
 // Shows every row of the files to import with its verdict and the counts, before anything is
 // written; "导入" accepts, "取消" and the close button reject. A row's 项目类别 can be chosen
-// again from the family's list: the choice goes to every row of the same counterparty.
+// again from the family's list: the choice goes to every row of the same counterparty. Rows whose
+// category was only the default come first and are marked; each category's 依据 explains itself
+// in its tooltip.
 class ImportPreview : public QDialog {
     Q_OBJECT
 public:
     // The window shows `source` and writes the user's choices of category into its rows; it must
-    // outlive the window. Without `categories` the categories cannot be changed.
-    explicit ImportPreview(importrows::Source& source, QWidget* parent = nullptr, const QStringList& categories = {});
+    // outlive the window. Without `categories` the categories cannot be changed. With
+    // `addCategory` the chooser offers "新建类别…": the name typed is added to the family's list
+    // through it (which throws when the list cannot be written) and the rows are filed under it.
+    explicit ImportPreview(importrows::Source& source, QWidget* parent = nullptr, const QStringList& categories = {},
+                           std::function<void(const QString&)> addCategory = {});
     ~ImportPreview() override;
 
     const std::unique_ptr<Ui::ImportPreview> ui;
+
+private:
+    QObject* m_categoryDelegate = nullptr;
 };

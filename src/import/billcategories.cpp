@@ -1,19 +1,24 @@
 #include "import/billcategories.h"
 
-#include "ledger/ledgerreport.h"
-#include "ledger/ledgerrules.h"
-#include "ledger/ledgerschema.h"
+#include "categoryproposer.h"
+
+#include "ledgerreport.h"
+#include "ledgerrules.h"
+#include "ledgerschema.h"
 
 #include "platform/core/convert.h"
 #include "platform/core/sqlite.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QHash>
 #include <QSet>
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <string_view>
 #include <tuple>
 
 namespace billcategories {
@@ -93,6 +98,30 @@ QString fallbackFor(ledgerrules::Kind kind, const QStringList& list)
     return list.first();
 }
 
+// The start of a remark that the proposer reads: an imported row's goods come before the first
+// ";", and a long remark typed by hand says little more after its start. Cut where a character
+// begins, so that no character is split.
+std::string_view goodsPart(std::string_view remark)
+{
+    constexpr std::size_t kBytes = 160;
+    std::size_t end = std::min(remark.find(';'), remark.size());
+    if (end > kBytes) {
+        end = kBytes;
+        while (end > 0 && (static_cast<unsigned char>(remark[end]) & 0xC0) == 0x80)
+            --end;
+    }
+    return remark.substr(0, end);
+}
+
+// A ledger text as stored (platform::storedText), read faster where it cannot start with a
+// byte-order mark, the only case in which the two differ.
+QString textOf(std::string_view utf8)
+{
+    if (utf8.size() >= 3 && utf8.substr(0, 3) == "\xEF\xBB\xBF")
+        return platform::storedText(utf8);
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
 } // namespace
 
 QStringList listed(const QStringList& categories)
@@ -107,16 +136,32 @@ QStringList listed(const QStringList& categories)
 
 std::vector<Entry> readLedger(const platform::Database& ledger)
 {
-    // The entry's first four columns: name, category, date and kind.
-    const QStringList columns = ledgerschema::entryColumns().mid(0, 4);
+    // Name, category, date and kind, and the start of the remark, which holds an imported row's goods.
+    const QStringList& all = ledgerschema::entryColumns();
+    const QStringList columns = all.mid(0, 4) << all.at(5);
     platform::Statement select(ledger, ledgerschema::selectSql(ledgerschema::Table::Data, columns) + u" ORDER BY rowid"_s);
     std::vector<Entry> entries;
+    // Categories, dates and kinds repeat through the ledger: each distinct text is made once and
+    // shared, which spares most of the reading and keeps the rules' passes in the cache.
+    QHash<QByteArray, QString> shared;
+    const auto sharedText = [&shared](std::string_view utf8) {
+        // Looked up without a copy of the bytes; only a new text keeps its own.
+        const QByteArray bytes = QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size()));
+        auto known = shared.constFind(bytes);
+        if (known == shared.cend())
+            known = shared.insert(QByteArray(utf8.data(), qsizetype(utf8.size())), textOf(utf8));
+        return *known;
+    };
     while (select.step()) {
         Entry entry;
-        entry.itemName = platform::storedText(select.columnUtf8(0));
-        entry.category = platform::storedText(select.columnUtf8(1));
-        entry.dateText = platform::storedText(select.columnUtf8(2));
-        entry.kind = platform::storedText(select.columnUtf8(3));
+        entry.itemName = textOf(select.columnUtf8(0));
+        entry.category = sharedText(select.columnUtf8(1));
+        entry.dateText = sharedText(select.columnUtf8(2));
+        entry.kind = sharedText(select.columnUtf8(3));
+        // The goods repeat too, as long as they are short; a long note typed by hand seldom does.
+        constexpr std::size_t kSharedGoodsBytes = 24;
+        const std::string_view goods = goodsPart(select.columnUtf8(4));
+        entry.remark = goods.size() <= kSharedGoodsBytes ? sharedText(goods) : textOf(goods);
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -170,6 +215,9 @@ void propose(std::vector<importrows::Row>& rows, const QStringList& categories, 
     for (std::size_t i = 0; i < byCounterparty.size(); ++i)
         pastChoice[i] = winnerOf(byCounterparty[i]);
 
+    const categoryproposer::Proposer proposer(list, ledger);
+    // A bill repeats its merchants: each text the row says of itself is ranked once.
+    QHash<QString, categoryproposer::Proposal> ranked;
     for (importrows::Row& row : rows) {
         if (!row.billRow)
             continue;
@@ -177,9 +225,20 @@ void propose(std::vector<importrows::Row>& rows, const QStringList& categories, 
         if (slot != slotOf.cend() && pastChoice[std::size_t(*slot)]) {
             row.category = *pastChoice[std::size_t(*slot)];
             row.categoryBasis = u"以往记录"_s;
-        } else if (!row.billCategory.isEmpty() && isListed.contains(row.billCategory)) {
-            row.category = row.billCategory;
-            row.categoryBasis = u"账单分类"_s;
+            continue;
+        }
+        const bool income = ledgerrules::kindOf(row.kind) == ledgerrules::Kind::Income;
+        const QString key = QStringList{row.counterparty, row.goods, row.billCategory, row.billType,
+                                        income ? u"1"_s : u"0"_s}.join(u'\x1f');
+        auto known = ranked.constFind(key);
+        if (known == ranked.cend()) {
+            const auto candidates
+                = proposer.rank({row.counterparty, row.goods, row.billCategory, row.billType, income});
+            known = ranked.insert(key, candidates.empty() ? categoryproposer::Proposal() : candidates.front());
+        }
+        if (!known->category.isEmpty()) {
+            row.category = known->category;
+            row.categoryBasis = known->basis;
         } else {
             const ledgerrules::Kind kind = ledgerrules::kindOf(row.kind);
             row.category = kind == ledgerrules::Kind::Expense  ? expenseDefault

@@ -22,7 +22,8 @@ namespace billcategories {
 QStringList listed(const QStringList& categories);
 
 // Every entry of the ledger in the order it was written, with what the rules read of it (name,
-// category, date and kind) exactly as stored.
+// category, date and kind) exactly as stored, and of its remark the part before the first ";"
+// (an imported row's goods), at most 160 bytes of it.
 std::vector<Entry> readLedger(const platform::Database& ledger);
 
 // Gives every bill row one of the family's `categories` and the basis of the choice, the first

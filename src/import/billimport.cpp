@@ -393,6 +393,10 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c)
     row.billRow = true;
     if (c.layout == Layout::Alipay && !isBlank(category))
         row.billCategory = category;
+    else if (!isBlank(category))
+        row.billType = category;
+    if (!isBlank(goods))
+        row.goods = goods;
 
     QString timeCell = cell(c.time);
     if (timeCell.isEmpty())

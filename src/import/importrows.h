@@ -25,7 +25,11 @@ struct Row : Entry {
     QString counterparty {};
     // The bill's own category where it has one (Alipay's 交易分类).
     QString billCategory {};
-    // Why the row has its category: "以往记录", "账单分类", "默认", "手动选择"; empty for a plain CSV.
+    // The bill's own type of the trade where it has one (WeChat's 交易类型), and its goods text.
+    QString billType {};
+    QString goods {};
+    // Why the row has its category: "以往记录", "相似记录", "账单分类", "常见商户", "默认",
+    // "手动选择"; empty for a plain CSV.
     QString categoryBasis {};
 };
 

@@ -156,7 +156,7 @@ void TransferGroup::importFiles(const QStringList& paths)
         billcategories::propose(source.rows, categories, billcategories::readLedger(ledger));
     ledgertransfer::checkRows(source.rows, entryrules::ledgerNames(ledger));
     {
-        ImportPreview preview(source, window(), categories);
+        ImportPreview preview(source, window(), categories, m_ledger.addCategory);
         if (preview.exec() != QDialog::Accepted) {
             m_ledger.report(kCancelled);
             return;

@@ -26,6 +26,8 @@ public:
         std::function<void()> refresh;
         // Shows the outcome of an action (status panel 4).
         std::function<void(const QString&)> report;
+        // Adds a category to the family's list, asked for in the import's preview.
+        std::function<void(const QString&)> addCategory {};
     };
 
     // The import reads and writes the ledger through `service`.

@@ -1,0 +1,367 @@
+// Bill rows filed where a family would file them. Each table is a month of rows written from what
+// the row was for (a taxi, the electricity, a red packet from mother), with the category the
+// family would choose; the share filed as expected is printed and must stay above its floor. The
+// shipped knowledge file is checked word by word.
+#include "testcore.h"
+
+#include "billcategories.h"
+#include "categoryproposer.h"
+
+#include "platform/errors.h"
+
+#include <QFile>
+#include <QHash>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// A WeChat or Alipay row and where the family would file it: "counterparty|goods|交易分类|交易类型|收/支
+// => category", where the category "默认" asks for the basis "默认" (the list has nothing better).
+struct Case {
+    importrows::Row row;
+    QString expected;
+};
+
+std::vector<Case> casesOf(const QStringList& lines)
+{
+    std::vector<Case> cases;
+    for (const QString& line : lines) {
+        const QStringList sides = line.split(u" => "_s);
+        const QStringList f = sides.at(0).split(u'|');
+        if (sides.size() != 2 || f.size() != 5)
+            throw std::invalid_argument(qPrintable(u"bad case: "_s + line));
+        importrows::Row row;
+        row.billRow = true;
+        row.counterparty = f.at(0);
+        row.goods = f.at(1) == u"/" ? QString() : f.at(1);
+        row.billCategory = f.at(2);
+        row.billType = f.at(3);
+        row.kind = f.at(4);
+        row.itemName = row.counterparty + u" 2026/3/1 12:00:00"_s;
+        cases.push_back({row, sides.at(1)});
+    }
+    return cases;
+}
+
+// "name|category|remark", each entry written three times over a month, as a family's habits are.
+std::vector<Entry> historyOf(const QStringList& lines)
+{
+    std::vector<Entry> ledger;
+    for (const QString& line : lines) {
+        const QStringList f = line.split(u'|');
+        for (int day = 1; day <= 3; ++day) {
+            const QString date = u"2026/2/"_s + QString::number(day * 7);
+            ledger.push_back({f.at(0) + u' ' + date + u" 12:00:00"_s, f.at(1), date, u"支出"_s, u"20"_s, f.value(2)});
+        }
+    }
+    return ledger;
+}
+
+// The family of the issue's month: a dozen categories for everyday purposes.
+const QStringList kFamily{u"餐饮"_s, u"交通"_s, u"日用"_s,     u"通讯"_s, u"水电燃气"_s, u"教育"_s,
+                          u"医疗"_s, u"服装"_s, u"娱乐"_s, u"红包礼金"_s, u"工资"_s,      u"房租"_s};
+
+// A month of WeChat rows of a family that has never imported a bill (交易类型 as WeChat writes it).
+const QStringList kWeChatMonth{
+    u"肯德基|肯德基宅急送||商户消费|支出 => 餐饮"_s,
+    u"美团|美团外卖订单-晚饭||商户消费|支出 => 餐饮"_s,
+    u"瑞幸咖啡|生椰拿铁||商户消费|支出 => 餐饮"_s,
+    u"沙县小吃|/||扫二维码付款|支出 => 餐饮"_s,
+    u"蜜雪冰城|柠檬水||商户消费|支出 => 餐饮"_s,
+    u"张记面馆|/||扫二维码付款|支出 => 餐饮"_s,
+    u"海底捞|海底捞(万达店)||商户消费|支出 => 餐饮"_s,
+    u"喜茶|多肉葡萄||商户消费|支出 => 餐饮"_s,
+    u"滴滴出行|快车-张师傅||商户消费|支出 => 交通"_s,
+    u"上海地铁|乘车码||商户消费|支出 => 交通"_s,
+    u"哈啰出行|单车骑行卡||商户消费|支出 => 交通"_s,
+    u"中国石化|92号汽油||商户消费|支出 => 交通"_s,
+    u"中国铁路网络有限公司|火车票||商户消费|支出 => 交通"_s,
+    u"曹操出行|专车||商户消费|支出 => 交通"_s,
+    u"某某停车场|临时停车||扫二维码付款|支出 => 交通"_s,
+    u"永辉超市|购物||商户消费|支出 => 日用"_s,
+    u"全家便利店|/||扫二维码付款|支出 => 日用"_s,
+    u"屈臣氏|洗发水||商户消费|支出 => 日用"_s,
+    u"名创优品|收纳盒||商户消费|支出 => 日用"_s,
+    u"顺丰速运|寄件运费||商户消费|支出 => 日用"_s,
+    u"中国移动|话费充值||商户消费|支出 => 通讯"_s,
+    u"中国联通|手机充值50元||商户消费|支出 => 通讯"_s,
+    u"中国电信|宽带续费||商户消费|支出 => 通讯"_s,
+    u"国家电网|电费||商户消费|支出 => 水电燃气"_s,
+    u"上海燃气|燃气费||商户消费|支出 => 水电燃气"_s,
+    u"城投水务|水费||商户消费|支出 => 水电燃气"_s,
+    u"新东方|英语课程||商户消费|支出 => 教育"_s,
+    u"学而思|暑期班||商户消费|支出 => 教育"_s,
+    u"新华书店|小学练习册||商户消费|支出 => 教育"_s,
+    u"阳光幼儿园|保育费||扫二维码付款|支出 => 教育"_s,
+    u"老百姓大药房|感冒灵||商户消费|支出 => 医疗"_s,
+    u"市第一人民医院|挂号费||商户消费|支出 => 医疗"_s,
+    u"益丰大药房|布洛芬||商户消费|支出 => 医疗"_s,
+    u"爱康国宾|体检套餐||商户消费|支出 => 医疗"_s,
+    u"优衣库|T恤||商户消费|支出 => 服装"_s,
+    u"安踏|跑步鞋||商户消费|支出 => 服装"_s,
+    u"海澜之家|衬衫||商户消费|支出 => 服装"_s,
+    u"爱奇艺|VIP会员连续包月||商户消费|支出 => 娱乐"_s,
+    u"腾讯视频|视频VIP||商户消费|支出 => 娱乐"_s,
+    u"万达影城|电影票||商户消费|支出 => 娱乐"_s,
+    u"上海迪士尼度假区|门票||商户消费|支出 => 娱乐"_s,
+    u"网易云音乐|黑胶VIP||商户消费|支出 => 娱乐"_s,
+    u"王房东|/||转账|支出 => 房租"_s,
+    u"自如|3月房租||商户消费|支出 => 房租"_s,
+    u"妈妈|/||微信红包|收入 => 红包礼金"_s,
+    u"李明|/||转账|支出 => 红包礼金"_s,
+    u"相亲相爱一家人|/||微信红包（群红包）|支出 => 红包礼金"_s,
+    u"上海某某科技有限公司|2月工资||转账|收入 => 工资"_s,
+    u"大疆创新|云台||商户消费|支出 => 默认"_s,
+    // Platforms that sell everything: only the goods say what for.
+    u"京东|纸尿裤 S码||商户消费|支出 => 日用"_s,
+    u"拼多多|抽纸 24包||商户消费|支出 => 日用"_s,
+    u"淘宝|碎花连衣裙||商户消费|支出 => 服装"_s,
+    u"抖音|抖币充值||商户消费|支出 => 娱乐"_s,
+    u"美团|美团单车骑行||商户消费|支出 => 交通"_s,
+    u"高德地图|打车订单||商户消费|支出 => 交通"_s,
+    u"平安好医生|在线问诊||商户消费|支出 => 医疗"_s,
+    u"饿了么|午餐||商户消费|支出 => 餐饮"_s,
+    u"永和豆浆|油条豆浆||扫二维码付款|支出 => 餐饮"_s,
+    u"小区便民超市|/||扫二维码付款|支出 => 日用"_s,
+};
+
+} // namespace
+
+class TestCategoryProposer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { fixture::initApplication(); }
+
+    void tables_data()
+    {
+        QTest::addColumn<QStringList>("categories");
+        QTest::addColumn<QStringList>("history");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<double>("floor");
+        // Every row expected in "默认" must go there.
+        QTest::addColumn<bool>("strict");
+
+        QTest::newRow("a new family's first WeChat bill") << kFamily << QStringList() << kWeChatMonth << 0.9 << false;
+
+        // This family files coffee as a treat, its convenience store and supermarket as food, and
+        // the phone with the utilities: its habits, not general knowledge, decide.
+        const QStringList habits{
+            u"瑞幸咖啡|娱乐|生椰拿铁; 零钱"_s,
+            u"全家便利店|餐饮|饭团; 零钱"_s,
+            u"永辉超市|餐饮|购物; 零钱"_s,
+            u"中国移动|水电燃气|话费充值; 零钱"_s,
+            u"滴滴出行|交通|快车; 零钱"_s,
+            u"午饭|餐饮"_s,
+            u"房租|房租"_s,
+        };
+        QTest::newRow("a family whose habits differ from general knowledge")
+            << kFamily << habits
+            << QStringList{
+                   u"星巴克|美式咖啡||商户消费|支出 => 娱乐"_s,
+                   u"瑞幸咖啡|拿铁||商户消费|支出 => 娱乐"_s,
+                   u"Costa Coffee|拿铁||商户消费|支出 => 娱乐"_s,
+                   u"罗森|饭团||商户消费|支出 => 餐饮"_s,
+                   u"7-Eleven|/||扫二维码付款|支出 => 餐饮"_s,
+                   u"全家FamilyMart(人民广场店)|/||扫二维码付款|支出 => 餐饮"_s,
+                   u"大润发|购物||商户消费|支出 => 餐饮"_s,
+                   u"沃尔玛|/||商户消费|支出 => 餐饮"_s,
+                   u"中国联通|话费充值||商户消费|支出 => 水电燃气"_s,
+                   u"中国电信|宽带续费||商户消费|支出 => 水电燃气"_s,
+                   u"滴滴出行|快车||商户消费|支出 => 交通"_s,
+                   u"花小猪打车|/||商户消费|支出 => 交通"_s,
+                   u"国家电网|电费||商户消费|支出 => 水电燃气"_s,
+                   u"新东方|英语课程||商户消费|支出 => 教育"_s,
+                   u"益丰大药房|布洛芬||商户消费|支出 => 医疗"_s,
+                   u"麦当劳|麦辣鸡腿堡||商户消费|支出 => 餐饮"_s,
+                   u"爱奇艺|会员||商户消费|支出 => 娱乐"_s,
+                   u"某某科技有限公司|/||商户消费|支出 => 默认"_s,
+               }
+            << 0.9 << false;
+
+        // Counterparties that say nothing: Alipay's own 交易分类 decides, by meaning.
+        QTest::newRow("Alipay's 交易分类")
+            << kFamily << QStringList()
+            << QStringList{
+                   u"个体户王某某|/|交通出行||支出 => 交通"_s,
+                   u"某某商行|/|日用百货||支出 => 日用"_s,
+                   u"某某网络科技有限公司|话费充值|充值缴费||支出 => 通讯"_s,
+                   u"某某网络科技有限公司|手机号充值100元|充值缴费||支出 => 通讯"_s,
+                   u"某某公共事业|电费缴纳|生活缴费||支出 => 水电燃气"_s,
+                   u"某某公共事业|燃气费|生活缴费||支出 => 水电燃气"_s,
+                   u"个体户李某|/|医疗健康||支出 => 医疗"_s,
+                   u"某某服饰|/|服饰装扮||支出 => 服装"_s,
+                   u"某某文化传媒|/|文化休闲||支出 => 娱乐"_s,
+                   u"某某置业|/|住房物业||支出 => 房租"_s,
+                   u"张三|/|转账红包||收入 => 红包礼金"_s,
+                   u"某某餐饮管理有限公司|/|餐饮美食||支出 => 餐饮"_s,
+                   u"某某教育科技|/|教育培训||支出 => 教育"_s,
+                   u"某某|/|运动户外||支出 => 娱乐"_s,
+                   u"某某|/|爱车养车||支出 => 交通"_s,
+                   u"某某|/|家居家装||支出 => 日用"_s,
+                   u"某某|/|酒店旅游||支出 => 娱乐"_s,
+                   u"某某|/|数码电器||支出 => 默认"_s,
+               }
+            << 0.9 << false;
+
+        // The same month for a family that names its categories its own way.
+        const QHash<QString, QString> named{
+            {u"餐饮"_s, u"吃饭"_s},     {u"交通"_s, u"出行"_s}, {u"日用"_s, u"生活用品"_s}, {u"通讯"_s, u"手机费"_s},
+            {u"水电燃气"_s, u"水电费"_s}, {u"教育"_s, u"孩子"_s}, {u"医疗"_s, u"看病"_s},     {u"服装"_s, u"衣服"_s},
+            {u"娱乐"_s, u"休闲"_s},     {u"红包礼金"_s, u"人情"_s}, {u"工资"_s, u"工资"_s},  {u"房租"_s, u"房租"_s},
+        };
+        QStringList renamedFamily;
+        for (const QString& category : kFamily)
+            renamedFamily.append(named.value(category));
+        QStringList renamedRows;
+        for (const QString& line : kWeChatMonth) {
+            const QStringList sides = line.split(u" => "_s);
+            renamedRows.append(sides.at(0) + u" => "_s + named.value(sides.at(1), sides.at(1)));
+        }
+        QTest::newRow("categories named differently") << renamedFamily << QStringList() << renamedRows << 0.9 << false;
+
+        // A list without health, phone, utilities, education, clothes, fun, housing or gifts: those
+        // rows go to "默认", never to a category outside the list.
+        const QStringList few{u"家庭支出"_s, u"餐饮"_s, u"交通"_s, u"工资收入"_s};
+        QStringList fewRows;
+        for (const QString& line : kWeChatMonth) {
+            const QStringList sides = line.split(u" => "_s);
+            const bool kept = sides.at(1) == u"餐饮" || sides.at(1) == u"交通";
+            fewRows.append(sides.at(0) + u" => "_s
+                           + (kept ? sides.at(1) : sides.at(1) == u"工资" ? u"工资收入"_s : u"默认"_s));
+        }
+        QTest::newRow("a list lacking purposes") << few << QStringList() << fewRows << 0.9 << true;
+    }
+
+    void tables()
+    {
+        QFETCH(QStringList, categories);
+        QFETCH(QStringList, history);
+        QFETCH(QStringList, rows);
+        QFETCH(double, floor);
+        QFETCH(bool, strict);
+
+        std::vector<Case> cases = casesOf(rows);
+        std::vector<importrows::Row> bill;
+        for (const Case& c : cases)
+            bill.push_back(c.row);
+        billcategories::propose(bill, categories, historyOf(history));
+
+        int filed = 0;
+        QStringList missed;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const importrows::Row& row = bill[i];
+            // Whatever else happens, the row is filed under the family's list.
+            QVERIFY2(categories.contains(row.category), qPrintable(row.counterparty + u" → "_s + row.category));
+            // A row filed by "默认" is filed as expected only when nothing better was expected:
+            // the default may be the right category by chance.
+            const bool byDefault = row.categoryBasis == u"默认";
+            const bool asExpected
+                = cases[i].expected == u"默认" ? byDefault : !byDefault && row.category == cases[i].expected;
+            if (strict && cases[i].expected == u"默认")
+                QVERIFY2(byDefault, qPrintable(row.counterparty + u" → "_s + row.category + u" ("_s + row.categoryBasis + u')'));
+            if (asExpected)
+                ++filed;
+            else
+                missed.append(row.counterparty + u": "_s + row.category + u" ("_s + row.categoryBasis + u"), expected "_s
+                              + cases[i].expected);
+        }
+        const double share = double(filed) / double(cases.size());
+        qInfo("%s: %d of %d rows filed as expected (%.0f%%)", QTest::currentDataTag(), filed, int(cases.size()),
+              share * 100);
+        for (const QString& miss : missed)
+            qInfo("  missed %s", qPrintable(miss));
+        QVERIFY2(share >= floor, qPrintable(missed.join(u"; "_s)));
+    }
+
+    // Where each row's category came from, in the order of strength: the family's own record,
+    // then the bill's words, then the shipped knowledge, then "默认".
+    void bases_data()
+    {
+        QTest::addColumn<QStringList>("history");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("proposed");
+
+        const QStringList coffeeAsFun{u"瑞幸咖啡|娱乐|拿铁"_s};
+        QTest::newRow("the counterparty's own past") << coffeeAsFun << u"瑞幸咖啡|拿铁||商户消费|支出"_s << u"娱乐|以往记录"_s;
+        QTest::newRow("a merchant of the same kind") << coffeeAsFun << u"星巴克|/||商户消费|支出"_s << u"娱乐|相似记录"_s;
+        QTest::newRow("a name alike") << coffeeAsFun << u"瑞幸咖啡(南京路店)|/||商户消费|支出"_s << u"娱乐|相似记录"_s;
+        QTest::newRow("habits beat the bill's category")
+            << coffeeAsFun << u"星巴克|/|餐饮美食||支出"_s << u"娱乐|相似记录"_s;
+        QTest::newRow("the bill's category beats knowledge")
+            << QStringList() << u"星巴克|/|文化休闲||支出"_s << u"娱乐|账单分类"_s;
+        QTest::newRow("knowledge of a merchant") << QStringList() << u"星巴克|/||商户消费|支出"_s << u"餐饮|常见商户"_s;
+        QTest::newRow("a merchant word beats WeChat's 转账")
+            << QStringList() << u"王房东|/||转账|支出"_s << u"房租|常见商户"_s;
+        QTest::newRow("WeChat's 微信红包") << QStringList() << u"妈妈|/||微信红包|收入"_s << u"红包礼金|账单分类"_s;
+        QTest::newRow("a business suffix makes no two merchants alike")
+            << QStringList{u"某某餐饮有限公司|餐饮"_s} << u"某某物流有限公司|/||商户消费|支出"_s << u"餐饮|默认"_s;
+        QTest::newRow("a salary word on an expense is no salary")
+            << QStringList() << u"某某|工资||商户消费|支出"_s << u"餐饮|默认"_s;
+        QTest::newRow("nothing known") << QStringList() << u"某某|/||商户消费|支出"_s << u"餐饮|默认"_s;
+    }
+
+    void bases()
+    {
+        QFETCH(QStringList, history);
+        QFETCH(QString, row);
+        QFETCH(QString, proposed);
+        std::vector<importrows::Row> rows{casesOf({row + u" => -"_s}).front().row};
+        billcategories::propose(rows, kFamily, historyOf(history));
+        QCOMPARE(rows.front().category + u'|' + rows.front().categoryBasis, proposed);
+    }
+
+    // Every word of the shipped file stands under exactly one purpose, and finding it in a text
+    // gives that purpose.
+    void knowledgeWordsHaveOnePurpose()
+    {
+        const categoryproposer::Knowledge& knowledge = categoryproposer::shippedKnowledge();
+        QVERIFY(knowledge.purposes.size() >= 12);
+        QHash<QString, QStringList> purposesOf;
+        for (const auto& purpose : knowledge.purposes) {
+            for (const QString& name : purpose.names)
+                purposesOf[name].append(purpose.name);
+        }
+        for (const auto& word : knowledge.words) {
+            // A purpose's own name is listed among its names as well.
+            if (word.group >= 0)
+                purposesOf[word.text].append(knowledge.purposes[std::size_t(word.purpose)].name);
+        }
+        for (auto i = knowledge.billWords.cbegin(); i != knowledge.billWords.cend(); ++i)
+            purposesOf[i.key()].append(i.value() < 0 ? u"(看商品)"_s : knowledge.purposes[std::size_t(i.value())].name);
+
+        QStringList wrong;
+        for (auto i = purposesOf.cbegin(); i != purposesOf.cend(); ++i) {
+            if (i.key().isEmpty() || i.value().size() != 1)
+                wrong.append(u"\""_s + i.key() + u"\": "_s + i.value().join(u", "_s));
+        }
+        for (const auto& word : knowledge.words) {
+            const auto found = knowledge.longestWordIn(word.text);
+            if (!found || knowledge.words[std::size_t(*found)].purpose != word.purpose)
+                wrong.append(u"\""_s + word.text + u"\" is not found as its own purpose"_s);
+        }
+        for (const QString& generic : knowledge.generic) {
+            if (purposesOf.contains(generic))
+                wrong.append(u"\""_s + generic + u"\" is a word of every business and of a purpose"_s);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    }
+
+    void knowledgeFileErrorsNameTheLine()
+    {
+        try {
+            categoryproposer::parseKnowledge(u"# note\n[餐饮]\n快餐 麦当劳\n"_s);
+            QFAIL("a line without a colon was taken");
+        } catch (const platform::Error& e) {
+            QCOMPARE(e.message(), u"常见商户资料第 3 行无法识别: 快餐 麦当劳"_s);
+        }
+        const auto knowledge = categoryproposer::parseKnowledge(u"[工资]\n收支: 收入\n工资: 代发\n"_s);
+        QVERIFY(knowledge.purposes.front().incomeOnly);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCategoryProposer)
+#include "test_categoryproposer.moc"
