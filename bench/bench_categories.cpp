@@ -8,10 +8,10 @@
 // Usage: bench_categories [--reps N] [LEDGER_ROWS]   (default: 5 repetitions of 200000 entries)
 #include "benchsupport.h"
 
-#include "billcategories.h"
-#include "importrows.h"
+#include "import/billcategories.h"
+#include "import/importrows.h"
 
-#include "platform/sqlite.h"
+#include "platform/core/sqlite.h"
 
 #include <QStringList>
 

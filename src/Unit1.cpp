@@ -13,8 +13,8 @@
 #include "ui_Unit_add_edit_del_info.h"
 #include "Unit_add_edit_del_info.h"
 #include "Unit_del_trueorfalse.h"
-#include "UnitaddeditdelXMLB.h"
 #include "Unit_mokuai.h"
+#include "UnitaddeditdelXMLB.h"
 
 #include "platform/core/backup.h"
 #include "platform/core/convert.h"

@@ -5,16 +5,16 @@
 
 #include "billfiles.h"
 
-#include "Unit1.h"
-#include "Unit_add_edit_del_info.h"
-#include "UnitaddeditdelXMLB.h"
-#include "importpreview.h"
+#include "gui/importpreview.h"
+#include "ui_importpreview.h"
 #include "ui_Unit1.h"
 #include "ui_Unit_add_edit_del_info.h"
 #include "ui_UnitaddeditdelXMLB.h"
-#include "ui_importpreview.h"
+#include "Unit1.h"
+#include "Unit_add_edit_del_info.h"
+#include "UnitaddeditdelXMLB.h"
 
-#include "platform/textfile.h"
+#include "platform/core/textfile.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,10 +4,10 @@
 // shipped knowledge file is checked word by word.
 #include "testcore.h"
 
-#include "billcategories.h"
-#include "categoryproposer.h"
+#include "import/billcategories.h"
+#include "import/categoryproposer.h"
 
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 
 #include <QFile>
 #include <QHash>

@@ -4,9 +4,9 @@
 
 #include "DataBaseUnit.h"
 #include "ui_Unit1.h"
+#include "ui_Unit_add_edit_del_info.h"
 #include "Unit1.h"
 #include "Unit_add_edit_del_info.h"
-#include "ui_Unit_add_edit_del_info.h"
 #include "Unit_mokuai.h"
 #include "windowset.h"
 

@@ -4,7 +4,7 @@
 #include "gui/formwindow.h"
 #include "import/billcategories.h"
 
-#include "platform/handler.h"
+#include "platform/widgets/handler.h"
 
 #include <QAbstractItemView>
 #include <QAbstractTableModel>

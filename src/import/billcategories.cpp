@@ -1,10 +1,10 @@
 #include "import/billcategories.h"
 
-#include "categoryproposer.h"
+#include "import/categoryproposer.h"
 
-#include "ledgerreport.h"
-#include "ledgerrules.h"
-#include "ledgerschema.h"
+#include "ledger/ledgerreport.h"
+#include "ledger/ledgerrules.h"
+#include "ledger/ledgerschema.h"
 
 #include "platform/core/convert.h"
 #include "platform/core/sqlite.h"

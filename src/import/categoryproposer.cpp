@@ -1,6 +1,6 @@
-#include "categoryproposer.h"
+#include "import/categoryproposer.h"
 
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 
 #include <QFile>
 #include <QRegularExpression>

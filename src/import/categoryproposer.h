@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entry.h"
+#include "ledger/entry.h"
 
 #include <QHash>
 #include <QString>
