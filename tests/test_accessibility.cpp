@@ -38,8 +38,7 @@ using fixture::Program;
 QAccessibleInterface* accessible(QObject* object)
 {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
-    if (!iface)
-        qFatal("no accessibility interface for %s", qPrintable(object->objectName()));
+    fixture::require(iface, QStringLiteral("no accessibility interface for ") + object->objectName());
     return iface;
 }
 
@@ -61,8 +60,7 @@ QString descriptionOf(QObject* object)
 QLabel* panel(int index)
 {
     auto* label = Form1->ui->StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(index));
-    if (!label)
-        qFatal("status panel %d missing", index);
+    fixture::require(label, QStringLiteral("status panel ") + QString::number(index) + QStringLiteral(" missing"));
     return label;
 }
 

@@ -78,8 +78,7 @@ bool importThroughWindow(const QString& path, std::function<void(ImportPreview&)
     Files files(path);
     PreviewWatch watch(std::move(look));
     auto* button = Form1->ui->TabSheet3->findChild<QPushButton*>(QStringLiteral("ButtonImportCsv"));
-    if (!button)
-        qFatal("no button 导入文件 on the tools page");
+    fixture::require(button, QStringLiteral("no button 导入文件 on the tools page"));
     QTest::mouseClick(button, Qt::LeftButton);
     QCoreApplication::processEvents();
     return watch.shown;

@@ -120,8 +120,7 @@ private:
 QPushButton* importButton()
 {
     auto* button = Form1->ui->TabSheet3->findChild<QPushButton*>(u"ButtonImportCsv"_s);
-    if (!button)
-        qFatal("no button 导入文件 on the tools page");
+    fixture::require(button, QStringLiteral("no button 导入文件 on the tools page"));
     return button;
 }
 

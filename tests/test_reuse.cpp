@@ -95,7 +95,8 @@ void saveAmount(int row, const QString& amount)
     fixture::doubleClickGridRow(row);
     retypeAmount(amount);
     QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
-    QTRY_VERIFY(!Form2->Timershuaxinliebiao.isActive());
+    fixture::require(QTest::qWaitFor([] { return !Form2->Timershuaxinliebiao.isActive(); }),
+                     QStringLiteral("the edit tab's save timer never ran"));
 }
 
 void addEntry(const QString& name, const QString& kind, const QString& amount)
@@ -238,9 +239,11 @@ private slots:
         QCOMPARE(Form1->ADOQuery1.currentRow(), 11);
         QVERIFY(Form1->ADOQuery1.eof());
 
-        // A search is its own statement and values: the same one again is not read again.
+        // A search chooses from the rows in memory: neither it nor the same one again reads the ledger.
+        const TableReads searchReads(QStringLiteral("FROM"));
         search(QStringLiteral("费"));
         search(QStringLiteral("费"));
+        QCOMPARE(searchReads.count(), 0);
         QCOMPARE(Form1->panelText(1), QStringLiteral("共找到2 个记录"));
         search(QStringLiteral("大米"));
         QCOMPARE(Form1->panelText(1), QStringLiteral("共找到1 个记录"));

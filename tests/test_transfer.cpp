@@ -34,8 +34,7 @@ const QString kHeader = QStringLiteral("项目名称,项目类别,时间日期,�
 QPushButton* groupButton(const char* name)
 {
     auto* button = Form1->ui->TabSheet3->findChild<QPushButton*>(QString::fromLatin1(name));
-    if (!button)
-        qFatal("no button %s on the tools page", name);
+    fixture::require(button, QStringLiteral("no button ") + QLatin1String(name) + QStringLiteral(" on the tools page"));
     return button;
 }
 

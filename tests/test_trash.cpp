@@ -34,8 +34,7 @@ template <typename T>
 T* child(const char* name)
 {
     T* widget = Form1->findChild<T*>(QString::fromLatin1(name));
-    if (!widget)
-        qFatal("no %s on the main window", name);
+    fixture::require(widget, QStringLiteral("no ") + QLatin1String(name) + QStringLiteral(" on the main window"));
     return widget;
 }
 
@@ -57,7 +56,7 @@ QPushButton* emptyButton()
 void clickTab(QTabWidget* tabs, int index)
 {
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
-    QCOMPARE(tabs->currentIndex(), index);
+    fixture::require(tabs->currentIndex() == index, QStringLiteral("the click did not open tab ") + QString::number(index));
 }
 
 void openLedgerPage()
@@ -75,7 +74,7 @@ void openTrash()
         if (tools->tabText(i) == QStringLiteral("回收站"))
             clickTab(tools, i);
     }
-    QCOMPARE(tools->tabText(tools->currentIndex()), QStringLiteral("回收站"));
+    fixture::require(tools->tabText(tools->currentIndex()) == QStringLiteral("回收站"), QStringLiteral("no tab 回收站"));
 }
 
 QList<QStringList> trashRows()
@@ -135,7 +134,8 @@ void editRow(int row, QLineEdit* (*box)(), const QString& text)
     fixture::doubleClickGridRow(row);
     retype(box(), text);
     QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
-    QTRY_VERIFY(!Form2->Timershuaxinliebiao.isActive());
+    fixture::require(QTest::qWaitFor([] { return !Form2->Timershuaxinliebiao.isActive(); }),
+                     QStringLiteral("the edit tab's save timer never ran"));
     Form2->close();
 }
 
@@ -167,7 +167,7 @@ void importRows(Program& program, int count)
 void pressUndo(QWidget* target = nullptr)
 {
     Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    fixture::require(QTest::qWaitForWindowActive(Form1), QStringLiteral("the main window never became active"));
     if (!target) {
         openLedgerPage();
         target = Form1->ui->DBGrid1;

@@ -1,8 +1,6 @@
 #include "testcore.h"
 
 #include "ledger/ledgerfile.h"
-#include "ledger/ledgerschema.h"
-#include "ledger/ledgerservice.h"
 #include "platform/core/programfolder.h"
 #include "platform/core/sqlite.h"
 
@@ -11,6 +9,14 @@
 #include <QLocale>
 
 namespace fixture {
+
+namespace {
+
+// The ledger's columns spelled here again on purpose: a test that wrote and read through the
+// program's own column list would agree with it even when that list is wrong.
+const QString kEntryColumns = QStringLiteral("项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注");
+
+} // namespace
 
 void require(bool condition, const QString& what)
 {
@@ -25,14 +31,19 @@ void writeLedger(const QString& path, const QList<Entry>& entries)
     platform::Database db;
     db.openExisting(path);
     platform::Transaction transaction(db);
+    const QString insert = QStringLiteral("INSERT INTO data (") + kEntryColumns + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?)");
     for (const Entry& e : entries)
-        LedgerService::insertEntry(db, e);
+        db.exec(insert, e.values());
     transaction.commit();
 }
 
 QString insertSql(const QStringList& columns)
 {
-    return ledgerschema::insertSql(ledgerschema::Table::Data, columns);
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    return QStringLiteral("INSERT INTO data (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+        + marks.join(QStringLiteral(", ")) + u')';
 }
 
 void initApplication()
@@ -89,8 +100,7 @@ QList<QStringList> ProgramFolder::query(const QString& sql) const
 
 QList<QStringList> ProgramFolder::entries() const
 {
-    return query(ledgerschema::selectSql(ledgerschema::Table::Data, ledgerschema::entryColumns())
-                 + QStringLiteral(" ORDER BY rowid"));
+    return query(QStringLiteral("SELECT ") + kEntryColumns + QStringLiteral(" FROM data ORDER BY rowid"));
 }
 
 QByteArray ProgramFolder::readFile(const QString& file) const
