@@ -13,6 +13,8 @@
 #include "platform/errors.h"
 #include "platform/programfolder.h"
 
+#include <QScopeGuard>
+
 #include <array>
 #include <cstdlib>
 #include <string_view>
@@ -287,7 +289,11 @@ void SearchEntries(const QString& column, const QString& keyword)
 
 void FilterEntriesByDate(const QString& dateText)
 {
-    filterRows(QStringLiteral("时间日期"), dateText);
+    // Whole parts of the date: "2026/12/1" is that day and not also the 10th to the 19th.
+    platform::Dataset& query = listQuery();
+    query.close();
+    query.setSelectWholeParts(kTable, QStringLiteral("时间日期"), dateText);
+    query.open();
 }
 
 void RefreshListAndTotals()
@@ -331,6 +337,16 @@ void SumIncomeAmountsAndNet()
     NetText = platform::intText(
         platform::checkedSubtract(platform::toInt(TotalIncomeText), platform::toInt(TotalExpenseText)));
     Form1->setPanelText(4, QStringLiteral("收入-支出=") + NetText + QStringLiteral("元"));
+}
+
+void RefreshTotalsKeepingOutcome()
+{
+    const QString outcome = Form1->panelText(4);
+    const auto keepOutcome = qScopeGuard([&outcome] { Form1->setPanelText(4, outcome); });
+    // The kept amount lists followed the write, so this costs no pass over the rows.
+    RefreshTotals();
+    // The totals' pass ends on the last row: the reload's rows are used again, at their first.
+    ReloadAllRecords();
 }
 
 void DateViewTotals(const QString& dateText)

@@ -43,6 +43,7 @@ ReportPage::ReportPage(LedgerService& ledger, QWidget* parent)
     // The month belongs to the budget view alone.
     ui->monthLabel->hide();
     ui->monthBox->hide();
+    ui->budgetHintLabel->hide();
     ui->viewBox->setAccessibleName(ui->viewLabel->text());
     ui->figuresTable->setAccessibleName(QStringLiteral("统计表"));
     ui->figuresTable->verticalHeader()->hide();
@@ -163,6 +164,7 @@ void ReportPage::redraw()
     const bool budgets = view == ReportView::Budget;
     ui->monthLabel->setVisible(budgets);
     ui->monthBox->setVisible(budgets);
+    ui->budgetHintLabel->setVisible(budgets);
     m_budgets->setShown(budgets);
     ui->figuresTable->setEditTriggers(budgets ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                               : QAbstractItemView::NoEditTriggers);
