@@ -258,6 +258,16 @@ private slots:
         QVERIFY(page()->ui->budgetHintLabel->isVisible());
         QCOMPARE(page()->ui->budgetHintLabel->text(), QStringLiteral("双击“每月预算”一格可设置或修改预算"));
         QVERIFY(page()->ui->budgetHintLabel->geometry().top() >= grid()->geometry().bottom());
+        // Every name and heading shows whole, 合计's words included.
+        for (int c = 0; c < grid()->columnCount(); ++c) {
+            const QString heading = grid()->horizontalHeaderItem(c)->text();
+            QVERIFY2(grid()->horizontalHeader()->fontMetrics().horizontalAdvance(heading) < grid()->columnWidth(c),
+                     qPrintable(heading));
+        }
+        for (int r = 0; r < grid()->rowCount(); ++r) {
+            const QString name = grid()->item(r, 0)->text();
+            QVERIFY2(grid()->fontMetrics().horizontalAdvance(name) < grid()->columnWidth(0), qPrintable(name));
+        }
 
         // The chart: spending against budget per category, the largest on top, over in the warning colour.
         QChart* chart = page()->chartView()->chart();
