@@ -107,10 +107,13 @@ void keepAmountsOfBothKinds(const AmountLists::Source& source)
 
 // Reloads all rows and copies the trimmed amounts of one kind into a hidden list box. While the
 // amounts kept from the last pass are still the table's, they are used instead of another pass.
-void collectAmounts(platform::ListBox* list, ledgerrules::Kind kind)
+// Without `reload` the list query, which holds all rows just reloaded, stays where it is unless a
+// pass over its rows is needed.
+void collectAmounts(platform::ListBox* list, ledgerrules::Kind kind, bool reload = true)
 {
     list->clear();
-    ReloadAllRecords();
+    if (reload)
+        ReloadAllRecords();
     platform::Dataset& query = listQuery();
     AmountLists& kept = Form1->amountLists;
     const bool hasColumns = query.fieldIndex(kAmount) >= 0 && query.fieldIndex(kKind) >= 0;
@@ -122,12 +125,17 @@ void collectAmounts(platform::ListBox* list, ledgerrules::Kind kind)
             keepAmountsOfBothKinds(*source);
         if (const AmountLists::List* same = kept.at(kind, *source)) {
             // The pass ends on the last row: so does this.
-            const platform::ControlsDisabled quiet(query);
-            query.last();
+            if (reload) {
+                const platform::ControlsDisabled quiet(query);
+                query.last();
+            }
             list->setItems(same->amounts);
             return;
         }
     }
+    // The pass walks the rows from the first.
+    if (!reload)
+        ReloadAllRecords();
     platform::Utf8List amounts;
     try {
         forEachAmountOfKind(kind, [&amounts](std::string_view amount) { amounts.append(amount); });
@@ -343,10 +351,17 @@ void RefreshTotalsKeepingOutcome()
 {
     const QString outcome = Form1->panelText(4);
     const auto keepOutcome = qScopeGuard([&outcome] { Form1->setPanelText(4, outcome); });
-    // The kept amount lists followed the write, so this costs no pass over the rows.
-    RefreshTotals();
-    // The totals' pass ends on the last row: the reload's rows are used again, at their first.
-    ReloadAllRecords();
+    // The four totals steps on the rows just reloaded: the kept amount lists followed the write,
+    // so they cost no pass over the rows, and the list stays at its first row.
+    Ui::TForm1& ui = *Form1->ui;
+    collectAmounts(ui.ListBoxtjzhichu, ledgerrules::Kind::Expense, false);
+    SumExpenseAmounts();
+    collectAmounts(ui.ListBoxtjshouru, ledgerrules::Kind::Income, false);
+    SumIncomeAmountsAndNet();
+    // A pass over the rows ends on the last one: back to where the reload left the list.
+    const platform::Dataset& query = listQuery();
+    if (query.currentRow() != 0 || query.eof())
+        ReloadAllRecords();
 }
 
 void DateViewTotals(const QString& dateText)
