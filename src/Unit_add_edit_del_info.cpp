@@ -8,10 +8,12 @@
 #include "Unit_mokuai.h"
 #include "UnitaddeditdelXMLB.h"
 
-#include "platform/core/convert.h"
-#include "platform/widgets/accessiblerole.h"
-#include "platform/widgets/dialogs.h"
-#include "platform/widgets/handler.h"
+#include "ledgerrules.h"
+
+#include "platform/accessiblerole.h"
+#include "platform/convert.h"
+#include "platform/dialogs.h"
+#include "platform/handler.h"
 
 #include <QScopeGuard>
 
@@ -22,6 +24,23 @@ namespace {
 const QString kKindPrompt = QStringLiteral("请选择该选项");
 const QString kTrue = QStringLiteral("true");
 const QString kFalse = QStringLiteral("false");
+
+// Whether the totals could read this amount for this kind: an entry they count must carry an
+// amount they can read, or they would fail on it later and leave it out; the other kinds keep
+// whatever was typed.
+bool totalsCanRead(const QString& kind, const QString& amount)
+{
+    return ledgerrules::kindOf(kind) == ledgerrules::Kind::Neither || ledgerrules::amountOf(amount).readable();
+}
+
+// Says why the amount is refused; the editor stays open with what was typed.
+bool refuseUnreadableAmount(const QString& kind, const QString& amount)
+{
+    if (totalsCanRead(kind, amount))
+        return false;
+    platform::showMessage(QStringLiteral("金额须为整数元,例如 13"));
+    return true;
+}
 
 // The 编号 of the list's row that the edit tab shows; none for a row not yet stored.
 std::optional<qint64> editedRow()
@@ -121,6 +140,8 @@ void TForm2::ButtonaddinfoClick()
         platform::showMessage(QStringLiteral("操作错误!"));
         return;
     }
+    if (refuseUnreadableAmount(kind, ui->ComboBoxjine->currentText()))
+        return;
 
     if (ItemNameExists(name)) {
         Form1->setPanelText(4, name + QStringLiteral("添加失败,存在相同的项目名称!"));
@@ -161,11 +182,14 @@ void TForm2::ButtoneditxmlbClick()
 void TForm2::ButtoneditClick()
 {
     const QString name = ui->DBEdit_xiangmuedit->text();
+    const QString kind = ui->DBComboBoxshouruzhichu->currentText();
+    const QString amount = ui->DBComboBoxjine->currentText();
     if (!ItemNameExists(name)) {
+        if (refuseUnreadableAmount(kind, amount))
+            return;
         // A new name: the six texts go into the row at once.
         UpdateCurrentEntry(name, ui->DBComboBoxclass->currentText(), ui->DBComboBoxeditdate->currentText(),
-                           ui->DBComboBoxshouruzhichu->currentText(), ui->DBComboBoxjine->currentText(),
-                           ui->DBMemoxiangmubeizhuedit->toPlainText());
+                           kind, amount, ui->DBMemoxiangmubeizhuedit->toPlainText());
         return;
     }
     if (ui->Edit_falseortrue->text() != kTrue) {
@@ -174,6 +198,8 @@ void TForm2::ButtoneditClick()
         close();
         return;
     }
+    if (refuseUnreadableAmount(kind, amount))
+        return;
     // The pending change is posted by the timer, after this window has gone.
     Timershuaxinliebiao.start(10);
     ui->Edit_falseortrue->setText(kFalse);
@@ -190,6 +216,7 @@ void TForm2::TimershuaxinliebiaoTimer()
     });
     PostPendingEdit();
     ReloadAllRecords();
+    RefreshTotalsKeepingOutcome();
 }
 
 void TForm2::ButtondelClick()

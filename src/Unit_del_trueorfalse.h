@@ -8,7 +8,8 @@ namespace Ui {
 class TForm3;
 }
 
-// The delete confirmation: deletes the list's current row.
+// The delete confirmation: deletes the list's current row, which its question names while it is
+// open.
 class TForm3 : public QWidget {
     Q_OBJECT
 public:
@@ -21,8 +22,13 @@ public:
     void ButtondelyesClick();
     void ButtonnodelClick();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void connectHandlers();
+    // Names the row that "确认" deletes now, and makes room for the question.
+    void showQuestion();
 };
 
 // The delete confirmation, set before its FormCreate runs.

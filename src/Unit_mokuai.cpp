@@ -13,6 +13,8 @@
 #include "platform/core/errors.h"
 #include "platform/core/programfolder.h"
 
+#include <QScopeGuard>
+
 #include <array>
 #include <cstdlib>
 #include <string_view>
@@ -105,10 +107,13 @@ void keepAmountsOfBothKinds(const AmountLists::Source& source)
 
 // Reloads all rows and copies the trimmed amounts of one kind into a hidden list box. While the
 // amounts kept from the last pass are still the table's, they are used instead of another pass.
-void collectAmounts(platform::ListBox* list, ledgerrules::Kind kind)
+// Without `reload` the list query, which holds all rows just reloaded, stays where it is unless a
+// pass over its rows is needed.
+void collectAmounts(platform::ListBox* list, ledgerrules::Kind kind, bool reload = true)
 {
     list->clear();
-    ReloadAllRecords();
+    if (reload)
+        ReloadAllRecords();
     platform::Dataset& query = listQuery();
     AmountLists& kept = Form1->amountLists;
     const bool hasColumns = query.fieldIndex(kAmount) >= 0 && query.fieldIndex(kKind) >= 0;
@@ -120,12 +125,17 @@ void collectAmounts(platform::ListBox* list, ledgerrules::Kind kind)
             keepAmountsOfBothKinds(*source);
         if (const AmountLists::List* same = kept.at(kind, *source)) {
             // The pass ends on the last row: so does this.
-            const platform::ControlsDisabled quiet(query);
-            query.last();
+            if (reload) {
+                const platform::ControlsDisabled quiet(query);
+                query.last();
+            }
             list->setItems(same->amounts);
             return;
         }
     }
+    // The pass walks the rows from the first.
+    if (!reload)
+        ReloadAllRecords();
     platform::Utf8List amounts;
     try {
         forEachAmountOfKind(kind, [&amounts](std::string_view amount) { amounts.append(amount); });
@@ -287,7 +297,11 @@ void SearchEntries(const QString& column, const QString& keyword)
 
 void FilterEntriesByDate(const QString& dateText)
 {
-    filterRows(QStringLiteral("时间日期"), dateText);
+    // Whole parts of the date: "2026/12/1" is that day and not also the 10th to the 19th.
+    platform::Dataset& query = listQuery();
+    query.close();
+    query.setSelectWholeParts(kTable, QStringLiteral("时间日期"), dateText);
+    query.open();
 }
 
 void RefreshListAndTotals()
@@ -331,6 +345,23 @@ void SumIncomeAmountsAndNet()
     NetText = platform::intText(
         platform::checkedSubtract(platform::toInt(TotalIncomeText), platform::toInt(TotalExpenseText)));
     Form1->setPanelText(4, QStringLiteral("收入-支出=") + NetText + QStringLiteral("元"));
+}
+
+void RefreshTotalsKeepingOutcome()
+{
+    const QString outcome = Form1->panelText(4);
+    const auto keepOutcome = qScopeGuard([&outcome] { Form1->setPanelText(4, outcome); });
+    // The four totals steps on the rows just reloaded: the kept amount lists followed the write,
+    // so they cost no pass over the rows, and the list stays at its first row.
+    Ui::TForm1& ui = *Form1->ui;
+    collectAmounts(ui.ListBoxtjzhichu, ledgerrules::Kind::Expense, false);
+    SumExpenseAmounts();
+    collectAmounts(ui.ListBoxtjshouru, ledgerrules::Kind::Income, false);
+    SumIncomeAmountsAndNet();
+    // A pass over the rows ends on the last one: back to where the reload left the list.
+    const platform::Dataset& query = listQuery();
+    if (query.currentRow() != 0 || query.eof())
+        ReloadAllRecords();
 }
 
 void DateViewTotals(const QString& dateText)

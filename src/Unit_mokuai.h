@@ -41,5 +41,9 @@ void CollectExpenseAmounts();
 void SumExpenseAmounts();
 void CollectIncomeAmounts();
 void SumIncomeAmountsAndNet();
+// After a write that reloaded only the rows (the edit tab's timed save, a confirmed delete): the
+// whole ledger's totals in panels 2 and 3, while panel 4 keeps the write's outcome and the list
+// stands where the reload left it.
+void RefreshTotalsKeepingOutcome();
 
 void DateViewTotals(const QString& dateText);

@@ -207,8 +207,8 @@ private slots:
             << QStringList{QStringLiteral("共 12 个记录"), expenses, incomes,
                            QStringLiteral("大米添加失败,存在相同的项目名称!")};
         QTest::newRow("delete") << "delete"
-                                << QStringList{QStringLiteral("共 11 个记录"), expenses, incomes,
-                                               QStringLiteral("删除成功!")};
+                                << QStringList{QStringLiteral("共 11 个记录"), QStringLiteral("支出金额共:200元"),
+                                               incomes, QStringLiteral("删除成功!")};
         QTest::newRow("date view") << "date view"
                                    << QStringList{QStringLiteral("共 12 个记录"), QStringLiteral("支出金额共:380元"),
                                                   QStringLiteral("收入金额共:8007元"), QStringLiteral("收入-支出=7627元")};
@@ -339,7 +339,7 @@ private slots:
     void windowsReadOutAsWindowsAndTheConfirmationItsQuestion()
     {
         Program program;
-        const QString question = QStringLiteral("删除该记录,将无法恢复,您确认删除吗?");
+        const QString question = QStringLiteral("删除“大米”? 删除后可在 辅助工具 → 回收站 中还原,或按 Ctrl+Z 撤销。");
         fixture::clickGridRow(0);
         QTest::mouseClick(Form1->ui->Buttondel, Qt::LeftButton);
         QVERIFY(Form3->isVisible());

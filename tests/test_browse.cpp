@@ -191,8 +191,8 @@ private slots:
                               << QStringList{"支出金额共:415元", "收入金额共:9507元", "收入-支出=9092元"};
         QTest::newRow("nothing") << "1999" << QStringList{}
                                  << QStringList{"支出金额共:0元", "收入金额共:0元", "收入-支出=0元"};
-        QTest::newRow("wildcard") << "2025_12" << QStringList{"旧账"}
-                                  << QStringList{"支出金额共:0元", "收入金额共:0元", "收入-支出=0元"};
+        QTest::newRow("no wildcards") << "2025_12" << QStringList{}
+                                      << QStringList{"支出金额共:0元", "收入金额共:0元", "收入-支出=0元"};
     }
     void dateViewShowsRowsAndTheirTotals()
     {
@@ -220,6 +220,51 @@ private slots:
 
         QTest::mouseClick(Form1->ui->Buttonre, Qt::LeftButton);
         QCOMPARE(fixture::panelTexts().mid(1), (QStringList{"共 12 个记录", "支出金额共:415元", "收入金额共:9507元", "收入-支出=9092元"}));
+    }
+
+    // The typed date matches whole parts of an entry's date: a day is that day, not also the
+    // days whose number begins with its digits.
+    void dateViewMatchesWholeParts_data()
+    {
+        QTest::addColumn<QString>("dateText");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("totals");
+        QTest::newRow("day") << "2026/12/1" << QStringList{"a"}
+                             << QStringList{"支出金额共:10元", "收入金额共:0元", "收入-支出=-10元"};
+        QTest::newRow("month") << "2026/12" << QStringList{"a", "b", "c", "f"}
+                               << QStringList{"支出金额共:350元", "收入金额共:40元", "收入-支出=-310元"};
+        QTest::newRow("year") << "2026" << QStringList{"a", "b", "c", "d", "f"}
+                              << QStringList{"支出金额共:430元", "收入金额共:40元", "收入-支出=-390元"};
+        QTest::newRow("1 December of any year") << "12/1" << QStringList{"a", "e"}
+                                                << QStringList{"支出金额共:10元", "收入金额共:160元", "收入-支出=150元"};
+        QTest::newRow("January is not December") << "2026/1" << QStringList{"d"}
+                                                 << QStringList{"支出金额共:80元", "收入金额共:0元", "收入-支出=-80元"};
+        QTest::newRow("separator at the end") << "2026/1/" << QStringList{"d"}
+                                              << QStringList{"支出金额共:80元", "收入金额共:0元", "收入-支出=-80元"};
+    }
+    void dateViewMatchesWholeParts()
+    {
+        QFETCH(QString, dateText);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, totals);
+        fixture::ProgramFolder folder;
+        folder.createLedger({{"a", "c", "2026/12/1", "支出", "10", ""}, {"b", "c", "2026/12/10", "支出", "20", ""},
+                             {"c", "c", "2026/12/15", "收入", "40", ""}, {"d", "c", "2026/1/12", "支出", "80", ""},
+                             {"e", "c", "2025/12/1", "收入", "160", ""}, {"f", "c", "2026/12/5", "支出", "320", ""},
+                             {"g", "c", "2012/1/1", "收入", "640", ""}});
+        fixture::Boxes boxes;
+        const WindowSet windows;
+        fixture::dateView(dateText);
+        QVERIFY(boxes.shown().isEmpty());
+        QCOMPARE(shownNames(), names);
+        QCOMPARE(fixture::panelTexts().mid(2), totals);
+
+        // After another program's write the rows in memory are not the file's, and the statement
+        // chooses: the same rows.
+        folder.exec(QStringLiteral("INSERT INTO data (项目名称) VALUES ('no date')"));
+        fixture::dateView(dateText);
+        QCOMPARE(shownNames(), names);
+        QCOMPARE(fixture::panelTexts().mid(2), totals);
     }
 
     void dateViewNeedsADateAndTakesThePicker()

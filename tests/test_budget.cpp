@@ -73,34 +73,34 @@ private slots:
 
         QTest::newRow("no budget")
             << QList<Row>{expense("家庭支出", "2026/3/2", "120")} << kFamilyList << Budgets{}
-            << Table{{"家庭支出", "", "120", "", ""}, {"(全部支出)", "", "120", "", ""}, {"合计", "", "120", "", ""}}
+            << Table{{"家庭支出", "", "120", "", ""}, {"合计(有预算的类别)", "", "0", "", ""}, {"(全部支出)", "", "120", "", ""}}
             << QStringList{};
         QTest::newRow("exactly at budget")
             << QList<Row>{expense("家庭支出", "2026/3/2", "300"), expense("家庭支出", "2026/3/31", "200")} << kFamilyList
             << Budgets{{"家庭支出", 500}}
             << Table{{"家庭支出", "500", "500", "0", "100.0%"},
-                     {"(全部支出)", "", "500", "", ""},
-                     {"合计", "500", "500", "0", "100.0%"}}
+                     {"合计(有预算的类别)", "500", "500", "0", "100.0%"},
+                     {"(全部支出)", "", "500", "", ""}}
             << QStringList{};
         QTest::newRow("over")
             << QList<Row>{expense("家庭支出", "2026/3/2", "508")} << kFamilyList << Budgets{{"家庭支出", 400}}
             << Table{{"家庭支出", "400", "508", "-108", "127.0%"},
-                     {"(全部支出)", "", "508", "", ""},
-                     {"合计", "400", "508", "-108", "127.0%"}}
-            << QStringList{"家庭支出", "合计"};
+                     {"合计(有预算的类别)", "400", "508", "-108", "127.0%"},
+                     {"(全部支出)", "", "508", "", ""}}
+            << QStringList{"家庭支出", "合计(有预算的类别)"};
         QTest::newRow("a budget but no spending")
             << QList<Row>{expense("家庭支出", "2026/3/2", "127")} << kFamilyList << Budgets{{"交通", 200}}
             << Table{{"家庭支出", "", "127", "", ""},
                      {"交通", "200", "0", "200", "0.0%"},
-                     {"(全部支出)", "", "127", "", ""},
-                     {"合计", "200", "127", "200", "0.0%"}}
+                     {"合计(有预算的类别)", "200", "0", "200", "0.0%"},
+                     {"(全部支出)", "", "127", "", ""}}
             << QStringList{};
         QTest::newRow("whole expense, with a category off the list")
             << QList<Row>{expense("家庭支出", "2026/3/2", "600"), expense("餐饮美食", "2026/3/3", "500")} << kFamilyList
             << Budgets{{"(全部支出)", 1000}}
             << Table{{"家庭支出", "", "600", "", ""},
-                     {"(全部支出)", "1000", "1100", "-100", "110.0%"},
-                     {"合计", "", "600", "", ""}}
+                     {"合计(有预算的类别)", "", "0", "", ""},
+                     {"(全部支出)", "1000", "1100", "-100", "110.0%"}}
             << QStringList{"(全部支出)"};
         QTest::newRow("income and other kinds ignored")
             << QList<Row>{expense("家庭支出", "2026/3/2", "80"), {"家庭支出", "2026/3/3", "收入", "500"},
@@ -108,24 +108,24 @@ private slots:
                           {"交通", "2026/3/4", "[*]", "70"}, {"家庭支出", "2026/3/5", " 支出\t", "20"}}
             << kFamilyList << Budgets{{"家庭支出", 90}}
             << Table{{"家庭支出", "90", "100", "-10", "111.1%"},
-                     {"(全部支出)", "", "100", "", ""},
-                     {"合计", "90", "100", "-10", "111.1%"}}
-            << QStringList{"家庭支出", "合计"};
+                     {"合计(有预算的类别)", "90", "100", "-10", "111.1%"},
+                     {"(全部支出)", "", "100", "", ""}}
+            << QStringList{"家庭支出", "合计(有预算的类别)"};
         QTest::newRow("unreadable dates and amounts left out")
             << QList<Row>{expense("家庭支出", "2026/3/2", "80"), expense("家庭支出", "上周", "50"),
                           expense("家庭支出", "2026/3/32", "50"), expense("家庭支出", "2026/3/9", "五十"),
                           expense("家庭支出", "2026/3/9", "12.5"), expense("家庭支出", "2026/3/9", "  ")}
             << kFamilyList << Budgets{{"家庭支出", 100}}
             << Table{{"家庭支出", "100", "80", "20", "80.0%"},
-                     {"(全部支出)", "", "80", "", ""},
-                     {"合计", "100", "80", "20", "80.0%"}}
+                     {"合计(有预算的类别)", "100", "80", "20", "80.0%"},
+                     {"(全部支出)", "", "80", "", ""}}
             << QStringList{};
         QTest::newRow("other months and years")
             << QList<Row>{expense("家庭支出", "2026/2/28", "1"), expense("家庭支出", "2026/4/1", "2"),
                           expense("家庭支出", "2025/3/9", "4"), expense("交通", "2026-03-09", "8"),
                           expense("交通", "2026年3月10日", "16")}
             << kFamilyList << Budgets{}
-            << Table{{"交通", "", "24", "", ""}, {"(全部支出)", "", "24", "", ""}, {"合计", "", "24", "", ""}}
+            << Table{{"交通", "", "24", "", ""}, {"合计(有预算的类别)", "", "0", "", ""}, {"(全部支出)", "", "24", "", ""}}
             << QStringList{};
         QTest::newRow("largest spending first, list trimmed, budgets off the list kept in sight")
             << QList<Row>{expense("交通", "2026/3/1", "30"), expense(" 家庭支出 ", "2026/3/1", "70"),
@@ -136,12 +136,12 @@ private slots:
                      {"交通", "", "30", "", ""},
                      {"人情往来", "300", "0", "300", "0.0%"},
                      {"医疗", "50", "-5", "55", "-10.0%"},
-                     {"(全部支出)", "", "495", "", ""},
-                     {"合计", "350", "95", "355", "-1.4%"}}
+                     {"合计(有预算的类别)", "350", "-5", "355", "-1.4%"},
+                     {"(全部支出)", "", "495", "", ""}}
             << QStringList{};
         QTest::newRow("empty month")
             << QList<Row>{} << kFamilyList << Budgets{}
-            << Table{{"(全部支出)", "", "0", "", ""}, {"合计", "", "0", "", ""}} << QStringList{};
+            << Table{{"合计(有预算的类别)", "", "0", "", ""}, {"(全部支出)", "", "0", "", ""}} << QStringList{};
     }
     void monthRowsCountAsTheReportsDo()
     {
@@ -158,9 +158,9 @@ private slots:
         QCOMPARE(overRows(counted), over);
         // Every row but 合计 takes a budget.
         for (const budget::Row& row : counted)
-            QCOMPARE(row.editable(), row.category != QStringLiteral("合计"));
+            QCOMPARE(row.editable(), row.category != QStringLiteral("合计(有预算的类别)"));
         // The whole expense is the month's expense of the monthly report.
-        QCOMPARE(counted.at(counted.size() - 2).spent, report.months(2026)[2].expense);
+        QCOMPARE(counted.last().spent, report.months(2026)[2].expense);
     }
 
     void unreadableRowsAreNamedInTheNote()

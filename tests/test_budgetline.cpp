@@ -256,6 +256,52 @@ private slots:
         QCOMPARE(program.boxes.shown().size(), 0);
     }
 
+    // With a budget for the whole expense, the month's whole spending shows too, with the amount
+    // being typed, under the category's line.
+    void wholeExpenseBudgetShowsUnderTheCategory()
+    {
+        BudgetProgram program;
+        program.folder.exec(QStringLiteral("INSERT INTO budget (项目类别, 每月预算) VALUES ('(全部支出)', 1250)"));
+        openAddTab();
+        const Ui::TForm2& ui = *Form2->ui;
+        // Both lines in their place, whole: the window's size is fixed.
+        const auto fits = [] { return addLine()->heightForWidth(addLine()->width()) <= addLine()->height(); };
+        retype(ui.ComboBoxxiangmuleibie, QStringLiteral("家庭支出"));
+        retype(ui.ComboBoxzhichushouru, QStringLiteral("支出"));
+        retype(ui.ComboBoxjine, QStringLiteral("40"));
+        QCOMPARE(lineOf(addLine()), QStringLiteral("本月家庭支出 已用 1,240 / 预算 1,500, 剩余 260 元\n"
+                                                   "(全部支出) 已用 1,240 / 预算 1,250, 剩余 10 元"));
+        QVERIFY(fits());
+        retype(ui.ComboBoxjine, QStringLiteral("60"));
+        QCOMPARE(lineOf(addLine()), QStringLiteral("本月家庭支出 已用 1,260 / 预算 1,500, 剩余 240 元\n"
+                                                   "(全部支出) 已用 1,260 / 预算 1,250, 超出 10 元 !"));
+        // A category without a budget counts in the whole expense all the same.
+        retype(ui.ComboBoxxiangmuleibie, QStringLiteral("交通"));
+        QCOMPARE(lineOf(addLine()), QStringLiteral("本月交通 已用 60 元\n(全部支出) 已用 1,260 / 预算 1,250, 超出 10 元 !"));
+        retype(ui.ComboBoxjine, QStringLiteral("0"));
+        QCOMPARE(lineOf(addLine()), QStringLiteral("本月(全部支出): 已用 1,200 元 / 预算 1,250 元, 剩余 50 元"));
+        // Sums too long for two lines in the place, even in the smallest font: the category's line
+        // alone, whole, rather than both cut off.
+        retype(ui.ComboBoxxiangmuleibie, QStringLiteral("家庭支出"));
+        retype(ui.ComboBoxjine, QStringLiteral("1234567"));
+        retype(ui.DateTimePickeredit, QStringLiteral("%1/12/31").arg(kToday.year() - 1));
+        QCOMPARE(lineOf(addLine()), QStringLiteral("%1年12月家庭支出: 已用 1,234,567 元 / 预算 1,500 元, 超出 1,233,067 元 !")
+                                        .arg(kToday.year() - 1));
+        QVERIFY(fits());
+        QTest::mouseClick(ui.Buttonc, Qt::LeftButton);
+
+        // On the edit tab the typed amount takes the place of the row's in both sums.
+        fixture::doubleClickGridRow(0); // 大米 900
+        QCOMPARE(lineOf(editLine()), QStringLiteral("本月家庭支出 已用 1,200 / 预算 1,500, 剩余 300 元\n"
+                                                    "(全部支出) 已用 1,200 / 预算 1,250, 剩余 50 元"));
+        retype(ui.DBComboBoxjine, QStringLiteral("1000"));
+        QCOMPARE(lineOf(editLine()), QStringLiteral("本月家庭支出 已用 1,300 / 预算 1,500, 剩余 200 元\n"
+                                                    "(全部支出) 已用 1,300 / 预算 1,250, 超出 50 元 !"));
+        QVERIFY(editLine()->heightForWidth(editLine()->width()) <= editLine()->height());
+        QTest::mouseClick(ui.Button1, Qt::LeftButton);
+        QCOMPARE(program.boxes.shown().size(), 0);
+    }
+
     void lineFitsUnderTheAmount_data()
     {
         QTest::addColumn<bool>("addTab");

@@ -231,6 +231,7 @@ private slots:
 
         chooseIn(page()->ui->viewBox, QStringLiteral("月度收支"));
         QVERIFY(!page()->ui->monthBox->isVisible());
+        QVERIFY(!page()->ui->budgetHintLabel->isVisible());
         QCOMPARE(grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(program.boxes.shown().size(), 0);
     }
@@ -250,10 +251,24 @@ private slots:
         QCOMPARE(tableRows(), (QList<QStringList>{{"旅游", "2000", "1800", "200", "90.0%"},
                                                    {"家庭支出", "300", "335", "-35", "111.7%"},
                                                    {"交通", "", "60", "", ""},
-                                                   {"(全部支出)", "1980", "2240", "-260", "113.1%"},
-                                                   {"合计", "2300", "2195", "165", "92.8%"}}));
+                                                   {"合计(有预算的类别)", "2300", "2135", "165", "92.8%"},
+                                                   {"(全部支出)", "1980", "2240", "-260", "113.1%"}}));
         QCOMPARE(warnedRows(), (QStringList{"家庭支出", "(全部支出)"}));
         QCOMPARE(page()->ui->noteLabel->text(), QStringLiteral("2 条记录未计入: 1 条日期无法识别, 1 条金额无法识别"));
+        // Under the table, how a budget is set; the other views have no budgets to set.
+        QVERIFY(page()->ui->budgetHintLabel->isVisible());
+        QCOMPARE(page()->ui->budgetHintLabel->text(), QStringLiteral("双击“每月预算”一格可设置或修改预算"));
+        QVERIFY(page()->ui->budgetHintLabel->geometry().top() >= grid()->geometry().bottom());
+        // Every name and heading shows whole, 合计's words included.
+        for (int c = 0; c < grid()->columnCount(); ++c) {
+            const QString heading = grid()->horizontalHeaderItem(c)->text();
+            QVERIFY2(grid()->horizontalHeader()->fontMetrics().horizontalAdvance(heading) < grid()->columnWidth(c),
+                     qPrintable(heading));
+        }
+        for (int r = 0; r < grid()->rowCount(); ++r) {
+            const QString name = grid()->item(r, 0)->text();
+            QVERIFY2(grid()->fontMetrics().horizontalAdvance(name) < grid()->columnWidth(0), qPrintable(name));
+        }
 
         // The chart: spending against budget per category, the largest on top, over in the warning colour.
         QChart* chart = page()->chartView()->chart();
@@ -285,8 +300,8 @@ private slots:
         chooseIn(page()->ui->monthBox, QStringLiteral("2月"));
         QCOMPARE(tableRows(), (QList<QStringList>{{"家庭支出", "300", "99", "201", "33.0%"},
                                                    {"旅游", "2000", "0", "2000", "0.0%"},
-                                                   {"(全部支出)", "1980", "99", "1881", "5.0%"},
-                                                   {"合计", "2300", "99", "2201", "4.3%"}}));
+                                                   {"合计(有预算的类别)", "2300", "99", "2201", "4.3%"},
+                                                   {"(全部支出)", "1980", "99", "1881", "5.0%"}}));
         QVERIFY(warnedRows().isEmpty());
         QCOMPARE(page()->chartView()->chart()->title(), QStringLiteral("2026年2月预算执行"));
         QCOMPARE(program.boxes.shown().size(), 0);
@@ -323,14 +338,14 @@ private slots:
         typeBudget(QStringLiteral("家庭支出"), QStringLiteral("300"));
         QCOMPARE(storedBudgets(program.folder), (QList<QStringList>{{"家庭支出", "300"}}));
         QCOMPARE(tableRows().at(1), (QStringList{"家庭支出", "300", "335", "-35", "111.7%"}));
-        QCOMPARE(warnedRows(), (QStringList{"家庭支出", "合计"}));
+        QCOMPARE(warnedRows(), (QStringList{"家庭支出", "合计(有预算的类别)"}));
         QCOMPARE(Form1->panelText(4), QStringLiteral("已设置预算: 家庭支出 300 元"));
 
         typeBudget(QStringLiteral("(全部支出)"), QStringLiteral(" 5000 "));
         typeBudget(QStringLiteral("家庭支出"), QStringLiteral("400"));
         QCOMPARE(storedBudgets(program.folder), (QList<QStringList>{{"(全部支出)", "5000"}, {"家庭支出", "400"}}));
         QCOMPARE(tableRows().at(1), (QStringList{"家庭支出", "400", "335", "65", "83.8%"}));
-        QCOMPARE(tableRows().at(3), (QStringList{"(全部支出)", "5000", "2240", "2760", "44.8%"}));
+        QCOMPARE(tableRows().at(4), (QStringList{"(全部支出)", "5000", "2240", "2760", "44.8%"}));
         QVERIFY(warnedRows().isEmpty());
 
         // Empty removes the budget.
@@ -340,7 +355,7 @@ private slots:
         QCOMPARE(Form1->panelText(4), QStringLiteral("已删除预算: 家庭支出"));
 
         // Only a budget cell opens, and 合计's is the sum of the others.
-        QVERIFY(!openBudgetCell(QStringLiteral("合计")));
+        QVERIFY(!openBudgetCell(QStringLiteral("合计(有预算的类别)")));
         const int travel = rowOf(QStringLiteral("旅游"));
         doubleClickCell(travel, 2);
         QVERIFY(grid()->viewport()->findChildren<QLineEdit*>().isEmpty()
@@ -451,8 +466,8 @@ private slots:
         QCOMPARE(tableRows(), (QList<QStringList>{{"旅游", "", "1800", "", ""},
                                                    {"家庭支出", "", "335", "", ""},
                                                    {"交通", "", "60", "", ""},
-                                                   {"(全部支出)", "", "2240", "", ""},
-                                                   {"合计", "", "2195", "", ""}}));
+                                                   {"合计(有预算的类别)", "", "0", "", ""},
+                                                   {"(全部支出)", "", "2240", "", ""}}));
         QVERIFY(!hasBudgetTable(program.folder));
         QCOMPARE(program.boxes.shown().size(), 0);
         // The first budget makes the table, with exactly its two columns.

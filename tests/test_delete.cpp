@@ -51,9 +51,6 @@ private slots:
             fixture::doubleClickGridRow(2);
         else
             fixture::clickGridRow(2);
-        const QString expenses = Form1->panelText(2);
-        const QString incomes = Form1->panelText(3);
-
         openConfirmation(fromEditor);
         QVERIFY(Form3->isVisible());
         QCOMPARE(Form2->isVisible(), fromEditor);
@@ -62,11 +59,10 @@ private slots:
         QList<QStringList> expected = householdRows();
         expected.removeAt(2);
         QCOMPARE(program.folder.entries(), expected);
-        QCOMPARE(Form1->panelText(4), QStringLiteral("删除成功!"));
-        QCOMPARE(Form1->panelText(1), QStringLiteral("共 11 个记录"));
-        // The totals are not recomputed.
-        QCOMPARE(Form1->panelText(2), expenses);
-        QCOMPARE(Form1->panelText(3), incomes);
+        // The totals are the whole ledger's without the entry (电费, 215 of the 415 spent); panel 4
+        // keeps the outcome.
+        QCOMPARE(fixture::panelTexts().mid(1), (QStringList{"共 11 个记录", "支出金额共:200元", "收入金额共:9507元", "删除成功!"}));
+        QCOMPARE(Form1->ADOQuery1.currentRow(), 0);
         QVERIFY(!Form2->isVisible());
         QVERIFY(!Form3->isVisible());
         QCOMPARE(program.boxes.shown().size(), 0);
@@ -126,6 +122,48 @@ private slots:
         QCOMPARE(Form1->panelText(4), status);
         QVERIFY(Form2->isVisible());
         QVERIFY(Form3->isVisible());
+    }
+
+    // The question names the row that "确认" deletes at that moment, and follows it.
+    void questionNamesTheCurrentRow()
+    {
+        Program program;
+        fixture::clickGridRow(3);
+        openConfirmation(false);
+        const QString tail = QStringLiteral("? 删除后可在 辅助工具 → 回收站 中还原,或按 Ctrl+Z 撤销。");
+        QCOMPARE(Form3->ui->Label1->text(), QStringLiteral("删除“水果”") + tail);
+        QCOMPARE(Form3->accessibleDescription(), Form3->ui->Label1->text());
+
+        // Another row chosen in the grid, or a search, while the window stays open.
+        fixture::clickGridRow(6);
+        QCOMPARE(Form3->ui->Label1->text(), QStringLiteral("删除“红包”") + tail);
+        Form1->ui->ComboBoxsearch->setEditText(QStringLiteral("费"));
+        QTest::mouseClick(Form1->ui->Buttonsearch, Qt::LeftButton);
+        QCOMPARE(Form3->ui->Label1->text(), QStringLiteral("删除“电费”") + tail);
+        fixture::clickGridRow(1);
+        QCOMPARE(Form3->ui->Label1->text(), QStringLiteral("删除“话费”") + tail);
+
+        // The whole question shows, above the buttons, inside the window.
+        const QRect label = Form3->ui->Label1->geometry();
+        QVERIFY(label.height() >= Form3->ui->Label1->heightForWidth(label.width()));
+        QVERIFY(label.bottom() < Form3->ui->Buttondelyes->y());
+        QVERIFY(Form3->rect().contains(Form3->ui->Buttondelyes->geometry()));
+        QCOMPARE(Form3->ui->Buttondelyes->geometry().size(), QSize(75, 25));
+        QCOMPARE(Form3->width(), 265);
+
+        QTest::mouseClick(Form3->ui->Buttondelyes, Qt::LeftButton);
+        QList<QStringList> expected = householdRows();
+        expected.removeAt(7);
+        QCOMPARE(program.folder.entries(), expected);
+
+        // A long name is cut, so the window stays small.
+        const QString longName(60, QChar(u'长'));
+        program.folder.exec(QStringLiteral("UPDATE data SET 项目名称 = ? WHERE 项目名称 = '大米'"), {longName});
+        QTest::mouseClick(Form1->ui->Buttonre, Qt::LeftButton);
+        fixture::clickGridRow(0);
+        openConfirmation(false);
+        QCOMPARE(Form3->ui->Label1->text(), QStringLiteral("删除“") + longName.left(19) + QStringLiteral("…”") + tail);
+        QVERIFY(Form3->height() < 200);
     }
 
     void cancelOnlyCloses()

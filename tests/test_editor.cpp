@@ -7,6 +7,9 @@
 #include "Unit1.h"
 #include "Unit_add_edit_del_info.h"
 #include "Unit_del_trueorfalse.h"
+#include "Unit_mokuai.h"
+#include "ui_Unit1.h"
+#include "ui_Unit_add_edit_del_info.h"
 #include "windowset.h"
 
 #include "platform/core/convert.h"
@@ -119,7 +122,9 @@ private slots:
         QVERIFY(flags2 & Qt::WindowCloseButtonHint);
         QVERIFY(!(flags2 & Qt::WindowMaximizeButtonHint));
         QCOMPARE(Form3->windowTitle(), QStringLiteral("删除确认"));
-        QCOMPARE(Form3->size(), QSize(265, 92));
+        // As wide as designed; as tall as its question needs (see test_delete).
+        QCOMPARE(Form3->width(), 265);
+        QVERIFY(Form3->height() >= 92);
         QCOMPARE(Form3->minimumSize(), Form3->maximumSize());
         const Qt::WindowFlags flags3 = Form3->windowFlags();
         QVERIFY(flags3 & Qt::WindowStaysOnTopHint);
@@ -187,6 +192,10 @@ private slots:
             window->show();
             for (const QLabel* label : window->findChildren<QLabel*>()) {
                 const QFontMetrics metrics = label->fontMetrics();
+                if (label->wordWrap()) {
+                    QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(label->objectName()));
+                    continue;
+                }
                 QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width()
                              && metrics.height() <= label->height(),
                          qPrintable(label->objectName()));
@@ -309,24 +318,85 @@ private slots:
         QVERIFY(!Form2->isVisible());
     }
 
-    void addKeepsEntryWhenTotalsFail()
+    // An entry of a counted kind must carry an amount the totals can read; the other kinds keep
+    // whatever was typed, since no total reads them.
+    void addRefusesAnAmountTheTotalsCannotRead_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("支出 12.5") << "支出" << "12.5" << true;
+        QTest::newRow("收入 12.5") << "收入" << "12.5" << true;
+        QTest::newRow("padded kind") << " 支出 " << "12.5" << true;
+        QTest::newRow("grouped") << "收入" << "1,200" << true;
+        QTest::newRow("words") << "支出" << "五十" << true;
+        QTest::newRow("beyond 32 bits") << "支出" << "3000000000" << true;
+        QTest::newRow("blanks around a whole number") << "支出" << " 13 " << false;
+        QTest::newRow("signed") << "收入" << "+7" << false;
+        QTest::newRow("empty amount") << "支出" << "" << false;
+        QTest::newRow("支出一次") << "支出一次" << "12.5" << false;
+        QTest::newRow("收入一次") << "收入一次" << "12.5" << false;
+        QTest::newRow("[*]") << "[*]" << "abc" << false;
+        QTest::newRow("empty kind") << "" << "12.5" << false;
+    }
+    void addRefusesAnAmountTheTotalsCannotRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, amount);
+        QFETCH(bool, refused);
         Program program;
         openAddTab();
         const Ui::TForm2& ui = *Form2->ui;
         fixture::typeText(ui.ComboBoxxiangmu->lineEdit(), QStringLiteral("奖金"));
         fixture::typeText(ui.ComboBoxxiangmuleibie->lineEdit(), QStringLiteral("工资收入"));
+        retype(ui.ComboBoxzhichushouru, kind);
+        retype(ui.ComboBoxjine, amount);
+        const QStringList typed = addTexts();
+        const QStringList before = fixture::panelTexts();
+
+        QTest::mouseClick(ui.Buttonaddinfo, Qt::LeftButton);
+        QList<QStringList> expected = rowsOf(fixture::householdEntries());
+        if (refused) {
+            QCOMPARE(program.boxes.texts(), QStringList{QStringLiteral("金额须为整数元,例如 13")});
+            const platform::BoxRequest& box = program.boxes.shown().first();
+            QCOMPARE(box.caption, QStringLiteral("Kestrilan"));
+            QCOMPARE(box.buttons, platform::BoxRequest::Buttons::Ok);
+            QCOMPARE(program.folder.entries(), expected);
+            QCOMPARE(addTexts(), typed);
+            QCOMPARE(fixture::panelTexts().mid(1), before.mid(1));
+            QVERIFY(Form2->isVisible());
+            return;
+        }
+        QCOMPARE(program.boxes.shown().size(), 0);
+        expected.append({QStringLiteral("奖金"), QStringLiteral("工资收入"), typed[4], kind, amount,
+                         QStringLiteral("备注:")});
+        QCOMPARE(program.folder.entries(), expected);
+        QVERIFY(!Form2->isVisible());
+    }
+
+    // A total can still fail after the insert, on an entry that another program stored: the
+    // entry is kept and the outcome said, as the refresh's failure ends the handler.
+    void addKeepsEntryWhenTotalsFail()
+    {
+        QList<Entry> entries = fixture::householdEntries();
+        Program program(entries);
+        program.folder.exec(QStringLiteral("INSERT INTO data (项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注) "
+                                           "VALUES ('旧奖金', '工资收入', '2026/1/1', '收入', '12.5', '')"));
+        openAddTab();
+        const Ui::TForm2& ui = *Form2->ui;
+        fixture::typeText(ui.ComboBoxxiangmu->lineEdit(), QStringLiteral("奖金"));
+        fixture::typeText(ui.ComboBoxxiangmuleibie->lineEdit(), QStringLiteral("工资收入"));
         retype(ui.ComboBoxzhichushouru, QStringLiteral("收入"));
-        retype(ui.ComboBoxjine, QStringLiteral("12.5"));
+        retype(ui.ComboBoxjine, QStringLiteral("300"));
         const QStringList typed = addTexts();
 
         QTest::mouseClick(ui.Buttonaddinfo, Qt::LeftButton);
         QCOMPARE(program.boxes.texts(), QStringList{QStringLiteral("''12.5'' is not a valid integer value.")});
         QCOMPARE(program.boxes.shown().first().icon, QMessageBox::Critical);
         const QList<QStringList> rows = program.folder.entries();
-        QCOMPARE(rows.size(), 13);
+        QCOMPARE(rows.size(), 14);
         QCOMPARE(rows.last(), (QStringList{QStringLiteral("奖金"), QStringLiteral("工资收入"), typed[4],
-                                           QStringLiteral("收入"), QStringLiteral("12.5"), QStringLiteral("备注:")}));
+                                           QStringLiteral("收入"), QStringLiteral("300"), QStringLiteral("备注:")}));
         QCOMPARE(Form1->panelText(4), QStringLiteral("奖金添加成功!"));
         // The failure ends the handler: nothing is reset and the window stays.
         QCOMPARE(addTexts(), typed);
@@ -421,12 +491,61 @@ private slots:
         QTRY_COMPARE(Form1->panelText(1), QStringLiteral("共 12 个记录"));
         QVERIFY(!Form2->Timershuaxinliebiao.isActive());
         QCOMPARE(Form2->Timershuaxinliebiao.interval(), 0);
-        QCOMPARE(Form1->panelText(2), kExpenses);
-        QCOMPARE(Form1->panelText(3), kIncomes);
+        // The totals are the whole ledger's with the new amount; panel 4 keeps the outcome, and
+        // the list stands at its first row, as the reload leaves it.
+        QCOMPARE(fixture::panelTexts().mid(2), (QStringList{QStringLiteral("支出金额共:430元"), kIncomes,
+                                                            QStringLiteral("修改成功!")}));
+        QCOMPARE(TotalExpenseText, QStringLiteral("430"));
+        QCOMPARE(Form1->ADOQuery1.currentRow(), 0);
         QCOMPARE(program.boxes.shown().size(), 0);
         QList<QStringList> expected = rowsOf(fixture::householdEntries());
         expected[2][4] = QStringLiteral("230");
         QCOMPARE(program.folder.entries(), expected);
+        // What a refresh finds.
+        QTest::mouseClick(Form1->ui->Buttonre, Qt::LeftButton);
+        QCOMPARE(Form1->panelText(2), QStringLiteral("支出金额共:430元"));
+    }
+
+    // Both ways the edit tab stores refuse an amount the totals cannot read for a counted kind,
+    // and keep the window open with the change typed.
+    void editRefusesAnAmountTheTotalsCannotRead_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("timed save") << "电费" << "支出" << true;
+        QTest::newRow("new name") << "电费(十二月)" << "支出" << true;
+        QTest::newRow("counted in neither total") << "电费" << "支出一次" << false;
+    }
+    void editRefusesAnAmountTheTotalsCannotRead()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, refused);
+        Program program;
+        fixture::doubleClickGridRow(2);
+        retype(Form2->ui->DBEdit_xiangmuedit, name);
+        retype(Form2->ui->DBComboBoxshouruzhichu, kind);
+        retype(Form2->ui->DBComboBoxjine, QStringLiteral("12.5"));
+        const QStringList typed = editTexts();
+        const QStringList before = fixture::panelTexts();
+
+        QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
+        QList<QStringList> expected = rowsOf(fixture::householdEntries());
+        if (refused) {
+            QCOMPARE(program.boxes.texts(), QStringList{QStringLiteral("金额须为整数元,例如 13")});
+            QVERIFY(Form2->isVisible());
+            QVERIFY(!Form2->Timershuaxinliebiao.isActive());
+            QCOMPARE(editTexts(), typed);
+            QCOMPARE(flag(), QStringLiteral("true"));
+            QCOMPARE(fixture::panelTexts().mid(1), before.mid(1));
+            QTest::qWait(30);
+            QCOMPARE(program.folder.entries(), expected);
+            return;
+        }
+        expected[2] = typed;
+        QTRY_COMPARE(program.folder.entries(), expected);
+        QCOMPARE(program.boxes.shown().size(), 0);
     }
 
     void failedDelayedSaveIsReportedOnce()

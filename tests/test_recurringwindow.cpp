@@ -193,6 +193,13 @@ void addRuleThroughWindow(const Form& form)
     QVERIFY(!window->isVisible());
 }
 
+// Answers "以后再说" when saving a rule that is due opened the due window.
+void putOffWhatIsDue()
+{
+    if (DueWindow* due = openWindow<DueWindow>())
+        click(due, "dueLaterButton");
+}
+
 // A weekly rule on today's weekday that started two weeks ago: due two weeks ago, a week ago and
 // today, whatever the date the test runs on.
 recurring::Rule weeklySinceTwoWeeks()
@@ -374,7 +381,9 @@ private slots:
         openGroup();
         // 名称, 类别, 支出或收入, 金额, 备注, 周期, 日, 起始, 截止.
         addRuleThroughWindow({"工资", "工资收入", "收入", "8000", "单位发放", "每月", "31", "2026/2/1", "2026/12/31"});
+        putOffWhatIsDue();
         addRuleThroughWindow({"话费", "家庭支出", "支出", "59", "", "每周", "星期一", "2026/3/4", ""});
+        putOffWhatIsDue();
         QCOMPARE(Form1->panelText(4), QStringLiteral("已新增定期收支: 话费"));
         QCOMPARE(ruleRows(), (QList<QStringList>{{"工资", "8000", "每月31日", "2026/2/28"},
                                                  {"话费", "59", "每周一", "2026/3/9"}}));
@@ -402,6 +411,7 @@ private slots:
         retype(child<QLineEdit>(window, "ruleAmountEdit"), QStringLiteral("20000"));
         click(window, "ruleOkButton");
         QVERIFY(!window->isVisible());
+        putOffWhatIsDue();
         QCOMPARE(Form1->panelText(4), QStringLiteral("已修改定期收支: 工资"));
         QCOMPARE(ruleRows(), (QList<QStringList>{{"工资", "20000", "每年2月29日", "2026/2/28"},
                                                  {"话费", "59", "每周一", "2026/3/9"}}));
@@ -420,6 +430,41 @@ private slots:
         QCOMPARE(ruleRows(), (QList<QStringList>{{"工资", "20000", "每年2月29日", "2026/2/28"}}));
         QCOMPARE(Form1->panelText(4), QStringLiteral("已删除定期收支: 话费"));
         QCOMPARE(program.folder.query(QStringLiteral("SELECT 项目名称 FROM recurring")), (QList<QStringList>{{"工资"}}));
+    }
+
+    // A rule saved with "确定" that has an occurrence due today or earlier is offered at once.
+    void savedRuleThatIsDueIsOfferedAtOnce()
+    {
+        Program program;
+        openGroup();
+        const QString today = QString::number(QDate::currentDate().day());
+        // Starts tomorrow: nothing due, no window.
+        addRuleThroughWindow({"话费", "家庭支出", "支出", "59", "", "每月", today, date(1), ""});
+        QVERIFY(!openWindow<DueWindow>());
+        QCOMPARE(Form1->panelText(4), QStringLiteral("已新增定期收支: 话费"));
+
+        // Due today: the window opens as the rule window closes, with this rule's occurrence.
+        addRuleThroughWindow({"房租", "家庭支出", "支出", "2500", "房东", "每月", today, date(0), ""});
+        DueWindow* due = mustBeOpen<DueWindow>();
+        QCOMPARE(dueRows(due), (QList<QStringList>{{"√", date(0), "房租 " + date(0), "家庭支出", "支出", "2500", QString()}}));
+        click(due, "dueEnterButton");
+        QTRY_VERIFY(!openWindow<DueWindow>());
+        QCOMPARE(Form1->panelText(4), QStringLiteral("已记入定期收支 1 条"));
+        QCOMPARE(program.folder.entries().last(),
+                 (QStringList{"房租 " + date(0), "家庭支出", date(0), "支出", "2500", "房东"}));
+
+        // A change that makes a rule due offers it too; one entered already is not offered again.
+        clickRuleRow(0);
+        click(group(), "recurringEditButton");
+        RuleWindow* window = mustBeOpen<RuleWindow>();
+        QCOMPARE(child<QLineEdit>(window, "ruleNameEdit")->text(), QStringLiteral("话费"));
+        retype(child<QLineEdit>(window, "ruleStartEdit"), date(0));
+        click(window, "ruleOkButton");
+        due = mustBeOpen<DueWindow>();
+        QCOMPARE(dueRows(due), (QList<QStringList>{{"√", date(0), "话费 " + date(0), "家庭支出", "支出", "59", QString()}}));
+        click(due, "dueLaterButton");
+        QVERIFY(!openWindow<DueWindow>());
+        QCOMPARE(program.folder.entries().size(), 13);
     }
 
     void dueAtStartEnteredWithOneRowUnticked()

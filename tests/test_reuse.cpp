@@ -20,6 +20,7 @@
 #include "platform/core/sqllike.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 
@@ -179,6 +180,20 @@ const QStringList kTrickyKeywords{
     QStringLiteral("%_%"), QStringLiteral("费"), QStringLiteral("x'y"), QStringLiteral("SS"), QStringLiteral("_a"),
     QStringLiteral("__"), QStringLiteral("0%"), QStringLiteral("c%"), QStringLiteral("😀"), QStringLiteral("%c"),
     QStringLiteral("50"), QStringLiteral("bC"), QStringLiteral("e "),
+};
+
+// Date texts and typed dates for the date view's match of whole parts.
+const QStringList kDateTexts{
+    QStringLiteral("2026/12/1"), QStringLiteral("2026/12/10"), QStringLiteral("2026/1/12"), QStringLiteral("2025/12/1"),
+    QStringLiteral("2012/1/1"), QStringLiteral("2026-12-01"), QStringLiteral("2026年12月1日"),
+    QStringLiteral("2026年12月15日"), QStringLiteral("x2026/12/1y"), QStringLiteral("12/1"), QString(),
+    QStringLiteral("a*b?[c]"), QStringLiteral("１２/1"), QStringLiteral("😀12/1"), QStringLiteral("2026/12/1 08:05"),
+};
+const QStringList kDateKeywords{
+    QStringLiteral("2026/12/1"), QStringLiteral("2026/12"), QStringLiteral("2026"), QStringLiteral("12/1"),
+    QStringLiteral("2026/1"), QStringLiteral("/1"), QStringLiteral("12/"), QStringLiteral("1"), QStringLiteral("12月1"),
+    QStringLiteral("年12月1日"), QStringLiteral("*"), QStringLiteral("?"), QStringLiteral("[c]"), QStringLiteral("a*b"),
+    QStringLiteral("😀1"), QStringLiteral("2/1"), QStringLiteral("1 08"), QStringLiteral("%"), QStringLiteral("_"),
 };
 
 // What a fresh program shows of a ledger, to be compared with what the running one shows.
@@ -490,6 +505,71 @@ private slots:
         QVERIFY(!platform::LikePattern("%b%").matches("xa\0B"sv));
     }
 
+    // The date view's match of whole parts, on rows in memory, answers as the statement's GLOB
+    // patterns do and as the rule says: the typed text found where no number is cut in two.
+    void wholePartsMatchTheEngineAndTheRule()
+    {
+        fixture::ProgramFolder folder;
+        folder.createLedger();
+        platform::Database db;
+        db.openReadOnly(folder.ledgerPath());
+        for (const QString& typed : kDateKeywords) {
+            const platform::WholePartsPattern parts(typed.toStdString());
+            QStringList alternatives;
+            QStringList params{QString()};
+            for (const std::string& glob : parts.globPatterns()) {
+                alternatives.append(QStringLiteral("?1 GLOB ?"));
+                params.append(QString::fromStdString(glob));
+            }
+            platform::Statement statement(db, QStringLiteral("SELECT ") + alternatives.join(QStringLiteral(" OR ")));
+            // The rule written another way: no digit beside an end of the text that is a digit.
+            const QString escaped = QRegularExpression::escape(typed);
+            const bool digitFirst = !typed.isEmpty() && typed.front() >= u'0' && typed.front() <= u'9';
+            const bool digitLast = !typed.isEmpty() && typed.back() >= u'0' && typed.back() <= u'9';
+            const QRegularExpression rule((digitFirst ? QStringLiteral("(?<![0-9])") : QString()) + escaped
+                                          + (digitLast ? QStringLiteral("(?![0-9])") : QString()));
+            for (const QString& text : kDateTexts) {
+                params[0] = text;
+                statement.reset();
+                statement.bindAll(params);
+                QVERIFY(statement.step());
+                const bool engine = statement.columnInt64(0) == 1;
+                const QString what = text + QStringLiteral(" holds ") + typed;
+                QVERIFY2(parts.matches(text.toStdString()) == engine, qPrintable(what));
+                QVERIFY2(rule.match(text).hasMatch() == engine, qPrintable(what));
+            }
+        }
+        // The text ends at a NUL byte, as the engine reads it.
+        using namespace std::string_view_literals;
+        QVERIFY(platform::WholePartsPattern("12/1").matches("2026/12/1\0" "5"sv));
+        QVERIFY(!platform::WholePartsPattern("5").matches("2026/12/1\0" "5"sv));
+    }
+
+    // A date view of an unchanged ledger chooses from the rows in memory the rows the statement
+    // finds, without running it.
+    void dateViewFromMemoryFindsWhatTheStatementFinds()
+    {
+        QList<fixture::Entry> entries;
+        for (const QString& text : kDateTexts)
+            entries.append({text, QStringLiteral("其他"), text, QStringLiteral("支出"), QStringLiteral("1"), text});
+        Program program(entries);
+        program.folder.exec(QStringLiteral("INSERT INTO data (项目名称) VALUES ('no date')"));
+        program.folder.exec(QStringLiteral("CREATE TABLE other_program (a)"));
+        clickRefresh();
+        for (const QString& typed : kDateKeywords) {
+            const TableReads statements(QStringLiteral(" GLOB "));
+            FilterEntriesByDate(typed);
+            const QList<QStringList> inMemory = gridRows();
+            QVERIFY2(statements.count() == 0, qPrintable(typed));
+            // Another program's write makes the statement choose.
+            program.folder.exec(QStringLiteral("INSERT INTO other_program VALUES (1)"));
+            FilterEntriesByDate(typed);
+            QVERIFY2(statements.count() == 1, qPrintable(typed));
+            QVERIFY2(gridRows() == inMemory, qPrintable(typed));
+            clickRefresh();
+        }
+    }
+
     // A search and a date view of an unchanged ledger choose from the rows in memory exactly the
     // rows the statement finds, NULLs included; only where a NULL could answer otherwise than
     // the empty text it reads as does the statement run.
@@ -501,15 +581,11 @@ private slots:
         Program program(entries);
         program.folder.exec(QStringLiteral("INSERT INTO data (项目名称) VALUES ('abc null')"));
         clickRefresh();
-        const QStringList columns{QStringLiteral("项目名称"), QStringLiteral("金额"), QStringLiteral("项目备注"),
-                                  QStringLiteral("时间日期")};
+        const QStringList columns{QStringLiteral("项目名称"), QStringLiteral("金额"), QStringLiteral("项目备注")};
         for (const QString& column : columns) {
             for (const QString& keyword : kTrickyKeywords) {
                 const TableReads statements(QStringLiteral(" LIKE "));
-                if (column == QStringLiteral("时间日期"))
-                    FilterEntriesByDate(keyword);
-                else
-                    SearchEntries(column, keyword);
+                SearchEntries(column, keyword);
                 const QList<QStringList> expected = program.folder.query(
                     QStringLiteral("SELECT * FROM data WHERE \"%1\" LIKE '%' || '%2' || '%'")
                         .arg(column, QString(keyword).replace(u'\'', QStringLiteral("''"))));

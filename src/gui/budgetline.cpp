@@ -32,8 +32,8 @@ QString textOf(const QWidget* widget)
 constexpr int kSmallestFont = 9;
 
 // Shows the line in the warning colour when over, in the largest font up to its window's that
-// shows the whole text within the line's place.
-void styleLine(QLabel* label, bool over)
+// shows the whole text within the line's place; false when even the smallest does not.
+bool styleLine(QLabel* label, bool over)
 {
     const QString colour = over ? QStringLiteral("color: %1; ").arg(budget::overColour().name()) : QString();
     const int windowFont = label->parentWidget()->font().pixelSize();
@@ -41,9 +41,16 @@ void styleLine(QLabel* label, bool over)
         const QString style = colour + QStringLiteral("font-size: %1px;").arg(pixels);
         if (label->styleSheet() != style)
             label->setStyleSheet(style);
-        if (pixels == kSmallestFont || label->heightForWidth(label->width()) <= label->height())
-            return;
+        const bool fits = label->heightForWidth(label->width()) <= label->height();
+        if (fits || pixels == kSmallestFont)
+            return fits;
     }
+}
+
+void showText(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
 }
 
 } // namespace
@@ -142,8 +149,11 @@ void BudgetLines::showLine(const Line& line)
                                     fields.storedRow ? fields.storedRow() : std::nullopt, m_budgets,
                                     QDate::currentDate());
         }
-        if (line.label->text() != shown.text)
-            line.label->setText(shown.text);
-        styleLine(line.label, shown.over);
+        showText(line.label, shown.text);
+        // Two lines that even the smallest font cannot show whole give way to the category's alone.
+        if (!styleLine(line.label, shown.over) && shown.alone) {
+            showText(line.label, shown.alone->text);
+            styleLine(line.label, shown.alone->over);
+        }
     });
 }

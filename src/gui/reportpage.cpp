@@ -32,6 +32,14 @@
 #include <algorithm>
 #include <array>
 
+namespace {
+
+// The figures table's width, as designed, and in the budget view, whose names are longer.
+constexpr int kTableWidth = 300;
+constexpr int kBudgetTableWidth = 400;
+
+} // namespace
+
 ReportPage::ReportPage(LedgerService& ledger, QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::ReportPage>())
@@ -43,6 +51,7 @@ ReportPage::ReportPage(LedgerService& ledger, QWidget* parent)
     // The month belongs to the budget view alone.
     ui->monthLabel->hide();
     ui->monthBox->hide();
+    ui->budgetHintLabel->hide();
     ui->viewBox->setAccessibleName(ui->viewLabel->text());
     ui->figuresTable->setAccessibleName(QStringLiteral("统计表"));
     ui->figuresTable->verticalHeader()->hide();
@@ -163,6 +172,10 @@ void ReportPage::redraw()
     const bool budgets = view == ReportView::Budget;
     ui->monthLabel->setVisible(budgets);
     ui->monthBox->setVisible(budgets);
+    ui->budgetHintLabel->setVisible(budgets);
+    // The budget view's names ("合计(有预算的类别)", the family's categories) show whole, and its
+    // four figures keep room beside them.
+    ui->figuresTable->setFixedWidth(budgets ? kBudgetTableWidth : kTableWidth);
     m_budgets->setShown(budgets);
     ui->figuresTable->setEditTriggers(budgets ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                               : QAbstractItemView::NoEditTriggers);
@@ -180,6 +193,9 @@ void ReportPage::redraw()
     } else {
         fillTable(m_report.table(view, year));
     }
+    if (ui->figuresTable->columnCount() > 0)
+        ui->figuresTable->horizontalHeader()->setSectionResizeMode(
+            0, budgets ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
     drawChart(view, year);
     ui->noteLabel->setText(m_report.noteText());
 }

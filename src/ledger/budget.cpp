@@ -13,7 +13,8 @@ namespace budget {
 
 namespace {
 
-const QString kTotal = QStringLiteral("合计");
+// Its words say what it adds up: the category rows that have a budget.
+const QString kTotal = QStringLiteral("合计(有预算的类别)");
 
 QString textOf(std::string_view utf8)
 {
@@ -91,7 +92,7 @@ std::optional<qint64> Row::remaining() const
 {
     if (!monthly)
         return std::nullopt;
-    return *monthly - budgetedSpent;
+    return *monthly - spent;
 }
 
 QList<Row> rows(const LedgerReport& report, int year, int month, const QStringList& categoryList,
@@ -126,7 +127,6 @@ QList<Row> rows(const LedgerReport& report, int year, int month, const QStringLi
             row.spent = *spent;
         if (monthly != budgets.constEnd())
             row.monthly = *monthly;
-        row.budgetedSpent = row.spent;
         categories.append(row);
     }
     std::stable_sort(categories.begin(), categories.end(),
@@ -135,11 +135,12 @@ QList<Row> rows(const LedgerReport& report, int year, int month, const QStringLi
     Row total;
     total.kind = Row::Kind::Total;
     total.category = kTotal;
+    // Only rows with a budget: so each of its columns is the sum of the same column of the rows
+    // it counts, and 剩余 is 每月预算 less 已支出.
     for (const Row& row : categories) {
-        total.spent += row.spent;
         if (row.monthly) {
             total.monthly = total.monthly.value_or(0) + *row.monthly;
-            total.budgetedSpent += row.spent;
+            total.spent += row.spent;
         }
     }
 
@@ -147,14 +148,14 @@ QList<Row> rows(const LedgerReport& report, int year, int month, const QStringLi
     whole.kind = Row::Kind::WholeExpense;
     whole.category = wholeExpense();
     whole.spent = report.months(year)[std::size_t(std::clamp(month, 1, 12) - 1)].expense;
-    whole.budgetedSpent = whole.spent;
     const auto wholeBudget = budgets.constFind(wholeExpense());
     if (wholeBudget != budgets.constEnd())
         whole.monthly = *wholeBudget;
 
+    // 合计 stands right under the rows it adds up; the whole expense is a line of its own.
     QList<Row> all = categories;
-    all.append(whole);
     all.append(total);
+    all.append(whole);
     return all;
 }
 
@@ -166,7 +167,7 @@ ReportTable table(const QList<Row>& rows)
     for (const Row& row : rows) {
         table.rows.append({row.category, optionalText(row.monthly), platform::intText(row.spent),
                            optionalText(row.remaining()),
-                           row.monthly ? shareText(row.budgetedSpent, *row.monthly) : QString()});
+                           row.monthly ? shareText(row.spent, *row.monthly) : QString()});
     }
     return table;
 }
@@ -183,21 +184,48 @@ QString groupedYuan(qint64 value)
     return value < 0 ? u'-' + grouped : grouped;
 }
 
-QString lineText(const YearMonth& month, const QDate& today, const QString& category, qint64 spent,
-                 std::optional<qint64> monthly)
+namespace {
+
+// "已用 1,200 元 / 预算 1,500 元, 剩余 300 元", or the spending alone without a budget.
+QString spendingText(qint64 spent, std::optional<qint64> monthly)
 {
-    if (!monthly && spent == 0)
-        return {};
-    const bool thisMonth = month.year == today.year() && month.month == today.month();
-    const QString when = thisMonth ? QStringLiteral("本月")
-                                   : QString::number(month.year) + u'年' + QString::number(month.month) + u'月';
-    QString text = when + category + QStringLiteral(": 已用 ") + groupedYuan(spent) + QStringLiteral(" 元");
+    QString text = QStringLiteral("已用 ") + groupedYuan(spent) + QStringLiteral(" 元");
     if (!monthly)
         return text;
     text += QStringLiteral(" / 预算 ") + groupedYuan(*monthly) + QStringLiteral(" 元, ");
     if (spent > *monthly)
         return text + QStringLiteral("超出 ") + groupedYuan(spent - *monthly) + QStringLiteral(" 元");
     return text + QStringLiteral("剩余 ") + groupedYuan(*monthly - spent) + QStringLiteral(" 元");
+}
+
+// The same in fewer characters, for two such lines in the line's place: "已用 1,240 / 预算 1,500,
+// 剩余 260 元".
+QString shortSpendingText(qint64 spent, std::optional<qint64> monthly)
+{
+    QString text = QStringLiteral("已用 ") + groupedYuan(spent);
+    if (!monthly)
+        return text + QStringLiteral(" 元");
+    text += QStringLiteral(" / 预算 ") + groupedYuan(*monthly) + QStringLiteral(", ");
+    if (spent > *monthly)
+        return text + QStringLiteral("超出 ") + groupedYuan(spent - *monthly) + QStringLiteral(" 元");
+    return text + QStringLiteral("剩余 ") + groupedYuan(*monthly - spent) + QStringLiteral(" 元");
+}
+
+QString monthName(const YearMonth& month, const QDate& today)
+{
+    const bool thisMonth = month.year == today.year() && month.month == today.month();
+    return thisMonth ? QStringLiteral("本月")
+                     : QString::number(month.year) + u'年' + QString::number(month.month) + u'月';
+}
+
+} // namespace
+
+QString lineText(const YearMonth& month, const QDate& today, const QString& category, qint64 spent,
+                 std::optional<qint64> monthly)
+{
+    if (!monthly && spent == 0)
+        return {};
+    return monthName(month, today) + category + QStringLiteral(": ") + spendingText(spent, monthly);
 }
 
 MonthSpending::MonthSpending(const QLocale& locale)
@@ -233,6 +261,7 @@ void MonthSpending::add(qint64 id, std::string_view category, std::string_view d
         return;
     const std::uint64_t key = keyOf(row.when, categoryIndex(category));
     m_sums[key] += row.amount;
+    m_monthSums[keyOf(row.when, 0)] += row.amount;
     m_rows[id] = {key, row.amount};
 }
 
@@ -242,12 +271,14 @@ void MonthSpending::remove(qint64 id)
     if (counted == m_rows.end())
         return;
     m_sums[counted->second.key] -= counted->second.amount;
+    m_monthSums[counted->second.key & ~std::uint64_t(0xffffffffu)] -= counted->second.amount;
     m_rows.erase(counted);
 }
 
 void MonthSpending::recount(const platform::Database& database)
 {
     m_sums.clear();
+    m_monthSums.clear();
     m_rows.clear();
     const QStringList& columns = ledgerschema::dataColumns();
     // 编号, 项目类别, 时间日期, 支出或收入, 金额.
@@ -282,6 +313,12 @@ qint64 MonthSpending::spent(const YearMonth& month, const QString& category) con
     return sum == m_sums.end() ? 0 : sum->second;
 }
 
+qint64 MonthSpending::spent(const YearMonth& month) const
+{
+    const auto sum = m_monthSums.find(keyOf(month, 0));
+    return sum == m_monthSums.end() ? 0 : sum->second;
+}
+
 std::optional<MonthSpending::Share> MonthSpending::shareOf(qint64 id) const
 {
     const auto counted = m_rows.find(id);
@@ -305,17 +342,37 @@ MonthSpending::Line MonthSpending::line(const Typed& typed, std::optional<qint64
         m_counter.count(viewOf(typed.date.toUtf8()), viewOf(typed.kind.toUtf8()), viewOf(typed.amount.toUtf8()));
     if (!row.when.month)
         return {};
-    qint64 spent = this->spent(row.when, category);
-    if (storedRow) {
-        if (const std::optional<Share> stored = shareOf(*storedRow); stored && stored->month == row.when
-                                                                     && stored->category == category)
-            spent -= stored->amount;
-    }
-    if (row.outcome == RowCounter::Outcome::Counted && row.kind == ledgerrules::Kind::Expense)
-        spent += row.amount;
-    const auto monthly = budgets.constFind(category);
-    const std::optional<qint64> limit = monthly == budgets.constEnd() ? std::nullopt : std::optional<qint64>(*monthly);
-    return {lineText(row.when, today, category, spent, limit), limit && spent > *limit};
+    // The typed entry takes the place of what the edited row stored, in its category and in the
+    // month's whole expense.
+    const std::optional<Share> stored = storedRow ? shareOf(*storedRow) : std::nullopt;
+    const bool storedThisMonth = stored && stored->month == row.when;
+    const bool typedCounts = row.outcome == RowCounter::Outcome::Counted && row.kind == ledgerrules::Kind::Expense;
+    const auto withTyped = [&](qint64 sum, bool storedCounted) {
+        if (storedCounted)
+            sum -= stored->amount;
+        return typedCounts ? sum + row.amount : sum;
+    };
+    const auto budgetOf = [&budgets](const QString& name) {
+        const auto monthly = budgets.constFind(name);
+        return monthly == budgets.constEnd() ? std::nullopt : std::optional<qint64>(*monthly);
+    };
+
+    const qint64 spent = withTyped(this->spent(row.when, category), storedThisMonth && stored->category == category);
+    const std::optional<qint64> limit = budgetOf(category);
+    const QString categoryLine = lineText(row.when, today, category, spent, limit);
+    const bool over = limit && spent > *limit;
+    const std::optional<qint64> wholeLimit = budgetOf(wholeExpense());
+    if (!wholeLimit || category == wholeExpense())
+        return {categoryLine, over, std::nullopt};
+    // With a budget for the whole expense, the month's whole spending shows under the category's,
+    // both in their short form so that the two fit the line's place.
+    const qint64 wholeSpent = withTyped(this->spent(row.when), storedThisMonth);
+    const bool wholeOver = wholeSpent > *wholeLimit;
+    if (categoryLine.isEmpty())
+        return {lineText(row.when, today, wholeExpense(), wholeSpent, wholeLimit), wholeOver, std::nullopt};
+    return {monthName(row.when, today) + category + u' ' + shortSpendingText(spent, limit) + u'\n' + wholeExpense()
+                + u' ' + shortSpendingText(wholeSpent, wholeLimit),
+            over || wholeOver, Line::Alone{categoryLine, over}};
 }
 
 } // namespace budget

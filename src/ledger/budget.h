@@ -53,21 +53,19 @@ struct Row {
     QString category;
     std::optional<qint64> monthly;
     qint64 spent = 0;
-    // What is spent against the budget: the spending itself, and in 合计 the spending of the
-    // categories that have a budget.
-    qint64 budgetedSpent = 0;
 
     // The budget less what is spent against it, negative when over; none without a budget.
     std::optional<qint64> remaining() const;
-    bool over() const { return monthly && budgetedSpent > *monthly; }
+    bool over() const { return monthly && spent > *monthly; }
     // Only a budget of a category or of the whole expense can be set.
     bool editable() const { return kind != Kind::Total; }
 };
 
 // The rows of the month (1 to 12): every category of the family's list, and every category with
-// a budget, that has a budget or an expense in the month, largest spending first; then the whole
-// expense (always, so that its budget can be set); then "合计" with the sums of the category rows:
-// their budgets, their spending and what their budgets have left.
+// a budget, that has a budget or an expense in the month, largest spending first; then
+// "合计(有预算的类别)", the sums of the category rows that have a budget: their budgets, their
+// spending and what their budgets have left; then the whole expense (always, so that its budget
+// can be set).
 QList<Row> rows(const LedgerReport& report, int year, int month, const QStringList& categoryList,
                 const Budgets& budgets);
 
@@ -97,6 +95,8 @@ public:
 
     // The expense of the category in the month, by the reports' rules.
     qint64 spent(const YearMonth& month, const QString& category) const;
+    // The month's whole expense.
+    qint64 spent(const YearMonth& month) const;
 
     // What one stored row counts: its month, category and amount; none for a row that counts as
     // no expense.
@@ -107,8 +107,9 @@ public:
     };
     std::optional<Share> shareOf(qint64 id) const;
 
-    // The editor's line for an entry as typed. On the edit tab `storedRow` is the row being
-    // changed: the typed entry takes the place of what it stored.
+    // The editor's line for an entry as typed, and under it the month's whole expense when it
+    // has a budget. On the edit tab `storedRow` is the row being changed: the typed entry takes
+    // the place of what it stored.
     struct Typed {
         QString category;
         QString date;
@@ -118,6 +119,12 @@ public:
     struct Line {
         QString text;
         bool over = false;
+        // With the whole expense's line: the category's line alone, for a place too small for both.
+        struct Alone {
+            QString text;
+            bool over = false;
+        };
+        std::optional<Alone> alone;
     };
     Line line(const Typed& typed, std::optional<qint64> storedRow, const Budgets& budgets, const QDate& today);
 
@@ -139,6 +146,8 @@ private:
     QHash<QByteArray, int> m_categoryIndex;
     QStringList m_categoryNames;
     std::unordered_map<std::uint64_t, qint64> m_sums;
+    // The same per month (the key's category part 0).
+    std::unordered_map<std::uint64_t, qint64> m_monthSums;
     std::unordered_map<qint64, Counted> m_rows;
 };
 

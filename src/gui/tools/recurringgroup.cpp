@@ -21,6 +21,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -188,19 +189,39 @@ void RecurringGroup::openRuleWindow(const recurring::Rule& rule)
 {
     auto* window = new RuleWindow(rule, categoryList(), [this](const recurring::Rule& r) { saveRule(r); }, this->window());
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // A rule saved with an occurrence already due is offered at once, once its window is gone,
+    // not only at the next start.
+    connect(window, &QDialog::accepted, this, [this] {
+        platform::runGuarded([this] {
+            const bool due = std::exchange(m_savedRuleDue, false);
+            if (due)
+                proposeDue();
+        });
+    });
     window->open();
 }
 
 void RecurringGroup::saveRule(const recurring::Rule& rule)
 {
-    if (rule.id == 0) {
-        const qint64 id = recurring::addRule(m_ledger, rule);
+    qint64 id = rule.id;
+    if (id == 0) {
+        id = recurring::addRule(m_ledger, rule);
         selectRule(id);
         m_host.report(QStringLiteral("已新增定期收支: ") + rule.itemName);
     } else {
         recurring::updateRule(m_ledger, rule);
         m_host.report(QStringLiteral("已修改定期收支: ") + rule.itemName);
     }
+    m_savedRuleDue = savedRuleIsDue(id);
+}
+
+bool RecurringGroup::savedRuleIsDue(qint64 id) const
+{
+    const platform::Database* database = m_ledger.database();
+    if (!database || !database->isOpen())
+        return false;
+    const std::vector<recurring::Occurrence> due = recurring::dueOccurrences(*database, m_today());
+    return std::any_of(due.begin(), due.end(), [id](const recurring::Occurrence& o) { return o.rule.id == id; });
 }
 
 void RecurringGroup::deleteClick()

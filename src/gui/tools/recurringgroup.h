@@ -53,6 +53,8 @@ protected:
 private:
     void openRuleWindow(const recurring::Rule& rule);
     void saveRule(const recurring::Rule& rule);
+    // Whether the rule of this 编号 has an occurrence due today or earlier.
+    bool savedRuleIsDue(qint64 id) const;
     void enter(const std::vector<recurring::Occurrence>& occurrences);
     bool proposalOpen() const;
     const recurring::Rule* selectedRule() const;
@@ -69,4 +71,6 @@ private:
     std::vector<recurring::Rule> m_rules;
     QDate m_checkedDate;
     QPointer<DueWindow> m_dueWindow;
+    // Whether the rule that the rule window just saved has an occurrence due.
+    bool m_savedRuleDue = false;
 };

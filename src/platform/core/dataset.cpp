@@ -70,6 +70,19 @@ void Dataset::setSelectContaining(const QString& table, const QString& column, c
     m_containing = Containing{column, pattern.toStdString()};
 }
 
+void Dataset::setSelectWholeParts(const QString& table, const QString& column, const QString& text)
+{
+    const std::string utf8 = text.toStdString();
+    QStringList alternatives;
+    QStringList patterns;
+    for (const std::string& pattern : WholePartsPattern(utf8).globPatterns()) {
+        alternatives.append(quoteIdentifier(column) + QStringLiteral(" GLOB ?"));
+        patterns.append(QString::fromStdString(pattern));
+    }
+    setSelect(table, u'(' + alternatives.join(QStringLiteral(" OR ")) + u')', patterns);
+    m_containing = Containing{column, utf8, true};
+}
+
 RowWriter& Dataset::writer(const Database& db, std::optional<PlainRowWriter>& plain) const
 {
     if (m_writer)
@@ -444,6 +457,8 @@ std::optional<Dataset::Rows> Dataset::containing(const Rows& whole) const
     const std::string& pattern = m_containing->pattern;
     if (column < 0 || pattern.size() > kLikePatternLimit)
         return std::nullopt;
+    if (m_containing->wholeParts)
+        return wholeParts(whole, column);
     // NULL is never LIKE anything, but reads here as empty text.
     if ((whole.seen.at(std::size_t(column)) & Rows::SeenNull) && likeMatches(pattern, {}))
         return std::nullopt;
@@ -454,6 +469,30 @@ std::optional<Dataset::Rows> Dataset::containing(const Rows& whole) const
     const int count = whole.size();
     for (int row = 0; row < count; ++row) {
         if (like.matches(whole.value(row, column)))
+            chosen.appendStored(whole.rowid(row), whole.record(row));
+    }
+    return chosen;
+}
+
+std::optional<Dataset::Rows> Dataset::wholeParts(const Rows& whole, int column) const
+{
+    const std::string& text = m_containing->pattern;
+    const WholePartsPattern parts(text);
+    // NULL matches no GLOB, but reads here as empty text; the engine reads a pattern only up to a
+    // NUL byte, and refuses a long one.
+    if (text.find('\0') != std::string::npos
+        || ((whole.seen.at(std::size_t(column)) & Rows::SeenNull) && parts.matches({})))
+        return std::nullopt;
+    for (const std::string& glob : parts.globPatterns()) {
+        if (glob.size() > kLikePatternLimit)
+            return std::nullopt;
+    }
+    Rows chosen;
+    chosen.fields = whole.fields;
+    chosen.seen = whole.seen;
+    const int count = whole.size();
+    for (int row = 0; row < count; ++row) {
+        if (parts.matches(whole.value(row, column)))
             chosen.appendStored(whole.rowid(row), whole.record(row));
     }
     return chosen;

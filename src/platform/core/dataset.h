@@ -63,6 +63,10 @@ public:
     // wildcards in `text` included). While the whole table read last still matches the file, the
     // rows are chosen from it in memory, exactly as the statement would choose them.
     void setSelectContaining(const QString& table, const QString& column, const QString& text);
+    // Makes the statement a selection of the rows whose `column` holds `text` as whole parts (see
+    // WholePartsPattern: no number cut in two, every character itself). Chosen in memory as the
+    // rows containing a text are.
+    void setSelectWholeParts(const QString& table, const QString& column, const QString& text);
     // Where the dataset's writes go; without one, each runs alone on the dataset's connection.
     void setWriter(RowWriter* writer) { m_writer = writer; }
 
@@ -242,6 +246,8 @@ private:
     // Rows `whole` of the whole table whose `column` matches `pattern`; none when the engine's
     // answer could differ (a NULL where the pattern matches empty text, a pattern it refuses).
     std::optional<Rows> containing(const Rows& whole) const;
+    // The same for a text found as whole parts in `column`.
+    std::optional<Rows> wholeParts(const Rows& whole, int column) const;
     // The stamp now, when `rows` of a whole-table selection were read at `readStamp` and nothing
     // was written since: the state in which one write of this dataset can be followed in memory.
     std::optional<Database::ChangeStamp> stampInStep(bool wholeTable,
@@ -275,10 +281,12 @@ private:
     QString m_sql;
     QStringList m_params;
     bool m_wholeTable = false; // a selection without a WHERE: every row of the table
-    // For a selection of rows containing a text: the column and the LIKE pattern.
+    // For a selection of rows containing a text: the column and the LIKE pattern, or the text
+    // that must be found there as whole parts.
     struct Containing {
         QString column;
         std::string pattern;
+        bool wholeParts = false;
     };
     std::optional<Containing> m_containing;
 

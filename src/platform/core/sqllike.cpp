@@ -154,4 +154,84 @@ bool LikePattern::matches(std::string_view text) const
     return std::search(text.begin(), text.end(), m_piece->begin(), m_piece->end(), sameLetter) != text.end();
 }
 
+namespace {
+
+bool isDigit(std::uint32_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+WholePartsPattern::WholePartsPattern(std::string text)
+    : m_text(std::move(text))
+{
+    m_ascii = std::all_of(m_text.begin(), m_text.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\0'; });
+    if (!m_ascii) {
+        Cursor pattern = cursor(m_text);
+        for (std::uint32_t c = 0; (c = pattern.read()) != 0;)
+            m_chars.push_back(c);
+    } else {
+        m_chars.assign(m_text.begin(), m_text.end());
+    }
+    m_digitFirst = !m_chars.empty() && isDigit(m_chars.front());
+    m_digitLast = !m_chars.empty() && isDigit(m_chars.back());
+}
+
+bool WholePartsPattern::matches(std::string_view text) const
+{
+    if (m_ascii) {
+        // An ASCII byte is always a character of its own to the engine, and a byte beside it that
+        // is not ASCII belongs to a character that is no digit: the text is searched as bytes.
+        text = text.substr(0, std::min(text.size(), text.find('\0')));
+        const std::size_t length = m_text.size();
+        for (std::size_t at = text.find(m_text); at != std::string_view::npos; at = text.find(m_text, at + 1)) {
+            if (m_digitFirst && at > 0 && isDigit(static_cast<unsigned char>(text[at - 1])))
+                continue;
+            if (m_digitLast && at + length < text.size() && isDigit(static_cast<unsigned char>(text[at + length])))
+                continue;
+            return true;
+        }
+        return false;
+    }
+    std::vector<std::uint32_t> chars;
+    Cursor reader = cursor(text);
+    for (std::uint32_t c = 0; (c = reader.read()) != 0;)
+        chars.push_back(c);
+    const std::size_t length = m_chars.size();
+    for (auto it = std::search(chars.begin(), chars.end(), m_chars.begin(), m_chars.end()); it != chars.end();
+         it = std::search(it + 1, chars.end(), m_chars.begin(), m_chars.end())) {
+        const std::size_t at = std::size_t(it - chars.begin());
+        if (m_digitFirst && at > 0 && isDigit(chars[at - 1]))
+            continue;
+        if (m_digitLast && at + length < chars.size() && isDigit(chars[at + length]))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> WholePartsPattern::globPatterns() const
+{
+    // The text itself, with GLOB's own characters each in a class of one.
+    std::string literal;
+    for (const char c : m_text) {
+        if (c == '*' || c == '?' || c == '[')
+            literal += std::string{'[', c, ']'};
+        else
+            literal += c;
+    }
+    const std::vector<std::string> before = m_digitFirst ? std::vector<std::string>{"", "*[^0-9]"}
+                                                         : std::vector<std::string>{"*"};
+    const std::vector<std::string> after = m_digitLast ? std::vector<std::string>{"", "[^0-9]*"}
+                                                       : std::vector<std::string>{"*"};
+    std::vector<std::string> patterns;
+    for (const std::string& head : before) {
+        for (const std::string& tail : after)
+            patterns.push_back(head + literal + tail);
+    }
+    return patterns;
+}
+
 } // namespace platform

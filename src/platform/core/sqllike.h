@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -25,6 +27,27 @@ private:
     // The piece between the two "%", lowered, when that is the whole pattern.
     std::optional<std::string> m_piece;
     bool m_hasLetters = false;
+};
+
+// A text found in another as whole parts: where the text begins or ends with a digit 0-9, the
+// character beside the place it is found is no digit, so that no number is cut in two ("2026/1"
+// is in "2026/1/5" but not in "2026/12/5"). Every character counts as itself, case included; the
+// other text ends at its first NUL byte, as the engine reads it. For rows kept in memory, answering
+// as the statement's GLOB patterns do.
+class WholePartsPattern {
+public:
+    explicit WholePartsPattern(std::string text);
+    bool matches(std::string_view text) const;
+    // GLOB patterns of which a text matches one exactly when it matches here.
+    std::vector<std::string> globPatterns() const;
+
+private:
+    std::string m_text;
+    bool m_ascii = true;
+    bool m_digitFirst = false;
+    bool m_digitLast = false;
+    // The text's characters as the engine reads them, when it is not plain ASCII.
+    std::vector<std::uint32_t> m_chars;
 };
 
 // The longest pattern, in bytes, that the engine accepts by default; a longer one fails there.
