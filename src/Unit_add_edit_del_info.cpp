@@ -8,12 +8,12 @@
 #include "Unit_mokuai.h"
 #include "UnitaddeditdelXMLB.h"
 
-#include "ledgerrules.h"
+#include "ledger/ledgerrules.h"
 
-#include "platform/accessiblerole.h"
-#include "platform/convert.h"
-#include "platform/dialogs.h"
-#include "platform/handler.h"
+#include "platform/core/convert.h"
+#include "platform/widgets/accessiblerole.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/handler.h"
 
 #include <QScopeGuard>
 

@@ -8,8 +8,6 @@
 #include "Unit_add_edit_del_info.h"
 #include "Unit_del_trueorfalse.h"
 #include "Unit_mokuai.h"
-#include "ui_Unit1.h"
-#include "ui_Unit_add_edit_del_info.h"
 #include "windowset.h"
 
 #include "platform/core/convert.h"
