@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QByteArray payload = input.mid(1);
         int asked = 0;
         const importtable::PasswordPrompt prompt = wrongThenRight(&asked);
-        const QByteArray archive = filemaker::zip({{QStringLiteral("bill.csv"), payload, {}, 0}}, encryption, kPassword, filemaker::Packing::Store);
+        const QByteArray archive = filemaker::zip({{QStringLiteral("bill.csv"), payload, {}, 0}}, encryption, kPassword, filemaker::Packing::Store, true);
         Read zipped = readAs(QStringLiteral("a.zip"), archive, prompt);
         check(asked >= 1 && !zipped.cancelled);
         if (passedWrong(zipped))

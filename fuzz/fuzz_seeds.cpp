@@ -1,4 +1,5 @@
-// Writes the seed inputs of the fuzz targets into FOLDER/import, FOLDER/xlsx and FOLDER/zip. For
+// Writes the seed inputs of the fuzz targets into FOLDER/import, FOLDER/xlsx, FOLDER/zip,
+// FOLDER/textfile and FOLDER/csvroundtrip (the bills' text and ZIPs as bytes for those two). For
 // fuzz_import: the services' bills as files (mode 0; Alipay's 2024, July 2026 and 2021-2023 app
 // layouts, WeChat's CSV and workbook, the ledger's own CSV), AES ZIPs of libzip and, where the 7z
 // program is installed, AE-2 ZIPs of 7-Zip (stored and deflated), a workbook as its parts (mode 1)
@@ -23,7 +24,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir top(QString::fromLocal8Bit(argv[1]));
-    for (const char* target : {"import", "xlsx", "zip"})
+    for (const char* target : {"import", "xlsx", "zip", "textfile", "csvroundtrip"})
         QDir().mkpath(top.filePath(QString::fromLatin1(target)));
     bool failed = false;
     const auto write = [&](const char* target, const char* name, const QByteArray& bytes) {
@@ -77,6 +78,15 @@ int main(int argc, char** argv)
     import("zipcrypto-wechat-csv", 2, QByteArray(1, '\0') + wechatCsv);
     import("aes-alipay", 2, QByteArray(1, '\1') + alipay);
     import("aes-alipay-2021", 2, QByteArray(1, '\1') + alipay2021);
+
+    // fuzz_textfile and fuzz_csvroundtrip read any bytes: the bills as text, and a ZIP.
+    for (const char* target : {"textfile", "csvroundtrip"}) {
+        write(target, "alipay-2021-app", alipay2021);
+        write(target, "wechat-csv", wechatCsv);
+        write(target, "ledger-csv", ledgerCsv);
+        write(target, "alipay-2021-zip-ae2",
+              filemaker::withoutAesCrc(filemaker::zip({{kAlipayCsv, alipay2021, {}, 0}}, filemaker::Encryption::Aes256, kPassword)));
+    }
 
     // fuzz_zip: the choice byte (encryption, packing, AES form), the count and damages, the entries.
     const auto zipSeed = [&](const char* name, int choice, const QByteArray& entry) {

@@ -3,7 +3,8 @@
 // libzip writes it, with its CRC; AE-2 with CRC 0 as 7-Zip and the Java libraries write it; AE-1),
 // then bytes of the archive to damage. Every entry is read with a wrong password, then the right
 // one. An undamaged archive must give each entry back exactly, a wrong password must be refused
-// (or, when it passed the entry's own check, end as damage), and a damaged archive must give each
+// (or, when it passed the entry's own check, end as damage or read an empty entry as the empty
+// entry it is), and a damaged archive must give each
 // entry back exactly or be refused with a message: never other bytes. The first byte's top bit
 // instead reads the rest as an archive as it stands (the seeds' 7-Zip ZIPs): it must read the same
 // twice.
@@ -128,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // data): AE-1, which must carry the CRC, is made only of archives without such an entry.
     const bool shortEntry = std::any_of(files.begin(), files.end(),
                                         [](const filemaker::ZipFile& file) { return !file.bytes.isEmpty() && file.bytes.size() < 20; });
-    QByteArray archive = filemaker::zip(files, encryption, kPassword, packing);
+    QByteArray archive = filemaker::zip(files, encryption, kPassword, packing, true);
     if (encryption == filemaker::Encryption::Aes256 && aesForm == 1)
         archive = filemaker::withoutAesCrc(archive);
     if (encryption == filemaker::Encryption::Aes256 && aesForm == 2 && !shortEntry)
@@ -150,7 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (encryption == filemaker::Encryption::None)
                 check(wrong.read && wrong.bytes == files.at(i).bytes);
             else
-                check(wrong.wrongPassword || passedWrong(wrong));
+                // A wrong password that passed the check reads an empty entry right: there is
+                // nothing to get wrong. Anything else it reads is refused.
+                check(wrong.wrongPassword || passedWrong(wrong) || (wrong.read && wrong.bytes == files.at(i).bytes));
             check(right.read && right.bytes == files.at(i).bytes);
             continue;
         }

@@ -25,10 +25,16 @@ namespace {
 
 // The one reading of CSV text. Without `Build` it only counts the cells, allocating nothing, so
 // that a table past the limit is refused before it costs any memory.
+struct Counts {
+    qint64 cells = 0;
+    qint64 records = 0;
+};
+
 template <bool Build>
-qint64 scan(QStringView text, QChar separator, Table& table)
+Counts scan(QStringView text, QChar separator, Table& table)
 {
     qint64 cells = 0;
+    qint64 records = 0;
     qint64 recordCells = 0; // of the record not yet ended
     QStringList record;
     QString field;
@@ -38,7 +44,7 @@ qint64 scan(QStringView text, QChar separator, Table& table)
     bool quoted = false;    // inside a quoted field
     bool fieldOpen = false; // something of the current record has been read
 
-    const auto append = [&field](QStringView part) {
+    const auto append = [&](QStringView part) {
         if constexpr (Build)
             appendCapped(field, part);
     };
@@ -53,6 +59,7 @@ qint64 scan(QStringView text, QChar separator, Table& table)
     const auto endRecord = [&] {
         endField();
         recordCells = 0;
+        ++records;
         if constexpr (Build) {
             table.records.push_back(std::move(record));
             table.lines.push_back(recordLine);
@@ -118,11 +125,11 @@ qint64 scan(QStringView text, QChar separator, Table& table)
     if (quoted) {
         // The record the quote opened in is not kept.
         table.error = QStringLiteral("第 %1 行的引号没有结束").arg(fieldLine);
-        return cells - recordCells;
+        return {cells - recordCells, records};
     }
     if (fieldOpen)
         endRecord();
-    return cells;
+    return {cells, records};
 }
 
 } // namespace
@@ -130,14 +137,18 @@ qint64 scan(QStringView text, QChar separator, Table& table)
 Table parse(QStringView text, QChar separator)
 {
     Table table;
-    if (scan<false>(text, separator, table) > kLargestCellCount) {
+    const Counts counts = scan<false>(text, separator, table);
+    if (counts.cells > kLargestCellCount) {
         // Every cell costs far more memory than its characters: refused before any is made.
         table = Table();
         table.error = tooManyCellsText();
         table.tooManyCells = true;
         return table;
     }
+    // The lists are made at their size at once: no doubling past it, no copying on the way.
     table = Table();
+    table.records.reserve(std::size_t(counts.records));
+    table.lines.reserve(std::size_t(counts.records));
     scan<true>(text, separator, table);
     return table;
 }
@@ -145,7 +156,7 @@ Table parse(QStringView text, QChar separator)
 qint64 cellCount(QStringView text, QChar separator)
 {
     Table unused;
-    return scan<false>(text, separator, unused);
+    return scan<false>(text, separator, unused).cells;
 }
 
 QStringView firstLine(QStringView text)

@@ -4,7 +4,6 @@
 #include "platform/textfile.h"
 
 #include <QCryptographicHash>
-#include <QMessageAuthenticationCode>
 
 #include <zip.h>
 
@@ -97,27 +96,72 @@ std::optional<QByteArrayView> extraField(const Reader& in, quint64 at, quint64 s
     return std::nullopt;
 }
 
+// HMAC-SHA1 (RFC 2104) of one key over many short messages, each computed without allocating:
+// PBKDF2 runs it thousands of times for one entry.
+class HmacSha1 {
+public:
+    explicit HmacSha1(QByteArrayView key)
+    {
+        QByteArray block = key.size() > 64 ? QCryptographicHash::hash(key, QCryptographicHash::Sha1) : key.toByteArray();
+        block.resize(64, '\0');
+        m_inner = block;
+        m_outer = block;
+        for (qsizetype i = 0; i < 64; ++i) {
+            m_inner[i] = char(m_inner[i] ^ 0x36);
+            m_outer[i] = char(m_outer[i] ^ 0x5c);
+        }
+        block.fill('\0');
+    }
+    ~HmacSha1()
+    {
+        m_inner.fill('\0');
+        m_outer.fill('\0');
+    }
+    HmacSha1(const HmacSha1&) = delete;
+    HmacSha1& operator=(const HmacSha1&) = delete;
+
+    // The code of the message given in two parts; valid until the next call.
+    QByteArrayView code(QByteArrayView first, QByteArrayView second = {})
+    {
+        m_innerHash.reset();
+        m_innerHash.addData(m_inner);
+        m_innerHash.addData(first);
+        m_innerHash.addData(second);
+        m_outerHash.reset();
+        m_outerHash.addData(m_outer);
+        m_outerHash.addData(m_innerHash.resultView());
+        return m_outerHash.resultView();
+    }
+
+private:
+    QByteArray m_inner;
+    QByteArray m_outer;
+    QCryptographicHash m_innerHash{QCryptographicHash::Sha1};
+    QCryptographicHash m_outerHash{QCryptographicHash::Sha1};
+};
+
 // PBKDF2 (RFC 8018) with HMAC-SHA1, as WinZip AES derives its keys: `size` bytes.
 QByteArray pbkdf2Sha1(const QByteArray& password, QByteArrayView salt, int iterations, int size)
 {
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha1, password);
+    HmacSha1 mac(password);
     QByteArray key;
     for (quint32 block = 1; key.size() < size; ++block) {
-        QByteArray u = salt.toByteArray();
-        for (int shift = 24; shift >= 0; shift -= 8)
-            u.append(char(block >> shift & 0xFF));
-        mac.reset();
-        mac.addData(u);
-        u = mac.result();
-        QByteArray t = u;
+        const char index[4] = {char(block >> 24), char(block >> 16 & 0xFF), char(block >> 8 & 0xFF), char(block & 0xFF)};
+        char u[20];
+        char t[20];
+        QByteArrayView next = mac.code(salt, QByteArrayView(index, 4));
+        std::copy(next.begin(), next.end(), u);
+        std::copy(next.begin(), next.end(), t);
         for (int i = 1; i < iterations; ++i) {
-            mac.reset();
-            mac.addData(u);
-            u = mac.result();
-            for (qsizetype j = 0; j < t.size(); ++j)
+            next = mac.code(QByteArrayView(u, 20));
+            for (int j = 0; j < 20; ++j) {
+                u[j] = next[j];
                 t[j] = char(t[j] ^ u[j]);
+            }
         }
-        key += t;
+        key.append(t, 20);
+        std::fill(std::begin(u), std::end(u), '\0');
+        std::fill(std::begin(t), std::end(t), '\0');
     }
     key.truncate(size);
     return key;
@@ -385,10 +429,8 @@ bool ZipArchive::authentic(const AesFields& fields, const QByteArray& password)
     QByteArray keys = pbkdf2Sha1(password, fields.data.first(saltSize), 1000, 2 * keySize + 2);
     bool right = fields.data.sliced(saltSize, 2) == QByteArrayView(keys).sliced(2 * keySize, 2);
     if (right) {
-        QMessageAuthenticationCode mac(QCryptographicHash::Sha1, keys.sliced(keySize, keySize));
-        const QByteArrayView encrypted = fields.data.sliced(saltSize + 2, dataSize);
-        mac.addData(encrypted.data(), encrypted.size());
-        right = mac.result().first(10) == fields.data.last(10);
+        HmacSha1 mac(QByteArrayView(keys).sliced(keySize, keySize));
+        right = mac.code(fields.data.sliced(saltSize + 2, dataSize)).first(10) == fields.data.last(10);
     }
     keys.fill('\0');
     return right;

@@ -168,12 +168,12 @@ QByteArray zipOnce(const QList<ZipFile>& files, Encryption encryption, const QBy
 
 } // namespace
 
-QByteArray zip(const QList<ZipFile>& files, Encryption encryption, const QByteArray& password, Packing packing)
+QByteArray zip(const QList<ZipFile>& files, Encryption encryption, const QByteArray& password, Packing packing, bool anyHeader)
 {
     QByteArray archive = zipOnce(files, encryption, password, packing);
     // The salt and header bytes are random: made again until no wrong password of the tests opens
     // an entry, so that a test of a wrong password never depends on chance.
-    for (int tries = 0; encryption != Encryption::None && tries < 64 && wrongPasswordPasses(archive); ++tries)
+    for (int tries = 0; encryption != Encryption::None && !anyHeader && tries < 64 && wrongPasswordPasses(archive); ++tries)
         archive = zipOnce(files, encryption, password, packing);
     return archive;
 }

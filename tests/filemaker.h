@@ -28,11 +28,12 @@ enum class Packing { Deflate, Store };
 inline const char* const kWrongPasswords[] = {"000000", "123456", "1234567"};
 
 // The files as one ZIP archive, each entry encrypted with `password` unless None, deflated or
-// stored as they are. An encrypted archive never opens with one of kWrongPasswords: its random
-// header lets a wrong password past its check once in 256 (ZipCrypto) or 65,536 (AES) archives,
-// and such an archive is made again. Throws std::runtime_error when libzip refuses.
+// stored as they are. An encrypted archive never opens with one of kWrongPasswords, unless
+// `anyHeader` (the fuzzers, which take that chance into account and not the time of trying): its
+// random header lets a wrong password past its check once in 256 (ZipCrypto) or 65,536 (AES)
+// archives, and such an archive is made again. Throws std::runtime_error when libzip refuses.
 QByteArray zip(const QList<ZipFile>& files, Encryption encryption = Encryption::None, const QByteArray& password = {},
-               Packing packing = Packing::Deflate);
+               Packing packing = Packing::Deflate, bool anyHeader = false);
 
 // The same archive with every WinZip AES entry marked as version `version` (1: AE-1, whose header
 // keeps the data's CRC; 2: AE-2). libzip writes AE-2, with the CRC, except for entries under 20
