@@ -51,7 +51,8 @@ public:
     QByteArray read(const ZipArchive& archive, const ZipArchive::Entry& entry)
     {
         QByteArray out;
-        if (!entry.encrypted || !m_password.isEmpty()) {
+        // An encryption no password reads is refused at once, without asking.
+        if (!entry.encrypted || entry.unknownEncryption || !m_password.isEmpty()) {
             if (archive.read(entry, out, m_password) == ZipArchive::Outcome::Read)
                 return counted(archive, std::move(out));
         }

@@ -204,6 +204,7 @@ ZipArchive::ZipArchive(QByteArray bytes, QString archiveName, qint64 largestEntr
         entry.name = platform::decodeForeignText(QByteArray(stat.name));
         entry.encrypted = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
         entry.aes = entry.encrypted && isAes(stat.encryption_method);
+        entry.unknownEncryption = entry.encrypted && !zip_encryption_method_supported(stat.encryption_method, 0);
         if (stat.valid & ZIP_STAT_CRC)
             entry.crc = stat.crc;
         entry.rawName = QByteArray(stat.name);
@@ -243,10 +244,14 @@ const ZipArchive::Entry* ZipArchive::find(const QString& name) const
 ZipArchive::Outcome ZipArchive::read(const Entry& entry, QByteArray& out, const QByteArray& password) const
 {
     out.clear();
+    const QString where = m_name + u'/' + entry.name;
+    // No password reads it. libzip 1.7.3 would refuse it only after it built half a reader, which
+    // it then loses.
+    if (entry.unknownEncryption)
+        throw refused(where, QStringLiteral("不支持这种加密方式"));
     // libzip takes an empty password for a wrong call, not for a wrong password.
     if (entry.encrypted && password.isEmpty())
         return Outcome::WrongPassword;
-    const QString where = m_name + u'/' + entry.name;
     // The password lives in libzip's reader of this one entry, and goes with it.
     std::unique_ptr<zip_file_t, FileCloser> file(
         entry.encrypted ? zip_fopen_index_encrypted(m_zip, zip_uint64_t(entry.index), 0, password.constData())

@@ -27,6 +27,8 @@ public:
         qint64 size = 0;
         // WinZip AES (AE-1 or AE-2, 128 to 256 bits), rather than ZipCrypto.
         bool aes = false;
+        // An encryption libzip cannot read (PKWARE's strong encryption, an unknown method).
+        bool unknownEncryption = false;
         // The CRC-32 its header holds: 0 for an AE-2 entry, whose authentication code protects it.
         quint32 crc = 0;
         // The name as stored, to find the entry again in the archive's own directory.
@@ -53,7 +55,8 @@ public:
 
     enum class Outcome { Read, WrongPassword };
     // Reads one entry whole into `out`. An encrypted entry needs its password (ZipCrypto or AES),
-    // and a password refused at once gives WrongPassword. Throws platform::Error for a damaged
+    // and a password refused at once gives WrongPassword; an encryption libzip cannot read is
+    // refused whatever the password ("不支持这种加密方式"). Throws platform::Error for a damaged
     // entry, a method libzip cannot read, or an entry that unpacks to more than the limit, whatever
     // its header says. An AES entry that opened has the right password, so any fault after that is
     // damage ("压缩包已损坏"), and its authentication code (HMAC-SHA1) is checked here too; a

@@ -293,6 +293,12 @@ private slots:
         for (qsizetype i = data + 10; i < data + 26; ++i)
             damaged[i] = char(damaged.at(i) ^ 0x5a);
         QTest::newRow("damaged data") << damaged << u"不能导入: “a.zip/"_s + kAlipayCsv + u"”: 压缩包已损坏"_s;
+        // PKWARE's strong encryption, which libzip cannot read: refused without asking (and
+        // without the reader libzip 1.7.3 half builds and loses, which fuzz_zip found).
+        QByteArray strong = filemaker::zip({{kAlipayCsv, bill, {}, 0}}, Encryption::ZipCrypto, kPassword);
+        const qsizetype central = strong.indexOf("PK\x01\x02");
+        strong[central + 8] = char(strong.at(central + 8) | 0x40);
+        QTest::newRow("strong encryption") << strong << u"不能导入: “a.zip/"_s + kAlipayCsv + u"”: 不支持这种加密方式"_s;
         QTest::newRow("encrypted, no one to ask")
             << filemaker::zip({{kAlipayCsv, bill, {}, 0}}, Encryption::Aes256, kPassword)
             << u"不能导入: “a.zip”: 文件已加密"_s;
