@@ -1,6 +1,6 @@
 // Any bytes may be chosen for import: reading them as a file of any kind (CSV, a bill, a ZIP, a
 // workbook) must never crash, hang or half-read. The first byte picks how the rest is offered:
-//   0: as the file itself;
+//   0: as the file itself; a password asked for is answered wrong, then with the seeds' password;
 //   1: as the parts of a workbook (sheet, shared strings, styles, workbook, relationships, split at
 //      NUL bytes), packed into an .xlsx, so that the sheet reader meets every XML the input holds;
 //   2: as the one entry of a password ZIP (byte two: AES-256 or ZipCrypto), opened after one wrong
@@ -35,8 +35,34 @@ const QByteArray kPassword = QByteArrayLiteral("731942");
 struct Read {
     bool refused = false;
     bool cancelled = false;
+    QString message;
     std::vector<importtable::Table> tables;
 };
+
+// A wrong password that passed the entry's own check (one in 256 for ZipCrypto, one in 65,536 for
+// AES) ends the reading as damage does.
+bool passedWrong(const Read& read)
+{
+    return read.refused
+           && (read.message.endsWith(QStringLiteral("密码不正确或压缩包已损坏"))
+               || read.message.endsWith(QStringLiteral("压缩包已损坏")));
+}
+
+// Answers a wrong password, then the right one.
+importtable::PasswordPrompt wrongThenRight(int* asked)
+{
+    return [asked](const QString&, const std::function<bool(const QByteArray&)>& tryPassword) {
+        if (asked)
+            ++*asked;
+        return tryPassword(QByteArrayLiteral("000000")) || tryPassword(kPassword);
+    };
+}
+
+// Answers the right password at once.
+bool rightAtOnce(const QString&, const std::function<bool(const QByteArray&)>& tryPassword)
+{
+    return tryPassword(kPassword);
+}
 
 Read readAs(const QString& name, const QByteArray& bytes, const importtable::PasswordPrompt& prompt)
 {
@@ -50,6 +76,7 @@ Read readAs(const QString& name, const QByteArray& bytes, const importtable::Pas
     } catch (const platform::Error& e) {
         check(e.message().startsWith(QStringLiteral("不能导入: ")));
         read.refused = true;
+        read.message = e.message();
     }
     return read;
 }
@@ -61,7 +88,8 @@ bool sameCells(const std::vector<importtable::Table>& a, const std::vector<impor
     for (std::size_t i = 0; i < a.size(); ++i) {
         const csv::Table& x = a[i].cells;
         const csv::Table& y = b[i].cells;
-        if (x.records != y.records || x.lines != y.lines || x.error != y.error || a[i].fromWorkbook != b[i].fromWorkbook)
+        if (x.records != y.records || x.lines != y.lines || x.error != y.error || a[i].fromWorkbook != b[i].fromWorkbook
+            || x.date1904 != y.date1904 || a[i].head != b[i].head)
             return false;
     }
     return true;
@@ -132,13 +160,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto encryption = (input.at(0) & 7) == 1 ? filemaker::Encryption::Aes256 : filemaker::Encryption::ZipCrypto;
         const QByteArray payload = input.mid(1);
         int asked = 0;
-        const importtable::PasswordPrompt prompt = [&asked](const QString&, const std::function<bool(const QByteArray&)>& tryPassword) {
-            ++asked;
-            return tryPassword(QByteArrayLiteral("000000")) || tryPassword(kPassword);
-        };
-        const Read zipped = readAs(QStringLiteral("a.zip"), filemaker::zip({{QStringLiteral("bill.csv"), payload, {}, 0}}, encryption, kPassword, filemaker::Packing::Store), prompt);
-        const Read plain = readAs(QStringLiteral("bill.csv"), payload, prompt);
+        const importtable::PasswordPrompt prompt = wrongThenRight(&asked);
+        const QByteArray archive = filemaker::zip({{QStringLiteral("bill.csv"), payload, {}, 0}}, encryption, kPassword, filemaker::Packing::Store, true);
+        Read zipped = readAs(QStringLiteral("a.zip"), archive, prompt);
         check(asked >= 1 && !zipped.cancelled);
+        if (passedWrong(zipped))
+            zipped = readAs(QStringLiteral("a.zip"), archive, rightAtOnce);
+        const Read plain = readAs(QStringLiteral("bill.csv"), payload, prompt);
         // A ZIP inside a ZIP is read as a workbook only, so only other payloads compare.
         if (!payload.startsWith("PK")) {
             check(!plain.cancelled && zipped.refused == plain.refused);
@@ -149,10 +177,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const QByteArray file = mode == 1 ? workbookOf(input) : input;
-    // No one answers: an encrypted entry is refused or the question cancelled, never guessed.
-    const importtable::PasswordPrompt cancel = [](const QString&, const std::function<bool(const QByteArray&)>&) { return false; };
-    Read first = readAs(QStringLiteral("a.xlsx"), file, cancel);
-    const Read again = readAs(QStringLiteral("a.xlsx"), file, cancel);
+    // An encrypted entry (the seeds' AE-2 ZIPs of 7-Zip) is asked for: a wrong password first, then
+    // the right one. The same file read again reads the same.
+    Read first = readAs(QStringLiteral("a.xlsx"), file, wrongThenRight(nullptr));
+    const Read again = readAs(QStringLiteral("a.xlsx"), file, rightAtOnce);
+    if (passedWrong(first) && !passedWrong(again))
+        first = readAs(QStringLiteral("a.xlsx"), file, rightAtOnce);
     check(first.refused == again.refused && first.cancelled == again.cancelled && sameCells(first.tables, again.tables));
     if (!first.refused && !first.cancelled)
         importRows(std::move(first.tables));

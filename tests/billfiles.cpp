@@ -100,6 +100,67 @@ QStringList alipayLines(const QString& company, bool july2026)
                         u"2026-03-10 08:00:00,转账红包,张三,/,转账,收入,100.00,余额,交易成功,2026031022003\t,,,"_s});
 }
 
+QString alipay2021Row(const QString& kind, const QString& counterparty, const QString& goods, const QString& method,
+                      const QString& amount, const QString& status, const QString& category, const QString& order,
+                      const QString& time)
+{
+    return QStringList{kind + u"    "_s, counterparty + u"  "_s, u"/ "_s, goods + u' ', method + u' ', amount + u"  "_s,
+                       status + u' ', category + u' ', order + u"\t "_s, (order.isEmpty() ? QString() : u'T' + order + u'\t'),
+                       time + u' ', QString()}
+        .join(u',');
+}
+
+QStringList alipay2021May()
+{
+    return {alipay2021Row(u"支出"_s, u"示例面馆"_s, u"牛肉面"_s, u"花呗"_s, u"12.50"_s, u"交易成功"_s, u"餐饮美食"_s,
+                          u"2022050322001"_s, u"2022-05-03 12:30:45"_s),
+            alipay2021Row(u"其他"_s, u"余额宝"_s, u"余额宝-自动转入"_s, u"余额"_s, u"500.00"_s, u"交易成功"_s, u"投资理财"_s,
+                          u"2022050422002"_s, u"2022-05-04 09:00:00"_s),
+            alipay2021Row(u"支出"_s, u"示例商店"_s, u"雨伞"_s, u"余额"_s, u"45.00"_s, u"交易关闭"_s, u"日用百货"_s,
+                          u"2022050522003"_s, u"2022-05-05 10:00:00"_s),
+            alipay2021Row(u"其他"_s, u"示例商店"_s, u"退款-雨伞"_s, u"余额"_s, u"45.00"_s, u"退款成功"_s, u"退款"_s,
+                          u"2022050522003_1"_s, u"2022-05-06 11:00:00"_s),
+            alipay2021Row(u"支出"_s, u"示例书店"_s, u"图书"_s, u""_s, u"30.00"_s, u"交易关闭"_s, u"文化休闲"_s,
+                          u"2022050722005"_s, u"2022-05-07 08:00:00"_s),
+            alipay2021Row(u"收入"_s, u"张三"_s, u"转账"_s, u"余额"_s, u"100.00"_s, u"交易成功"_s, u"转账红包"_s,
+                          u"2022050822006"_s, u"2022-05-08 20:00:00"_s)};
+}
+
+QStringList alipay2021Lines(const QStringList& rows)
+{
+    const QString dashes(84, u'-');
+    QStringList lines{
+        u"------------------------支付宝（中国）网络技术有限公司  电子客户回单------------------------"_s,
+        u"收/支          ,交易对方            ,对方账号            ,商品说明            ,收/付款方式     ,金额          ,"
+        u"交易状态        ,交易分类        ,交易订单号          ,商家订单号           ,交易时间            ,"_s,
+    };
+    lines += rows;
+    lines += QStringList{
+        dashes,
+        u"导出信息："_s,
+        u"姓名：测试用户"_s,
+        u"支付宝账户：tester@example.com"_s,
+        u"起始时间：[2022-05-01 00:00:00]    终止时间：[2022-05-31 23:59:59]"_s,
+        u"导出交易类型：[全部]"_s,
+        u"导出时间：[2022-06-01 10:00:00]"_s,
+        u"共6笔记录"_s,
+        u"收入：1笔 100.00元"_s,
+        u"支出：3笔 87.50元"_s,
+        u"其他：2笔 545.00元"_s,
+        QString(),
+        u"特别提示："_s,
+        u"1.本回单内容可表明支付宝受理了相关交易申请，不代表交易成功；"_s,
+        u"2.支付宝快捷支付等非余额支付方式可能既产生支付宝交易也同步产生银行交易，请勿重复记账；"_s,
+        u"3.本回单如经任何涂改，均立即失去效力；"_s,
+        u"4.充值提现、账户转存等不计入收入或者支出，记为其他类；"_s,
+        u"5.因统计逻辑不同, 明细金额直接累加后, 可能和上方统计金额不一致；"_s,
+        u"6.禁止将本回单用于非法用途；"_s,
+        u"7.本明细仅展示当前账单中的交易，不包括已删除的记录；"_s,
+        u"8.本明细仅供个人对账使用。"_s,
+    };
+    return lines;
+}
+
 QByteArray gbk(const QStringList& lines)
 {
     return platform::encodeTextLines(lines, platform::TextEncoding::Ansi);

@@ -41,6 +41,19 @@ QStringList alipayLines(const QString& company, bool july2026, const QStringList
 inline const QString kAlipay2024 = QStringLiteral("支付宝（中国）网络技术有限公司");
 inline const QString kAlipay2025 = QStringLiteral("支付宝支付科技有限公司");
 
+// Alipay's app export of mid-2021 to early 2023: the company's line between dashes, the header
+// with 收/支 first and the time last (cells padded with blanks), these rows, a line of dashes, then
+// the export information (姓名, 支付宝账户, the period, the counts and the 收入/支出/其他 sums) and
+// eight numbered notes, one with commas.
+QStringList alipay2021Lines(const QStringList& rows);
+// A row of it, padded as Alipay pads it, the order numbers ending in a tab.
+QString alipay2021Row(const QString& kind, const QString& counterparty, const QString& goods, const QString& method,
+                      const QString& amount, const QString& status, const QString& category, const QString& order,
+                      const QString& time);
+// Six rows of May 2022: 示例面馆 12.50; a transfer into 余额宝 (其他); 雨伞 45.00 refunded in full (the
+// payment 交易关闭, the refund 其他 退款成功); an order closed unpaid; 张三's 100.00.
+QStringList alipay2021May();
+
 // Lines in code page 936 with CRLF, as Alipay writes them.
 QByteArray gbk(const QStringList& lines);
 

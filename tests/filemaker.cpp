@@ -1,7 +1,12 @@
 #include "filemaker.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHash>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QXmlStreamWriter>
 
 #include <zip.h>
@@ -23,6 +28,9 @@ using namespace Qt::StringLiterals;
 {
     throw std::runtime_error(std::string(what) + ": " + (error ? zip_error_strerror(error) : "libzip"));
 }
+
+// 2026-03-01 00:00:00 UTC: the time of every entry whose source has none of its own.
+constexpr time_t kMadeAt = 1772323200;
 
 // A source of `size` zero bytes, made as they are read.
 struct Zeros {
@@ -50,7 +58,9 @@ zip_int64_t zerosCallback(void* state, void* data, zip_uint64_t length, zip_sour
         auto* stat = static_cast<zip_stat_t*>(data);
         zip_stat_init(stat);
         stat->size = zeros->size;
-        stat->valid |= ZIP_STAT_SIZE;
+        // Without a time libzip writes a ZipCrypto check byte that no password matches.
+        stat->mtime = kMadeAt;
+        stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
         return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:
@@ -124,7 +134,53 @@ int styleIndex(Style style)
 
 } // namespace
 
-QByteArray zip(const QList<ZipFile>& files, Encryption encryption, const QByteArray& password, Packing packing)
+namespace {
+
+// True when one of the wrong passwords the tests type passes the check of an entry's encryption
+// header (ZipCrypto's one byte, AES's two), as it does by chance once in 256 or 65,536 archives.
+bool wrongPasswordPasses(const QByteArray& archive)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &error);
+    zip_t* opened = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (!opened) {
+        if (source)
+            zip_source_free(source);
+        zip_error_fini(&error);
+        return false;
+    }
+    bool passes = false;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(opened, 0) && !passes; ++i) {
+        for (const char* wrong : kWrongPasswords) {
+            if (zip_file_t* file = zip_fopen_index_encrypted(opened, zip_uint64_t(i), 0, wrong)) {
+                zip_fclose(file);
+                passes = true;
+            }
+        }
+    }
+    zip_discard(opened);
+    zip_error_fini(&error);
+    return passes;
+}
+
+QByteArray zipOnce(const QList<ZipFile>& files, Encryption encryption, const QByteArray& password, Packing packing);
+
+} // namespace
+
+QByteArray zip(const QList<ZipFile>& files, Encryption encryption, const QByteArray& password, Packing packing, bool anyHeader)
+{
+    QByteArray archive = zipOnce(files, encryption, password, packing);
+    // The salt and header bytes are random: made again until no wrong password of the tests opens
+    // an entry, so that a test of a wrong password never depends on chance.
+    for (int tries = 0; encryption != Encryption::None && !anyHeader && tries < 64 && wrongPasswordPasses(archive); ++tries)
+        archive = zipOnce(files, encryption, password, packing);
+    return archive;
+}
+
+namespace {
+
+QByteArray zipOnce(const QList<ZipFile>& files, Encryption encryption, const QByteArray& password, Packing packing)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -187,6 +243,128 @@ QByteArray zip(const QList<ZipFile>& files, Encryption encryption, const QByteAr
         throw std::runtime_error("the written archive could not be read back");
     return bytes;
 }
+
+} // namespace
+
+QByteArray withAesVersion(QByteArray zip, int version)
+{
+    // The AES extra field: id 0x9901, 7 bytes, the vendor version, "AE", strength, method.
+    const QByteArray field("\x01\x99\x07\x00", 4);
+    for (qsizetype at = zip.indexOf(field); at >= 0 && at + 10 <= zip.size(); at = zip.indexOf(field, at + 4)) {
+        if (zip.at(at + 5) == '\0' && zip.mid(at + 6, 2) == "AE")
+            zip[at + 4] = char(version);
+    }
+    return zip;
+}
+
+namespace {
+
+quint32 word(const QByteArray& bytes, qsizetype at, int size)
+{
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | quint8(bytes.at(at + i));
+    return value;
+}
+
+void zeroWord(QByteArray& bytes, qsizetype at)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = '\0';
+}
+
+} // namespace
+
+QByteArray withoutAesCrc(QByteArray zip)
+{
+    // The end record, then each central header; archives of this helper have no comment or ZIP64.
+    const qsizetype end = zip.lastIndexOf("PK\x05\x06");
+    if (end < 0 || end + 22 > zip.size())
+        throw std::runtime_error("withoutAesCrc: no end record");
+    qsizetype at = qsizetype(word(zip, end + 16, 4));
+    for (quint32 i = 0, count = word(zip, end + 10, 2); i < count; ++i) {
+        if (at + 46 > zip.size() || zip.mid(at, 4) != "PK\x01\x02")
+            throw std::runtime_error("withoutAesCrc: no central header");
+        const qsizetype name = word(zip, at + 28, 2);
+        const qsizetype extra = word(zip, at + 30, 2);
+        const qsizetype comment = word(zip, at + 32, 2);
+        if (zip.mid(at + 46 + name, extra).contains(QByteArray("\x01\x99\x07\x00", 4))) {
+            const qsizetype local = qsizetype(word(zip, at + 42, 4));
+            const qsizetype data = local + 30 + word(zip, local + 26, 2) + word(zip, local + 28, 2);
+            zeroWord(zip, at + 16);
+            zeroWord(zip, local + 14);
+            // A data descriptor after the data holds the CRC again, after its optional signature.
+            if (word(zip, local + 6, 2) & 8) {
+                const qsizetype descriptor = data + qsizetype(word(zip, at + 20, 4));
+                zeroWord(zip, descriptor + (zip.mid(descriptor, 4) == "PK\x07\x08" ? 4 : 0));
+            }
+        }
+        at += 46 + name + extra + comment;
+    }
+    return zip;
+}
+
+bool haveSevenZip()
+{
+    return !QStandardPaths::findExecutable(u"7z"_s).isEmpty();
+}
+
+namespace {
+
+QByteArray sevenZipOnce(const QList<ZipFile>& files, Encryption encryption, const QByteArray& password, Packing packing);
+
+} // namespace
+
+QByteArray sevenZip(const QList<ZipFile>& files, Encryption encryption, const QByteArray& password, Packing packing)
+{
+    QByteArray archive = sevenZipOnce(files, encryption, password, packing);
+    for (int tries = 0; encryption != Encryption::None && tries < 64 && wrongPasswordPasses(archive); ++tries)
+        archive = sevenZipOnce(files, encryption, password, packing);
+    return archive;
+}
+
+namespace {
+
+QByteArray sevenZipOnce(const QList<ZipFile>& files, Encryption encryption, const QByteArray& password, Packing packing)
+{
+    const QTemporaryDir folder;
+    if (!folder.isValid())
+        throw std::runtime_error("no temporary folder for 7z");
+    const QDir in(folder.filePath(u"in"_s));
+    QDir().mkpath(in.path());
+    QStringList names;
+    for (const ZipFile& file : files) {
+        const QString path = in.filePath(file.name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(file.zeros > 0 ? QByteArray(file.zeros, '\0') : file.bytes) < 0)
+            throw std::runtime_error("cannot write a file for 7z");
+        names.append(file.name);
+    }
+    QStringList arguments{u"a"_s, u"-tzip"_s, u"-bd"_s, u"-y"_s, packing == Packing::Store ? u"-mx0"_s : u"-mx5"_s};
+    if (encryption != Encryption::None) {
+        arguments.append(u"-p"_s + QString::fromUtf8(password));
+        arguments.append(encryption == Encryption::Aes256 ? u"-mem=AES256"_s : u"-mem=ZipCrypto"_s);
+    }
+    const QString archive = folder.filePath(u"out.zip"_s);
+    arguments.append(archive);
+    arguments += names;
+    QProcess sevenZip;
+    // Names as UTF-8, whatever the locale the tests run under.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    sevenZip.setProcessEnvironment(environment);
+    sevenZip.setWorkingDirectory(in.path());
+    sevenZip.start(u"7z"_s, arguments);
+    if (!sevenZip.waitForFinished(60000) || sevenZip.exitStatus() != QProcess::NormalExit || sevenZip.exitCode() != 0)
+        throw std::runtime_error("7z failed: " + sevenZip.readAllStandardError().toStdString());
+    QFile made(archive);
+    if (!made.open(QIODevice::ReadOnly))
+        throw std::runtime_error("7z wrote no archive");
+    return made.readAll();
+}
+
+} // namespace
 
 Cell shared(const QString& text)
 {

@@ -1,5 +1,6 @@
 // Synthetic ZIP archives and .xlsx workbooks for the tests, the benchmarks and the fuzzers' seeds,
-// made in memory with libzip's writing API and QXmlStreamWriter. Nothing here is a real bill.
+// made in memory with libzip's writing API and QXmlStreamWriter, or by the 7z program as a family
+// would make them. Nothing here is a real bill.
 #pragma once
 
 #include <QByteArray>
@@ -23,10 +24,32 @@ enum class Encryption { None, ZipCrypto, Aes256 };
 
 enum class Packing { Deflate, Store };
 
+// The passwords the tests type as wrong ones.
+inline const char* const kWrongPasswords[] = {"000000", "123456", "1234567"};
+
 // The files as one ZIP archive, each entry encrypted with `password` unless None, deflated or
-// stored as they are. Throws std::runtime_error when libzip refuses.
+// stored as they are. An encrypted archive never opens with one of kWrongPasswords, unless
+// `anyHeader` (the fuzzers, which take that chance into account and not the time of trying): its
+// random header lets a wrong password past its check once in 256 (ZipCrypto) or 65,536 (AES)
+// archives, and such an archive is made again. Throws std::runtime_error when libzip refuses.
 QByteArray zip(const QList<ZipFile>& files, Encryption encryption = Encryption::None, const QByteArray& password = {},
-               Packing packing = Packing::Deflate);
+               Packing packing = Packing::Deflate, bool anyHeader = false);
+
+// The same archive with every WinZip AES entry marked as version `version` (1: AE-1, whose header
+// keeps the data's CRC; 2: AE-2). libzip writes AE-2, with the CRC, except for entries under 20
+// bytes, whose CRC is 0: one above 20 bytes marked 1 is a proper AE-1 entry.
+QByteArray withAesVersion(QByteArray zip, int version);
+// The same archive with the CRC of every WinZip AES entry 0, as AE-2 wants it and 7-Zip and the
+// Java zip libraries write it (libzip's writer keeps the CRC of entries above 20 bytes).
+QByteArray withoutAesCrc(QByteArray zip);
+
+// True when the `7z` program (Debian's p7zip-full) is there to make archives as families do.
+bool haveSevenZip();
+// The files as a ZIP made by `7z a -tzip` (AES-256 entries are AE-2, their CRC 0, ZipCrypto
+// otherwise; "-mx0" stores), never opening with one of kWrongPasswords. Throws std::runtime_error
+// when 7z fails.
+QByteArray sevenZip(const QList<ZipFile>& files, Encryption encryption = Encryption::None, const QByteArray& password = {},
+                    Packing packing = Packing::Deflate);
 
 // The number formats a cell may have, as a spreadsheet program writes them.
 enum class Style {

@@ -1,8 +1,9 @@
 // The bills of Alipay and WeChat Pay read into rows for the import: recognising a bill, turning
 // each row into an entry or a reasoned skip, and damaged files. Every bill here is made up.
-#include "import/billimport.h"
-#include "import/csv.h"
-#include "import/importtable.h"
+#include "billfiles.h"
+#include "billimport.h"
+#include "csv.h"
+#include "importtable.h"
 
 #include "platform/core/textfile.h"
 
@@ -440,6 +441,111 @@ private slots:
         QCOMPARE(bill->rows.size(), std::size_t(2));
         for (const importrows::Row& row : bill->rows)
             QCOMPARE(row.skipReason, QStringLiteral("第 16 行的引号没有结束"));
+    }
+
+    // Alipay's app export of mid-2021 to early 2023: 收/支 first and the time last, 其他 neutral, the
+    // export information after the table, and the bill's own counts and holder read from there.
+    void alipay2021Layout()
+    {
+        const auto bill = read(billfiles::gbk(billfiles::alipay2021Lines(billfiles::alipay2021May())));
+        QVERIFY(bill);
+        QCOMPARE(bill->title, QStringLiteral("支付宝账单"));
+        QList<QStringList> rows;
+        for (const importrows::Row& row : bill->rows)
+            rows.append(fields(row));
+        // itemName, billCategory, dateText, kind, amount, remark, sourceAmount, skipReason
+        const QList<QStringList> expected {
+            {"示例面馆 2022/5/3 12:30:45", "餐饮美食", "2022/5/3", "支出", "13",
+             "牛肉面; 花呗; 2022050322001; 账单分类: 餐饮美食; 原金额 12.50", "12.50", ""},
+            {"余额宝 2022/5/4 09:00:00", "投资理财", "2022/5/4", "", "500", "余额宝-自动转入; 余额; 2022050422002; 账单分类: 投资理财",
+             "500.00", "不计收支"},
+            // The refund pair: the payment closed, the refund neutral; neither is taken.
+            {"示例商店 2022/5/5 10:00:00", "日用百货", "2022/5/5", "支出", "45", "雨伞; 余额; 2022050522003; 账单分类: 日用百货",
+             "45.00", "交易关闭"},
+            {"示例商店 2022/5/6 11:00:00", "退款", "2022/5/6", "", "45", "退款-雨伞; 余额; 2022050522003_1; 账单分类: 退款",
+             "45.00", "不计收支"},
+            // An order closed unpaid.
+            {"示例书店 2022/5/7 08:00:00", "文化休闲", "2022/5/7", "支出", "30", "图书; 2022050722005; 账单分类: 文化休闲", "30.00",
+             "交易关闭"},
+            {"张三 2022/5/8 20:00:00", "转账红包", "2022/5/8", "收入", "100", "转账; 余额; 2022050822006; 账单分类: 转账红包",
+             "100.00", ""},
+        };
+        QCOMPARE(rows, expected);
+        QCOMPARE(bill->ownSummary, (QStringList {QStringLiteral("共 6 笔记录"), QStringLiteral("收入 1 笔 100.00 元"),
+                                                 QStringLiteral("支出 3 笔 87.50 元"), QStringLiteral("其他 2 笔 545.00 元")}));
+        QCOMPARE(int(bill->holders.size()), 1);
+        QCOMPARE(bill->holders.front().name, QStringLiteral("测试用户"));
+        QCOMPARE(bill->holders.front().account, QStringLiteral("tester@example.com"));
+
+        // 其他 is neutral in this layout alone; elsewhere it stays unknown (see readsRow).
+        // A row damaged amid the table is still said so, and the notes after the line of dashes
+        // (one with commas) are no rows.
+        QStringList lines = billfiles::alipay2021May();
+        lines.insert(1, QStringLiteral("乱码,乱码,乱码,乱码"));
+        const auto damaged = read(billfiles::gbk(billfiles::alipay2021Lines(lines)));
+        QVERIFY(damaged);
+        QCOMPARE(int(damaged->rows.size()), 7);
+        QCOMPARE(damaged->rows.at(1).skipReason, QStringLiteral("第 4 行无法识别"));
+    }
+
+    // The header of the 2021-2023 layout in another order and without its padding is still found
+    // by its names; a header that names every column of today's layout is today's.
+    void alipay2021HeaderByNames()
+    {
+        const QStringList lines {
+            QStringLiteral("交易时间,收/支,交易对方,对方账号,商品说明,收/付款方式,金额,交易状态,交易分类,交易订单号,商家订单号"),
+            QStringLiteral("2022-05-03 12:30:45,支出,示例面馆,/,牛肉面,花呗,12.50,交易成功,餐饮美食,1,2"),
+        };
+        const auto bill = read(utf8WithMark(lines));
+        QVERIFY(bill);
+        QCOMPARE(int(bill->rows.size()), 1);
+        QCOMPARE(bill->rows.front().itemName, QStringLiteral("示例面馆 2022/5/3 12:30:45"));
+        QVERIFY(bill->rows.front().skipReason.isEmpty());
+    }
+
+    // Whose each bill is, as its lines name the holder.
+    void readsHolder_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("account");
+        QTest::newRow("alipay") << gbk(alipayBill({})) << QStringLiteral("测试用户") << QStringLiteral("tester@example.com");
+        QTest::newRow("wechat") << utf8WithMark(wechatBill({})) << QStringLiteral("测试") << QString();
+        QTest::newRow("older alipay") << gbk(olderAlipayBill({})) << QString() << QStringLiteral("tester@example.com");
+        QStringList none = alipayBill({});
+        none.removeAt(3);
+        none.removeAt(2);
+        QTest::newRow("a bill that names no one") << gbk(none) << QString() << QString();
+    }
+
+    void readsHolder()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(QString, account);
+        const auto bill = read(bytes);
+        QVERIFY(bill);
+        if (name.isEmpty() && account.isEmpty()) {
+            QVERIFY(bill->holders.empty());
+            return;
+        }
+        QCOMPARE(int(bill->holders.size()), 1);
+        QCOMPARE(bill->holders.front().name, name);
+        QCOMPARE(bill->holders.front().account, account);
+        QVERIFY(bill->holders.front().file.isEmpty());
+    }
+
+    // A time kept as a date serial in a workbook of the 1904 date system counts from 1904.
+    void serialTimeIn1904Workbook()
+    {
+        const QString row = wechatRow(QStringLiteral("44621.52135416667"), QStringLiteral("商户消费"), QStringLiteral("示例面馆"),
+                                      QStringLiteral("牛肉面"), QStringLiteral("支出"), QStringLiteral("¥12.00"),
+                                      QStringLiteral("支付成功"));
+        importtable::Table table = importtable::fromText(QStringLiteral("bill.csv"), QString(wechatBill({row}).join(u'\n')));
+        table.cells.date1904 = true;
+        const auto bill = billimport::readBill(table.cells);
+        QVERIFY(bill);
+        QCOMPARE(bill->rows.front().itemName, QStringLiteral("示例面馆 2026/3/2 12:30:45"));
     }
 
     void binaryBytesAreSkippedRowByRow()

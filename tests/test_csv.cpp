@@ -5,6 +5,10 @@
 
 #include <QTest>
 
+#include <cstdint>
+
+using namespace Qt::StringLiterals;
+
 using Records = QList<QStringList>;
 Q_DECLARE_METATYPE(Records)
 
@@ -107,6 +111,38 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QCOMPARE(platform::decodeForeignText(bytes), text);
+    }
+
+    // The count that refuses a table before it is made is the count of the cells it would have,
+    // whatever quotes, separators and line breaks the text holds.
+    void cellCountIsExact()
+    {
+        const QString alphabet = QStringLiteral("a,\"\r\n\t;");
+        std::uint32_t state = 2026;
+        for (int round = 0; round < 20000; ++round) {
+            QString text;
+            for (int i = 0, size = int(state % 24); i < size; ++i) {
+                state = state * 1664525u + 1013904223u;
+                text.append(alphabet.at(int(state >> 24) % alphabet.size()));
+            }
+            state = state * 1664525u + 1013904223u;
+            for (const QChar separator : {QChar(u','), QChar(u'\t'), QChar(u';')}) {
+                const csv::Table table = csv::parse(text, separator);
+                qint64 cells = 0;
+                for (const QStringList& record : table.records)
+                    cells += record.size();
+                QVERIFY2(csv::cellCount(text, separator) == cells, qPrintable(text.toUtf8().toPercentEncoding()));
+            }
+        }
+    }
+
+    // A field keeps 32,767 characters, Excel's limit, quoted or not, and the rest of the record.
+    void longFieldIsCut()
+    {
+        const QString quotedDoubles = QString(u"\"\""_s).repeated(40000);
+        const csv::Table table = csv::parse(QString(40000, u'a') + u",\""_s + quotedDoubles + u"\",b\n"_s);
+        QCOMPARE(table.records.size(), std::size_t(1));
+        QCOMPARE(table.records.front(), (QStringList{QString(csv::kLongestCell, u'a'), QString(csv::kLongestCell, u'"'), u"b"_s}));
     }
 };
 

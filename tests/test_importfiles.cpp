@@ -5,15 +5,18 @@
 #include "billfiles.h"
 #include "filemaker.h"
 
-#include "import/billcategories.h"
-#include "import/importtable.h"
-#include "import/ledgertransfer.h"
-#include "import/xlsxreader.h"
-#include "import/ziparchive.h"
+#include "billcategories.h"
+#include "importpreview.h"
+#include "importtable.h"
+#include "ledgertransfer.h"
+#include "ui_importpreview.h"
+#include "xlsxreader.h"
+#include "ziparchive.h"
 
 #include "platform/core/errors.h"
 #include "platform/core/textfile.h"
 
+#include <QLabel>
 #include <QLocale>
 #include <QTest>
 
@@ -29,6 +32,7 @@ using namespace billfiles;
 
 Q_DECLARE_METATYPE(Encryption)
 Q_DECLARE_METATYPE(QList<QStringList>)
+Q_DECLARE_METATYPE(filemaker::Packing)
 
 namespace {
 
@@ -132,6 +136,81 @@ QByteArray bareWorkbook(const QByteArray& sheetXml)
     });
 }
 
+// A bill of 700 rows, past 64 KB: read in more than one piece.
+QByteArray bigBill()
+{
+    QStringList rows;
+    for (int i = 0; i < 700; ++i)
+        rows.append(QStringLiteral("2026-03-%1 12:%2:00,餐饮美食,示例面馆%3,/,牛肉面,支出,12.50,花呗,交易成功,2026030222%4\t,T1\t,,")
+                        .arg(1 + i % 28, 2, 10, QChar(u'0'))
+                        .arg(i % 60, 2, 10, QChar(u'0'))
+                        .arg(i)
+                        .arg(i, 4, 10, QChar(u'0')));
+    return gbk(alipayLines(kAlipay2025, false, rows));
+}
+
+// Who writes an AES ZIP, and which form.
+enum class Maker {
+    // libzip's writer: AE-2, but with the CRC of entries of 20 bytes and more.
+    Libzip,
+    // AE-2 with CRC 0, as the Java zip libraries write it (libzip's archive, its CRCs set to 0).
+    LibzipCrc0,
+    // AE-1, with its CRC (libzip's archive marked version 1; its entries are 20 bytes or more).
+    LibzipAe1,
+    // 7-Zip: `7z a -tzip -mem=AES256`, AE-2 with CRC 0.
+    SevenZip,
+};
+
+QByteArray archiveOf(Maker maker, const QList<ZipFile>& files, Encryption encryption, filemaker::Packing packing)
+{
+    switch (maker) {
+    case Maker::Libzip:
+        return filemaker::zip(files, encryption, kPassword, packing);
+    case Maker::LibzipCrc0:
+        return filemaker::withoutAesCrc(filemaker::zip(files, encryption, kPassword, packing));
+    case Maker::LibzipAe1:
+        return filemaker::withAesVersion(filemaker::zip(files, encryption, kPassword, packing), 1);
+    case Maker::SevenZip:
+        return filemaker::sevenZip(files, encryption, kPassword, packing);
+    }
+    return {};
+}
+
+// Where the data of the entry whose local header starts at `local` begins.
+qsizetype dataOf(const QByteArray& zip, qsizetype local = 0)
+{
+    const auto word = [&zip](qsizetype at) { return qsizetype(uchar(zip.at(at))) | qsizetype(uchar(zip.at(at + 1))) << 8; };
+    return local + 30 + word(local + 26) + word(local + 28);
+}
+
+QByteArray flipped(QByteArray bytes, qsizetype at)
+{
+    bytes[at] = char(bytes.at(at) ^ 0x5a);
+    return bytes;
+}
+
+// A workbook of the parts given as XML: the workbook part, the sheet, and styles when given.
+QByteArray workbookOfParts(const QByteArray& book, const QByteArray& sheet, const QByteArray& styles = {})
+{
+    QList<ZipFile> parts{{u"xl/workbook.xml"_s, book, {}, 0}, {u"xl/worksheets/sheet1.xml"_s, sheet, {}, 0}};
+    if (!styles.isEmpty())
+        parts.append({u"xl/styles.xml"_s, styles, {}, 0});
+    return filemaker::zip(parts);
+}
+
+const QByteArray kSheetHead = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+const QByteArray kSheetTail = "</sheetData></worksheet>";
+
+csv::Table sheetOf(const QByteArray& workbook)
+{
+    const ZipArchive archive(workbook, u"a.xlsx"_s);
+    return xlsx::readFirstSheet(archive, [&archive](const ZipArchive::Entry& entry) {
+        QByteArray bytes;
+        archive.read(entry, bytes);
+        return bytes;
+    });
+}
+
 } // namespace
 
 class TestImportFiles : public QObject {
@@ -214,6 +293,12 @@ private slots:
         for (qsizetype i = data + 10; i < data + 26; ++i)
             damaged[i] = char(damaged.at(i) ^ 0x5a);
         QTest::newRow("damaged data") << damaged << u"不能导入: “a.zip/"_s + kAlipayCsv + u"”: 压缩包已损坏"_s;
+        // PKWARE's strong encryption, which libzip cannot read: refused without asking (and
+        // without the reader libzip 1.7.3 half builds and loses, which fuzz_zip found).
+        QByteArray strong = filemaker::zip({{kAlipayCsv, bill, {}, 0}}, Encryption::ZipCrypto, kPassword);
+        const qsizetype central = strong.indexOf("PK\x01\x02");
+        strong[central + 8] = char(strong.at(central + 8) | 0x40);
+        QTest::newRow("strong encryption") << strong << u"不能导入: “a.zip/"_s + kAlipayCsv + u"”: 不支持这种加密方式"_s;
         QTest::newRow("encrypted, no one to ask")
             << filemaker::zip({{kAlipayCsv, bill, {}, 0}}, Encryption::Aes256, kPassword)
             << u"不能导入: “a.zip”: 文件已加密"_s;
@@ -358,6 +443,13 @@ private slots:
         QTest::newRow("exponent") << u"4.6083521354166664E4"_s << u"2026-03-02 12:30:45"_s;
         QTest::newRow("time only") << u"0.25"_s << u"1899-12-30 06:00:00"_s;
         QTest::newRow("last day") << u"2958465.5"_s << u"9999-12-31 12:00:00"_s;
+        // Rounded on all the digits: the first 14 decimals alone fall short of the half second.
+        QTest::newRow("12:30:44.5 and a little more: 45, not a second early")
+            << u"46083.5213483796296296297"_s << u"2026-03-02 12:30:45"_s;
+        QTest::newRow("12:30:44.5 and a little less") << u"46083.5213483796296296295"_s << u"2026-03-02 12:30:44"_s;
+        QTest::newRow("half a second and a little more") << u"46083.00000578703703703704"_s << u"2026-03-02 00:00:01"_s;
+        QTest::newRow("many digits, as an exponent") << u"4.60835213483796296296297E4"_s << u"2026-03-02 12:30:45"_s;
+        QTest::newRow("a long fraction of nines") << u"46083.999999999999999999999999999"_s << u"2026-03-03 00:00:00"_s;
         for (const QString& no : {u""_s, u"-1"_s, u"abc"_s, u"1e"_s, u"12:30"_s, u"2958466"_s, u"2958465.99999999"_s,
                                   u"1E400"_s, u"46083.5x"_s})
             QTest::addRow("not a serial: \"%s\"", qPrintable(no)) << no << QString();
@@ -512,7 +604,389 @@ private slots:
         withEmpty.push_back(importtable::fromText(u"b.csv"_s, u" \r\n"_s));
         QCOMPARE(refusalOf([&] { ledgertransfer::readTables(std::move(withEmpty)); }), u"不能导入: “b.csv”: 文件是空的"_s);
     }
+
+    // ---- AES ZIPs as families and services make them ----
+
+    void aesZips_data()
+    {
+        QTest::addColumn<int>("maker");
+        QTest::addColumn<Encryption>("encryption");
+        QTest::addColumn<filemaker::Packing>("packing");
+        QTest::addColumn<int>("aesVersion"); // 0: ZipCrypto
+        QTest::addColumn<bool>("crcZero");
+
+        using filemaker::Packing;
+        QTest::newRow("7-Zip AES-256, deflated: AE-2") << int(Maker::SevenZip) << Encryption::Aes256 << Packing::Deflate << 2 << true;
+        QTest::newRow("7-Zip AES-256, stored: AE-2") << int(Maker::SevenZip) << Encryption::Aes256 << Packing::Store << 2 << true;
+        QTest::newRow("7-Zip ZipCrypto") << int(Maker::SevenZip) << Encryption::ZipCrypto << Packing::Deflate << 0 << false;
+        QTest::newRow("libzip AES-256, deflated: AE-2 with its CRC") << int(Maker::Libzip) << Encryption::Aes256 << Packing::Deflate << 2 << false;
+        QTest::newRow("libzip AES-256, stored") << int(Maker::Libzip) << Encryption::Aes256 << Packing::Store << 2 << false;
+        QTest::newRow("AE-2 with CRC 0, deflated (Java's libraries)") << int(Maker::LibzipCrc0) << Encryption::Aes256 << Packing::Deflate << 2 << true;
+        QTest::newRow("AE-2 with CRC 0, stored") << int(Maker::LibzipCrc0) << Encryption::Aes256 << Packing::Store << 2 << true;
+        QTest::newRow("AE-1, deflated") << int(Maker::LibzipAe1) << Encryption::Aes256 << Packing::Deflate << 1 << false;
+        QTest::newRow("AE-1, stored") << int(Maker::LibzipAe1) << Encryption::Aes256 << Packing::Store << 1 << false;
+        QTest::newRow("libzip ZipCrypto") << int(Maker::Libzip) << Encryption::ZipCrypto << Packing::Deflate << 0 << false;
+    }
+
+    // Every entry reads with the right password, whoever made the ZIP: one past 64 KB and one under
+    // 20 bytes (AE-1 needs its CRC, so its archive has the large one alone); a wrong password is
+    // refused; the import reads the bill.
+    void aesZips()
+    {
+        QFETCH(int, maker);
+        QFETCH(Encryption, encryption);
+        QFETCH(filemaker::Packing, packing);
+        QFETCH(int, aesVersion);
+        QFETCH(bool, crcZero);
+        if (Maker(maker) == Maker::SevenZip && !filemaker::haveSevenZip())
+            QSKIP("7z is not installed (Debian: p7zip-full; scripts/setup.sh installs it)");
+
+        const QByteArray big = bigBill();
+        QVERIFY(big.size() > 64 * 1024);
+        QList<ZipFile> files{{u"bill.csv"_s, big, {}, 0}};
+        if (aesVersion != 1)
+            files.append({u"short.dat"_s, "1,2\r\n", {}, 0});
+        const QByteArray zip = archiveOf(Maker(maker), files, encryption, packing);
+
+        const ZipArchive archive(zip, u"a.zip"_s);
+        QCOMPARE(archive.entries().size(), std::size_t(files.size()));
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const ZipArchive::Entry& entry = archive.entries().at(std::size_t(i));
+            QVERIFY(entry.encrypted);
+            QCOMPARE(entry.aes, aesVersion > 0);
+            if (aesVersion > 0) {
+                const auto fields = archive.aesFields(entry);
+                QVERIFY(fields);
+                QCOMPARE(fields->version, aesVersion);
+                QCOMPARE(fields->strength, 3);
+                // Short AES entries have CRC 0 whoever writes them.
+                if (files.at(i).bytes.size() >= 20)
+                    QCOMPARE(entry.crc == 0, crcZero);
+            }
+            QByteArray out;
+            for (const char* wrong : filemaker::kWrongPasswords)
+                QCOMPARE(archive.read(entry, out, wrong), ZipArchive::Outcome::WrongPassword);
+            QCOMPARE(archive.read(entry, out, kPassword), ZipArchive::Outcome::Read);
+            QCOMPARE(out, files.at(i).bytes);
+        }
+
+        Prompt prompt;
+        prompt.answers = {QByteArray("123456"), QByteArray(kPassword)};
+        const importrows::Source source = importOf(u"a.zip"_s, zip, prompt);
+        QCOMPARE(prompt.tries, (QList<bool>{false, true}));
+        QCOMPARE(int(source.rows.size()), 700);
+        QVERIFY(std::all_of(source.rows.begin(), source.rows.end(), [](const importrows::Row& row) { return row.skipReason.isEmpty(); }));
+    }
+
+    // The 2021-2023 layout in an AE-2 ZIP of 7-Zip, as a family keeps such a bill.
+    void alipay2021InSevenZip()
+    {
+        if (!filemaker::haveSevenZip())
+            QSKIP("7z is not installed (Debian: p7zip-full; scripts/setup.sh installs it)");
+        const QByteArray zip = filemaker::sevenZip({{u"alipay_record_20220601.csv"_s, gbk(alipay2021Lines(alipay2021May())), {}, 0}},
+                                                   Encryption::Aes256, kPassword, filemaker::Packing::Deflate);
+        Prompt prompt;
+        prompt.answers = {QByteArray(kPassword)};
+        const importrows::Source source = importOf(u"alipay.zip"_s, zip, prompt);
+        QCOMPARE(source.title, u"支付宝账单"_s);
+        QStringList verdicts;
+        for (const importrows::Row& row : source.rows)
+            verdicts.append(row.skipReason);
+        QCOMPARE(verdicts, (QStringList{u""_s, u"不计收支"_s, u"交易关闭"_s, u"不计收支"_s, u"交易关闭"_s, u""_s}));
+        QCOMPARE(int(source.holders.size()), 1);
+        QCOMPARE(source.holders.front().file, u"alipay.zip/alipay_record_20220601.csv"_s);
+        QCOMPARE(source.holders.front().name, u"测试用户"_s);
+    }
+
+    void damagedEncryptedEntry_data()
+    {
+        QTest::addColumn<int>("maker");
+        QTest::addColumn<Encryption>("encryption");
+        QTest::addColumn<filemaker::Packing>("packing");
+        QTest::addColumn<int>("from"); // where to flip a byte: 0 the data, 1 the authentication code
+        QTest::addColumn<bool>("small");
+        QTest::addColumn<QString>("reason");
+
+        using filemaker::Packing;
+        const QString damaged = u"压缩包已损坏"_s;
+        for (const int maker : {int(Maker::SevenZip), int(Maker::LibzipCrc0), int(Maker::Libzip), int(Maker::LibzipAe1)}) {
+            for (const Packing packing : {Packing::Store, Packing::Deflate}) {
+                const char* name = maker == int(Maker::SevenZip)     ? "7-Zip AE-2"
+                                   : maker == int(Maker::LibzipCrc0) ? "AE-2 with CRC 0"
+                                   : maker == int(Maker::Libzip)     ? "libzip AE-2"
+                                                                     : "AE-1";
+                const char* packed = packing == Packing::Store ? "stored" : "deflated";
+                QTest::addRow("%s, %s, a data byte", name, packed) << maker << Encryption::Aes256 << packing << 0 << false << damaged;
+                QTest::addRow("%s, %s, the code", name, packed) << maker << Encryption::Aes256 << packing << 1 << false << damaged;
+                if (maker != int(Maker::LibzipAe1))
+                    QTest::addRow("%s, %s, under 20 bytes", name, packed) << maker << Encryption::Aes256 << packing << 0 << true << damaged;
+            }
+        }
+        QTest::newRow("ZipCrypto, stored") << int(Maker::Libzip) << Encryption::ZipCrypto << Packing::Store << 0 << false
+                                           << u"密码不正确或压缩包已损坏"_s;
+        QTest::newRow("ZipCrypto of 7-Zip, deflated") << int(Maker::SevenZip) << Encryption::ZipCrypto << Packing::Deflate << 0 << false
+                                                      << u"密码不正确或压缩包已损坏"_s;
+    }
+
+    // One byte flipped in an encrypted entry: refused once, after the right password, never
+    // imported and never asked for again. An AES entry that opened has the right password.
+    void damagedEncryptedEntry()
+    {
+        QFETCH(int, maker);
+        QFETCH(Encryption, encryption);
+        QFETCH(filemaker::Packing, packing);
+        QFETCH(int, from);
+        QFETCH(bool, small);
+        QFETCH(QString, reason);
+        if (Maker(maker) == Maker::SevenZip && !filemaker::haveSevenZip())
+            QSKIP("7z is not installed (Debian: p7zip-full; scripts/setup.sh installs it)");
+
+        const QByteArray content = small ? QByteArray("1,2\r\n") : bigBill();
+        const QByteArray zip = archiveOf(Maker(maker), {{u"bill.csv"_s, content, {}, 0}}, encryption, packing);
+        const ZipArchive archive(zip, u"a.zip"_s);
+        const ZipArchive::Entry& entry = archive.entries().front();
+        const qsizetype data = dataOf(zip);
+        // AES: past the salt (16 bytes) and the password check (2); ZipCrypto: past its 12-byte header.
+        qsizetype at = data + (encryption == Encryption::Aes256 ? 18 : 12) + (small ? 2 : 100);
+        if (from == 1)
+            at = data + qsizetype(entry.packedSize) - 5;
+        const QByteArray damaged = flipped(zip, at);
+
+        Prompt prompt;
+        prompt.answers = {QByteArray(kPassword), QByteArray(kPassword), QByteArray(kPassword)};
+        QCOMPARE(refusalOf([&] { importOf(u"a.zip"_s, damaged, prompt); }), u"不能导入: “a.zip/bill.csv”: "_s + reason);
+        QCOMPARE(prompt.askedFor, QStringList{u"a.zip"_s});
+        QCOMPARE(prompt.answers.size(), 2); // one password typed, then no more questions
+        // A wrong password is still said to be wrong.
+        const ZipArchive again(damaged, u"a.zip"_s);
+        QByteArray out;
+        QCOMPARE(again.read(again.entries().front(), out, "123456"), ZipArchive::Outcome::WrongPassword);
+    }
+
+    // The ZIPs of the tests' own maker: a ZipCrypto entry made of zeros opens with its password
+    // (libzip wrote a check byte that no password matched while the source gave no time).
+    void zipCryptoOfZeros()
+    {
+        const QByteArray zip = filemaker::zip({{u"a.csv"_s, {}, {}, 100000}}, Encryption::ZipCrypto, kPassword);
+        const ZipArchive archive(zip, u"a.zip"_s);
+        QByteArray out;
+        QCOMPARE(archive.read(archive.entries().front(), out, kPassword), ZipArchive::Outcome::Read);
+        QCOMPARE(out, QByteArray(100000, '\0'));
+    }
+
+    // ---- Limits on what a table costs ----
+
+    // A 16 KB ZIP of 16 MB of short lines was 8 million cells, 1.3 GB in memory: refused now
+    // before any cell is made, as a sheet of as many cells is.
+    void csvCellLimit()
+    {
+        const QByteArray lines = QByteArray("1\n").repeated(8 * 1024 * 1024);
+        const QByteArray zip = filemaker::zip({{u"lines.csv"_s, lines, {}, 0}});
+        QVERIFY(zip.size() < 64 * 1024);
+        QCOMPARE(refusalOf([&] { importtable::readFile(u"a.zip"_s, zip); }), u"不能导入: “a.zip/lines.csv”: 超过 500 万个单元格"_s);
+        QCOMPARE(csv::tooManyCellsText(), u"超过 500 万个单元格"_s);
+
+        // The count is exact: 5,000,000 cells are within the limit, one more is not.
+        const QString atLimit = QString(u"1,2,3,4\n"_s).repeated(1'250'000);
+        QCOMPARE(csv::cellCount(atLimit), qint64(5'000'000));
+        QCOMPARE(csv::cellCount(atLimit + u"5"_s), qint64(5'000'001));
+        const csv::Table over = csv::parse(atLimit + u"5"_s);
+        QVERIFY(over.tooManyCells);
+        QVERIFY(over.records.empty());
+    }
+
+    // One long cell is no longer copied whole into every row: a cell keeps 32,767 characters,
+    // Excel's own limit, from shared strings, inline strings and CSV fields alike.
+    void longCellIsCut()
+    {
+        const QString huge(10'000'000, u'店');
+        QList<Row> rows;
+        for (int i = 0; i < 20; ++i)
+            rows.append(wechatRow(filemaker::shared(u"2026-03-02 12:30:%1"_s.arg(i, 2, 10, QChar(u'0'))), u"商户消费"_s, huge,
+                                  u"牛肉面"_s, u"支出"_s, filemaker::shared(u"¥1.00"_s), u"42000000%1"_s.arg(i)));
+        const QByteArray book = wechatWorkbook(rows, false);
+        QVERIFY(book.size() < 200 * 1024);
+        Prompt none;
+        const importrows::Source source = importOf(u"a.xlsx"_s, book, none);
+        QCOMPARE(int(source.rows.size()), 20);
+        QCOMPARE(source.rows.front().counterparty.size(), csv::kLongestCell);
+        QCOMPARE(source.rows.front().itemName, QString(csv::kLongestCell, u'店') + u" 2026/3/2 12:30:00"_s);
+
+        const csv::Table inlineCell = sheetOf(workbookOfParts(
+            "<workbook/>", kSheetHead + "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + QByteArray(40000, 'x')
+                               + "</t></is></c><c r=\"B1\" t=\"str\"><v>" + QByteArray(40000, 'y') + "</v></c></row>" + kSheetTail));
+        QCOMPARE(inlineCell.records.front(), (QStringList{QString(csv::kLongestCell, u'x'), QString(csv::kLongestCell, u'y')}));
+
+        const csv::Table field = csv::parse(u"a,"_s + QString(40000, u'z') + u",\""_s + QString(40000, u'q') + u"\"\n"_s);
+        QCOMPARE(field.records.front(), (QStringList{u"a"_s, QString(csv::kLongestCell, u'z'), QString(csv::kLongestCell, u'q')}));
+    }
+
+    // Shared strings stand in any number of cells: what the cells spell out stays within a few
+    // times the workbook's own parts.
+    void sharedStringsSpelledOut()
+    {
+        QByteArray sheet = kSheetHead;
+        for (int r = 1; r <= 2000; ++r)
+            sheet += "<row r=\"" + QByteArray::number(r) + "\"><c t=\"s\"><v>0</v></c><c t=\"s\"><v>0</v></c></row>";
+        sheet += kSheetTail;
+        const QByteArray strings = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>"
+                                   + QByteArray(32767, 'x') + "</t></si></sst>";
+        const QByteArray book = filemaker::zip({{u"xl/workbook.xml"_s, "<workbook/>", {}, 0},
+                                                {u"xl/worksheets/sheet1.xml"_s, sheet, {}, 0},
+                                                {u"xl/sharedStrings.xml"_s, strings, {}, 0}});
+        QCOMPARE(refusalOf([&] { importtable::readFile(u"a.xlsx"_s, book); }),
+                 u"不能导入: “a.xlsx”: 工作簿无法读取 (单元格的文字展开后过大)"_s);
+    }
+
+    // ---- Dates and numbers of workbooks ----
+
+    void dateSystem1904_data()
+    {
+        QTest::addColumn<QByteArray>("flag");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("1904") << QByteArray("1") << u"2026-03-02 12:30:45"_s;
+        QTest::newRow("1904, as true") << QByteArray("true") << u"2026-03-02 12:30:45"_s;
+        QTest::newRow("1900, said") << QByteArray("0") << u"2022-03-01 12:30:45"_s;
+        QTest::newRow("1900, unsaid") << QByteArray() << u"2022-03-01 12:30:45"_s;
+    }
+
+    // A workbook of the 1904 date system no longer imports four years early.
+    void dateSystem1904()
+    {
+        QFETCH(QByteArray, flag);
+        QFETCH(QString, date);
+        QByteArray book = "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+        if (!flag.isEmpty())
+            book += "<workbookPr date1904=\"" + flag + "\"/>";
+        book += "<sheets><sheet name=\"Sheet1\" sheetId=\"1\"/></sheets></workbook>";
+        const QByteArray styles = "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                  "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"22\"/></cellXfs></styleSheet>";
+        const csv::Table table = sheetOf(workbookOfParts(
+            book, kSheetHead + "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>44621.52135416667</v></c></row>" + kSheetTail, styles));
+        QCOMPARE(table.records.front().front(), date);
+        QCOMPARE(table.date1904, flag == "1" || flag == "true");
+    }
+
+    // Formats of durations show numbers; a time of day is still a date.
+    void durationFormats_data()
+    {
+        QTest::addColumn<QByteArray>("format"); // a built-in id, or a custom code
+        QTest::addColumn<QString>("text");
+        QTest::newRow("[h]:mm:ss") << QByteArray("[h]:mm:ss") << u"1.5"_s;
+        QTest::newRow("[mm]:ss") << QByteArray("[mm]:ss") << u"1.5"_s;
+        QTest::newRow("[s]") << QByteArray("[s]") << u"1.5"_s;
+        QTest::newRow("[H]:MM") << QByteArray("[H]:MM") << u"1.5"_s;
+        QTest::newRow("built-in 46, [h]:mm:ss") << QByteArray("46") << u"1.5"_s;
+        QTest::newRow("built-in 45, mm:ss") << QByteArray("45") << u"1899-12-31 12:00:00"_s;
+        QTest::newRow("h:mm:ss") << QByteArray("h:mm:ss") << u"1899-12-31 12:00:00"_s;
+        QTest::newRow("[Red] colour") << QByteArray("[Red]yyyy-mm-dd") << u"1899-12-31 12:00:00"_s;
+    }
+
+    void durationFormats()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QString, text);
+        bool builtIn = false;
+        const int id = format.toInt(&builtIn);
+        const QByteArray styles = "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                  + (builtIn ? QByteArray() : "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"" + format + "\"/></numFmts>")
+                                  + "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"" + QByteArray::number(builtIn ? id : 164)
+                                  + "\"/></cellXfs></styleSheet>";
+        const csv::Table table = sheetOf(workbookOfParts(
+            "<workbook/>", kSheetHead + "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1.5</v></c></row>" + kSheetTail, styles));
+        QCOMPARE(table.records.front().front(), text);
+    }
+
+    // ---- A file that is no bill ----
+
+    void notABill_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+
+        const QString known = u"不是能识别的账单或导出文件。能导入: 支付宝账单 (2019-2026)、微信支付账单 (CSV 或 .xlsx)、本程序导出的 CSV。"_s;
+        QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+        for (int i = 0; i < 300; ++i)
+            png.append(char(i * 37 % 256));
+        QTest::newRow("binary") << u"照片.png"_s << png << u"不能导入: “照片.png”: "_s + known + u"文件开头: (二进制内容)"_s;
+        QTest::newRow("an empty file") << u"x.csv"_s << QByteArray() << u"不能导入: 文件是空的"_s;
+        QTest::newRow("a spreadsheet of unrelated columns")
+            << u"通讯录.xlsx"_s
+            << filemaker::workbook({{filemaker::shared(u"姓名"_s), filemaker::shared(u"电话"_s), filemaker::shared(u"地址"_s)},
+                                    {filemaker::shared(u"张三"_s), filemaker::number(u"13800000000"_s), filemaker::shared(u"北京"_s)}})
+            << u"不能导入: “通讯录.xlsx”: "_s + known + u"\n文件开头:\n姓名,电话,地址\n张三,13800000000,北京"_s;
+        // A bill of a layout not known yet: its line of dashes is shown as a line, not as "columns".
+        QTest::newRow("a bill of an unknown layout")
+            << u"x.csv"_s
+            << gbk({u"--------------------------------------------------------------------------------------------------"_s,
+                    u"某银行 信用卡账单"_s, u"日期\t摘要\t金额"_s, u"2026-03-02\t示例面馆\t12.50"_s, u"第五行"_s, u"第六行"_s})
+            << u"不能导入: “x.csv”: "_s + known + u"\n文件开头:\n"_s + QString(60, u'-') + u"…\n某银行 信用卡账单\n日期 摘要 金额\n"
+                   u"2026-03-02 示例面馆 12.50\n第五行"_s;
+        QByteArray mixed = "%PDF-1.4\n";
+        mixed += "\x01\x02\x03\xff\xfe garbage\n";
+        mixed += "trailer\n";
+        QTest::newRow("text with noise") << u"a.pdf"_s << mixed
+                                         << u"不能导入: “a.pdf”: "_s + known + u"\n文件开头:\n%PDF-1.4\n(二进制内容)\ntrailer"_s;
+    }
+
+    void notABill()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QCOMPARE(refusalOf([&] { ledgertransfer::readImport(bytes, name); }), message);
+    }
+
+    // Among several files, the one that is no bill is named once.
+    void notABillAmongSeveral()
+    {
+        std::vector<importtable::Table> tables;
+        tables.push_back(importtable::fromText(u"a.csv"_s, u"项目名称\r\n大米\r\n"_s));
+        tables.push_back(importtable::fromText(u"b.csv"_s, u"姓名,电话\r\n张三,1\r\n"_s));
+        QCOMPARE(refusalOf([&] { ledgertransfer::readTables(std::move(tables)); }),
+                 u"不能导入: “b.csv”: 不是能识别的账单或导出文件。能导入: 支付宝账单 (2019-2026)、微信支付账单 (CSV 或 .xlsx)、本程序导出的 CSV。"
+                 u"\n文件开头:\n姓名,电话\n张三,1"_s);
+    }
+
+    // ---- The holder of each bill ----
+
+    // Each bill's holder is kept with the file it came from, and the preview shows one line a file.
+    void holders()
+    {
+        Prompt prompt;
+        prompt.answers = {QByteArray(kPassword)};
+        std::vector<importtable::Table> tables;
+        for (const auto& [name, bytes] : QList<QPair<QString, QByteArray>>{
+                 {kWechatXlsx, wechatWorkbook(wechatMarch(true), true)},
+                 {kAlipayCsv, gbk(alipayLines(kAlipay2025, false))},
+                 {u"家庭账.csv"_s, QByteArray("项目名称,金额\r\n大米,5\r\n")}}) {
+            auto read = importtable::readFile(name, bytes, prompt.function());
+            QVERIFY(read);
+            std::move(read->begin(), read->end(), std::back_inserter(tables));
+        }
+        importrows::Source source = ledgertransfer::readTables(std::move(tables));
+        QCOMPARE(int(source.holders.size()), 2);
+        QCOMPARE(source.holders.at(0).file, kWechatXlsx);
+        QCOMPARE(source.holders.at(0).name, u"测试"_s);
+        QCOMPARE(source.holders.at(0).account, QString());
+        QCOMPARE(source.holders.at(1).file, kAlipayCsv);
+        QCOMPARE(source.holders.at(1).name, u"测试用户"_s);
+        QCOMPARE(source.holders.at(1).account, u"tester@example.com"_s);
+
+        ImportPreview several(source);
+        QCOMPARE(several.ui->LabelHolders->text(),
+                 u"账单户名: "_s + kWechatXlsx + u": 测试\n账单户名: "_s + kAlipayCsv + u": 测试用户 (tester@example.com)"_s);
+        QVERIFY(!several.ui->LabelHolders->isHidden());
+
+        source.holders.erase(source.holders.begin());
+        ImportPreview one(source);
+        QCOMPARE(one.ui->LabelHolders->text(), u"账单户名: 测试用户 (tester@example.com)"_s);
+        source.holders.clear();
+        ImportPreview none(source);
+        QVERIFY(none.ui->LabelHolders->isHidden());
+    }
 };
 
-QTEST_GUILESS_MAIN(TestImportFiles)
+QTEST_MAIN(TestImportFiles)
 #include "test_importfiles.moc"

@@ -299,8 +299,12 @@ void TestTransfer::refusedFileOpensNoPreview_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no name column") << QByteArray("a,b\r\n1,2\r\n")
-                                    << "不能导入: 文件中没有“项目名称”列。找到的列: “a”, “b”.";
+    QTest::newRow("no name column") << QByteArray("项目,金额\r\n1,2\r\n")
+                                    << "不能导入: 文件中没有“项目名称”列。找到的列: “项目”, “金额”.";
+    QTest::newRow("no bill, no export")
+        << QByteArray("a,b\r\n1,2\r\n")
+        << "不能导入: “in.csv”: 不是能识别的账单或导出文件。能导入: 支付宝账单 (2019-2026)、微信支付账单 (CSV 或 .xlsx)、"
+           "本程序导出的 CSV。\n文件开头:\na,b\n1,2.";
     QTest::newRow("quote never closed")
         << (kHeader + QStringLiteral("\r\n午餐,餐饮,d,支出,5,\"未结束\r\n")).toUtf8() << "不能导入: 第 2 行的引号没有结束.";
     QTest::newRow("header only") << kHeader.toUtf8() << "不能导入: 文件中只有标题行,没有记录.";

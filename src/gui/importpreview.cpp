@@ -278,6 +278,18 @@ ImportPreview::ImportPreview(importrows::Source& source, QWidget* parent, const 
     ui->setupUi(this);
     if (!source.title.isEmpty())
         setWindowTitle(windowTitle() + QStringLiteral(" - ") + source.title);
+    // Whose each bill is, as the bill names its holder: one line a file, named when several are.
+    QStringList holders;
+    for (const importrows::BillHolder& holder : source.holders) {
+        QString whose = holder.name.isEmpty() ? holder.account
+                        : holder.account.isEmpty() ? holder.name
+                                                   : holder.name + QStringLiteral(" (") + holder.account + u')';
+        if (source.holders.size() > 1)
+            whose = holder.file + QStringLiteral(": ") + whose;
+        holders.append(QStringLiteral("账单户名: ") + whose);
+    }
+    ui->LabelHolders->setText(holders.join(u'\n'));
+    ui->LabelHolders->setVisible(!holders.isEmpty());
     // The bill's own counts and sums sit just above ours, so that the user can compare them.
     ui->LabelSummary->setText(QStringLiteral("账单自述: ") + source.ownSummary.join(QStringLiteral(", ")));
     ui->LabelSummary->setVisible(!source.ownSummary.isEmpty());

@@ -23,7 +23,14 @@ using namespace Qt::StringLiterals;
 // The header is looked for among this many lines; the export information before it is shorter.
 constexpr int kHeaderSearchLines = 60;
 
-enum class Layout { Alipay, AlipayOlder, WeChat };
+enum class Layout {
+    Alipay,
+    // The app's export of mid-2021 to early 2023: 收/支 first, the time last, no 备注, the export
+    // information after the table, and 其他 for what neither spends nor earns.
+    AlipayApp2021,
+    AlipayOlder,
+    WeChat,
+};
 
 // Where the fields of an entry stand in a bill's table; -1 where the layout has no such column.
 struct Columns {
@@ -59,15 +66,19 @@ QString headerName(QStringView cell)
     return name;
 }
 
-const std::array<LayoutNames, 3>& layouts()
+const std::array<LayoutNames, 4>& layouts()
 {
-    static const std::array<LayoutNames, 3> known {{
+    // A header that names every column of two layouts is the one with more columns: the first.
+    static const std::array<LayoutNames, 4> known {{
         {Layout::WeChat,
          {u"交易时间"_s, u"交易类型"_s, u"交易对方"_s, u"商品"_s, u"收/支"_s, u"金额(元)"_s,
           u"支付方式"_s, u"当前状态"_s, u"交易单号"_s, u"商户单号"_s, u"备注"_s}},
         {Layout::Alipay,
          {u"交易时间"_s, u"交易分类"_s, u"交易对方"_s, u"对方账号"_s, u"商品说明"_s, u"收/支"_s,
           u"金额"_s, u"收/付款方式"_s, u"交易状态"_s, u"交易订单号"_s, u"商家订单号"_s, u"备注"_s}},
+        {Layout::AlipayApp2021,
+         {u"收/支"_s, u"交易对方"_s, u"对方账号"_s, u"商品说明"_s, u"收/付款方式"_s, u"金额"_s, u"交易状态"_s,
+          u"交易分类"_s, u"交易订单号"_s, u"商家订单号"_s, u"交易时间"_s}},
         {Layout::AlipayOlder,
          {u"交易号"_s, u"商家订单号"_s, u"交易创建时间"_s, u"付款时间"_s, u"最近修改时间"_s,
           u"交易来源地"_s, u"类型"_s, u"交易对方"_s, u"商品名称"_s, u"金额(元)"_s, u"收/支"_s,
@@ -107,6 +118,7 @@ std::optional<Columns> recognise(const QStringList& cells)
             c.order = place.value(u"交易单号"_s);
             break;
         case Layout::Alipay:
+        case Layout::AlipayApp2021:
             c.time = place.value(u"交易时间"_s);
             c.category = place.value(u"交易分类"_s);
             c.goods = place.value(u"商品说明"_s);
@@ -132,6 +144,12 @@ std::optional<Columns> recognise(const QStringList& cells)
 bool isDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
+}
+
+// The layouts whose 交易分类 is a category of what the money was for.
+bool hasBillCategory(Layout layout)
+{
+    return layout == Layout::Alipay || layout == Layout::AlipayApp2021;
 }
 
 // An empty cell as the bills write it: "/" stands for nothing there.
@@ -325,13 +343,32 @@ std::optional<QString> statedSummary(const QString& line)
 {
     static const QRegularExpression total(QStringLiteral(u"^共\\s*(\\d+)\\s*笔记录"));
     static const QRegularExpression part(QStringLiteral(
-        u"^(已收入|已支出|待收入|待支出|收入|支出|不计收支|中性交易)\\s*[：:]\\s*(\\d+)\\s*笔\\s*[,，]?\\s*[¥￥]?\\s*([\\d,]+(?:\\.\\d+)?)"));
+        u"^(已收入|已支出|待收入|待支出|收入|支出|不计收支|中性交易|其他)\\s*[：:]\\s*(\\d+)\\s*笔\\s*[,，]?\\s*[¥￥]?\\s*([\\d,]+(?:\\.\\d+)?)"));
     if (const auto match = total.match(line); match.hasMatch())
         return QStringLiteral("共 %1 笔记录").arg(match.captured(1));
     if (const auto match = part.match(line); match.hasMatch())
         return QStringLiteral("%1 %2 笔 %3 元").arg(match.captured(1), match.captured(2),
                                                      match.captured(3).remove(u','));
     return std::nullopt;
+}
+
+// The holder a line around the table names, kept in `holder`: WeChat's "微信昵称：[测试]",
+// Alipay's "姓名：测试用户" and "支付宝账户：tester@example.com", the older layout's "账号:[…]".
+void readHolder(const QString& line, importrows::BillHolder& holder)
+{
+    static const QRegularExpression named(QStringLiteral(u"^(微信昵称|姓名|支付宝账户|账号)\\s*[：:]\\s*(.*)$"));
+    const QRegularExpressionMatch match = named.match(line);
+    if (!match.hasMatch())
+        return;
+    QString value = match.captured(2).trimmed();
+    if (value.startsWith(u'[') && value.endsWith(u']'))
+        value = value.mid(1, value.size() - 2).trimmed();
+    // A name, not a paragraph: a damaged line gives no more than this.
+    value.truncate(100);
+    const QString key = match.captured(1);
+    QString& field = key == u"微信昵称" || key == u"姓名" ? holder.name : holder.account;
+    if (field.isEmpty())
+        field = value;
 }
 
 // How a record after the header is taken.
@@ -345,7 +382,7 @@ enum class RecordKind {
     Unreadable,
 };
 
-RecordKind recordKind(const QStringList& cells)
+RecordKind recordKind(const QStringList& cells, const Columns& c)
 {
     int filled = 0;
     QString first;
@@ -358,8 +395,19 @@ RecordKind recordKind(const QStringList& cells)
     }
     if (filled == 0)
         return RecordKind::Blank;
-    if (isDigit(first.at(0)))
+    if (c.layout == Layout::AlipayApp2021) {
+        // 收/支 stands first and the time last; the numbered notes after the table are no rows.
+        const auto cell = [&cells](int index) {
+            return index < cells.size() ? platform::trimText(cells.at(index)) : QString();
+        };
+        const QString kind = cell(c.kind);
+        const QString time = cell(c.time);
+        if (kind == u"支出" || kind == u"收入" || kind == u"其他" || kind == u"不计收支"
+            || (!time.isEmpty() && isDigit(time.at(0))))
+            return RecordKind::Row;
+    } else if (isDigit(first.at(0))) {
         return RecordKind::Row;
+    }
     return filled <= 2 ? RecordKind::Text : RecordKind::Unreadable;
 }
 
@@ -369,7 +417,7 @@ bool isRule(const QStringList& cells)
 }
 
 // One bill row as an entry, or skipped with the first reason that applies.
-importrows::Row entryOf(const QStringList& cells, const Columns& c)
+importrows::Row entryOf(const QStringList& cells, const Columns& c, bool date1904)
 {
     // Stray tabs go, wherever the service left them ("4200000001\t").
     const auto cell = [&cells](int index) {
@@ -391,7 +439,7 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c)
     // family's own category is proposed later, and the bill's words stay in the remark.
     const QString category = cell(c.category);
     row.billRow = true;
-    if (c.layout == Layout::Alipay && !isBlank(category))
+    if (hasBillCategory(c.layout) && !isBlank(category))
         row.billCategory = category;
     else if (!isBlank(category))
         row.billType = category;
@@ -404,7 +452,7 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c)
     std::optional<Moment> moment = momentOf(timeCell);
     if (!moment) {
         // A workbook may keep the time as a date serial.
-        if (const auto serialTime = xlsx::dateTimeOfSerial(timeCell))
+        if (const auto serialTime = xlsx::dateTimeOfSerial(timeCell, date1904))
             moment = momentOf(*serialTime);
     }
     QString name = !isBlank(counterparty) ? counterparty : !isBlank(goods) ? goods : QString();
@@ -421,7 +469,7 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c)
     const QString kind = cell(c.kind);
     if (ledgerrules::kindOf(kind) != ledgerrules::Kind::Neither)
         row.kind = kind;
-    else if (isBlank(kind) || kind == u"不计收支")
+    else if (isBlank(kind) || kind == u"不计收支" || (c.layout == Layout::AlipayApp2021 && kind == u"其他"))
         skip(QStringLiteral("不计收支"));
     else
         skip(QStringLiteral("收/支不明: %1").arg(kind));
@@ -455,7 +503,7 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c)
             remark.append(part);
     }
     if (!isBlank(category))
-        remark.append((c.layout == Layout::Alipay ? QStringLiteral("账单分类: ") : QStringLiteral("交易类型: ")) + category);
+        remark.append((hasBillCategory(c.layout) ? QStringLiteral("账单分类: ") : QStringLiteral("交易类型: ")) + category);
     if (!paid) {
         skip(row.sourceAmount.isEmpty() ? QStringLiteral("没有金额") : QStringLiteral("金额无法识别"));
     } else {
@@ -517,17 +565,28 @@ std::optional<importrows::Source> readBill(const csv::Table& table)
 
     importrows::Source source;
     source.title = columns->layout == Layout::WeChat ? QStringLiteral("微信支付账单") : QStringLiteral("支付宝账单");
+    importrows::BillHolder holder;
     for (std::size_t i = 0; i < header; ++i) {
-        if (const auto stated = statedSummary(lineText(table.records[i])))
+        const QString line = lineText(table.records[i]);
+        if (const auto stated = statedSummary(line))
             source.ownSummary.append(*stated);
+        readHolder(line, holder);
     }
 
     std::vector<RecordKind> kinds(count, RecordKind::Blank);
     std::size_t lastRow = header;
     for (std::size_t i = header + 1; i < count; ++i) {
-        kinds[i] = recordKind(table.records[i]);
+        kinds[i] = recordKind(table.records[i], *columns);
         if (kinds[i] == RecordKind::Row)
             lastRow = i;
+    }
+    // A line of dashes after the last row closes the table: what follows is the export information
+    // (all of it in the 2021-2023 layout), whatever commas its notes hold.
+    bool closed = false;
+    for (std::size_t i = lastRow + 1; i < count; ++i) {
+        if (closed && kinds[i] == RecordKind::Unreadable)
+            kinds[i] = RecordKind::Text;
+        closed = closed || (kinds[i] == RecordKind::Text && isRule(table.records[i]));
     }
 
     source.rows.reserve(count);
@@ -535,11 +594,14 @@ std::optional<importrows::Source> readBill(const csv::Table& table)
         const QStringList& cells = table.records[i];
         const RecordKind kind = kinds[i];
         if (kind == RecordKind::Row) {
-            source.rows.push_back(entryOf(cells, *columns));
+            source.rows.push_back(entryOf(cells, *columns, table.date1904));
         } else if (kind == RecordKind::Text && i > lastRow) {
-            // After the table: the bill's closing lines, some of which state its totals.
-            if (const auto stated = statedSummary(lineText(cells)))
+            // After the table: the bill's closing lines, some of which state its totals and name
+            // its holder (all the export information of the 2021-2023 layout).
+            const QString line = lineText(cells);
+            if (const auto stated = statedSummary(line))
                 source.ownSummary.append(*stated);
+            readHolder(line, holder);
         } else if (kind == RecordKind::Unreadable || (kind == RecordKind::Text && !isRule(cells))) {
             // Amid the rows, or shaped like one: a row damaged beyond reading.
             importrows::Row damaged;
@@ -549,6 +611,8 @@ std::optional<importrows::Source> readBill(const csv::Table& table)
         }
     }
     makeNamesUnique(source.rows);
+    if (!holder.name.isEmpty() || !holder.account.isEmpty())
+        source.holders.push_back(std::move(holder));
 
     if (!table.error.isEmpty()) {
         // The rest of the file could not be read, so the rows before it may not be the whole bill

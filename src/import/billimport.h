@@ -11,10 +11,13 @@ namespace billimport {
 // Reads the table of one file chosen for import (a CSV's records or a workbook's rows). A bill is
 // recognised by its table's header, a record whose cells name every column of a known layout, on
 // one of the first 60 lines (or sheet rows); without one the table is no bill and the result is
-// empty, so the plain CSV import takes it. For a bill: its title ("支付宝账单", "微信支付账单"), the
-// counts and sums that its own lines state, and one row per bill row, each either an entry (its
-// category still to be chosen from the family's list) or skipped with the reason. A damaged bill
-// never throws: its rows are skipped with reasons.
+// empty, so the plain CSV import takes it. Layouts: WeChat Pay's; Alipay's of today (交易时间
+// first), of its app in mid-2021 to early 2023 (收/支 first, the time last, the export information
+// after the table, 其他 neutral) and its older one (交易号 first). For a bill: its title ("支付宝账单",
+// "微信支付账单"), the counts and sums that its own lines state, its holder as its lines name them
+// (file left empty), and one row per bill row, each either an entry (its category still to be
+// chosen from the family's list) or skipped with the reason. A damaged bill never throws: its rows
+// are skipped with reasons.
 std::optional<importrows::Source> readBill(const csv::Table& table);
 
 } // namespace billimport

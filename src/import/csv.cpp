@@ -1,10 +1,41 @@
 #include "import/csv.h"
 
+#include <algorithm>
+
 namespace csv {
 
-Table parse(QStringView text, QChar separator)
+namespace {
+
+// Appends what still fits within a cell's limit.
+void appendCapped(QString& field, QStringView part)
 {
-    Table table;
+    const qsizetype room = kLongestCell - field.size();
+    if (room > 0)
+        field.append(part.first(std::min(room, part.size())));
+}
+
+} // namespace
+
+QString tooManyCellsText()
+{
+    return QStringLiteral("超过 %1 万个单元格").arg(kLargestCellCount / 10'000);
+}
+
+namespace {
+
+// The one reading of CSV text. Without `Build` it only counts the cells, allocating nothing, so
+// that a table past the limit is refused before it costs any memory.
+struct Counts {
+    qint64 cells = 0;
+    qint64 records = 0;
+};
+
+template <bool Build>
+Counts scan(QStringView text, QChar separator, Table& table)
+{
+    qint64 cells = 0;
+    qint64 records = 0;
+    qint64 recordCells = 0; // of the record not yet ended
     QStringList record;
     QString field;
     int line = 1;
@@ -13,15 +44,27 @@ Table parse(QStringView text, QChar separator)
     bool quoted = false;    // inside a quoted field
     bool fieldOpen = false; // something of the current record has been read
 
+    const auto append = [&](QStringView part) {
+        if constexpr (Build)
+            appendCapped(field, part);
+    };
     const auto endField = [&] {
-        record.append(field);
-        field.clear();
+        if constexpr (Build) {
+            record.append(field);
+            field.clear();
+        }
+        ++cells;
+        ++recordCells;
     };
     const auto endRecord = [&] {
         endField();
-        table.records.push_back(std::move(record));
-        table.lines.push_back(recordLine);
-        record = QStringList();
+        recordCells = 0;
+        ++records;
+        if constexpr (Build) {
+            table.records.push_back(std::move(record));
+            table.lines.push_back(recordLine);
+            record = QStringList();
+        }
         fieldOpen = false;
     };
 
@@ -37,11 +80,11 @@ Table parse(QStringView text, QChar separator)
                     ++line;
                 ++j;
             }
-            field.append(text.sliced(i, j - i));
+            append(text.sliced(i, j - i));
             if (j == n)
                 break;
             if (j + 1 < n && text[j + 1] == u'"') {
-                field.append(u'"');
+                append(u"\"");
                 i = j + 2;
             } else {
                 quoted = false;
@@ -66,7 +109,7 @@ Table parse(QStringView text, QChar separator)
         if (c == separator) {
             endField();
             ++i;
-        } else if (c == u'"' && field.isEmpty()) {
+        } else if (c == u'"' && (Build ? field.isEmpty() : i == 0 || text[i - 1] == separator || text[i - 1] == u'\r' || text[i - 1] == u'\n')) {
             quoted = true;
             fieldLine = line;
             ++i;
@@ -75,17 +118,45 @@ Table parse(QStringView text, QChar separator)
             qsizetype j = i + 1;
             while (j < n && text[j] != separator && text[j] != u'\r' && text[j] != u'\n')
                 ++j;
-            field.append(text.sliced(i, j - i));
+            append(text.sliced(i, j - i));
             i = j;
         }
     }
     if (quoted) {
+        // The record the quote opened in is not kept.
         table.error = QStringLiteral("第 %1 行的引号没有结束").arg(fieldLine);
-        return table;
+        return {cells - recordCells, records};
     }
     if (fieldOpen)
         endRecord();
+    return {cells, records};
+}
+
+} // namespace
+
+Table parse(QStringView text, QChar separator)
+{
+    Table table;
+    const Counts counts = scan<false>(text, separator, table);
+    if (counts.cells > kLargestCellCount) {
+        // Every cell costs far more memory than its characters: refused before any is made.
+        table = Table();
+        table.error = tooManyCellsText();
+        table.tooManyCells = true;
+        return table;
+    }
+    // The lists are made at their size at once: no doubling past it, no copying on the way.
+    table = Table();
+    table.records.reserve(std::size_t(counts.records));
+    table.lines.reserve(std::size_t(counts.records));
+    scan<true>(text, separator, table);
     return table;
+}
+
+qint64 cellCount(QStringView text, QChar separator)
+{
+    Table unused;
+    return scan<false>(text, separator, unused).cells;
 }
 
 QStringView firstLine(QStringView text)

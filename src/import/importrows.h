@@ -33,11 +33,23 @@ struct Row : Entry {
     QString categoryBasis {};
 };
 
+// Whose a bill is, as the bill itself names its holder.
+struct BillHolder {
+    // The file, as the user knows it ("账单.zip/账单.csv").
+    QString file;
+    // WeChat's 微信昵称, Alipay's 姓名.
+    QString name;
+    // Alipay's 支付宝账户 (账号 in the older layout).
+    QString account;
+};
+
 struct Source {
     // What the file was recognised as ("支付宝账单", "微信支付账单"); empty for a plain CSV.
     QString title;
     // The file's own counts and sums where it states them (a bill's header lines), as shown to the user.
     QStringList ownSummary;
+    // The holder of each bill that names one, in the order of the files.
+    std::vector<BillHolder> holders;
     std::vector<Row> rows;
 };
 

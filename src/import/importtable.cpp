@@ -6,6 +6,8 @@
 #include "platform/core/errors.h"
 #include "platform/core/textfile.h"
 
+#include <algorithm>
+
 namespace importtable {
 
 namespace {
@@ -49,7 +51,8 @@ public:
     QByteArray read(const ZipArchive& archive, const ZipArchive::Entry& entry)
     {
         QByteArray out;
-        if (!entry.encrypted || !m_password.isEmpty()) {
+        // An encryption no password reads is refused at once, without asking.
+        if (!entry.encrypted || entry.unknownEncryption || !m_password.isEmpty()) {
             if (archive.read(entry, out, m_password) == ZipArchive::Outcome::Read)
                 return counted(archive, std::move(out));
         }
@@ -86,10 +89,88 @@ private:
     qint64 m_total = 0;
 };
 
+constexpr int kHeadLines = 5;
+constexpr qsizetype kHeadWidth = 60;
+const QString kBinary = u"(二进制内容)"_s;
+
+// Characters that text files do not hold: control characters but the tab, and what an
+// undecodable byte became.
+bool isNoise(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u < 0x20 && u != u'\t') || (u >= 0x7F && u < 0xA0) || u == 0xFFFD || (u >= 0xE000 && u < 0xF900);
+}
+
+// A line as the message shows it: tabs as blanks, cut to kHeadWidth characters.
+QString headLine(QStringView line)
+{
+    if (std::any_of(line.begin(), line.end(), isNoise))
+        return kBinary;
+    QString shown = line.trimmed().toString();
+    shown.replace(u'\t', u' ');
+    if (shown.size() > kHeadWidth) {
+        // Never half a surrogate pair.
+        qsizetype cut = kHeadWidth;
+        if (shown.at(cut - 1).isHighSurrogate())
+            --cut;
+        shown = shown.left(cut) + u'…';
+    }
+    return shown;
+}
+
+// Up to kHeadLines lines with text; a run of noise once.
+void appendHead(QStringList& head, const QString& line)
+{
+    if (head.size() < kHeadLines && !line.isEmpty() && !(line == kBinary && !head.isEmpty() && head.last() == kBinary))
+        head.append(line);
+}
+
+QStringList headOfText(QStringView text)
+{
+    QStringList head;
+    // A NUL among the first bytes: a binary file, whatever else it holds.
+    if (text.first(std::min<qsizetype>(text.size(), 4096)).contains(QChar(u'\0')))
+        return {kBinary};
+    for (QStringView rest = text; !rest.isEmpty() && head.size() < kHeadLines;) {
+        const QStringView line = csv::firstLine(rest.first(std::min<qsizetype>(rest.size(), 4096)));
+        if (!line.trimmed().isEmpty())
+            appendHead(head, headLine(line));
+        rest = rest.sliced(line.size());
+        while (!rest.isEmpty() && (rest.front() == u'\r' || rest.front() == u'\n'))
+            rest = rest.sliced(1);
+        // A line longer than the part looked at: the rest of it is no new line.
+        if (line.size() == 4096)
+            break;
+    }
+    return head;
+}
+
+QStringList headOfRecords(const csv::Table& cells)
+{
+    QStringList head;
+    for (std::size_t i = 0; i < cells.records.size() && head.size() < kHeadLines; ++i) {
+        QStringList shown;
+        for (const QString& cell : cells.records[i])
+            shown.append(cell.left(kHeadWidth + 1));
+        while (!shown.isEmpty() && shown.last().trimmed().isEmpty())
+            shown.removeLast();
+        if (!shown.isEmpty())
+            appendHead(head, headLine(shown.join(u',')));
+    }
+    return head;
+}
+
 // The bytes of an old Excel file (.xls) or of a workbook encrypted by Excel: a compound file.
 bool isCompoundFile(const QByteArray& bytes)
 {
     return bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+}
+
+Table sheetTable(const QString& name, const ZipArchive& workbook, EntryReading& reading)
+{
+    Table table{name, xlsx::readFirstSheet(workbook, reading.readerOf(workbook)), true, {}};
+    table.head = headOfRecords(table.cells);
+    return table;
 }
 
 Table workbookTable(const QString& name, const QByteArray& bytes, EntryReading& reading)
@@ -97,7 +178,7 @@ Table workbookTable(const QString& name, const QByteArray& bytes, EntryReading& 
     const ZipArchive workbook(bytes, name);
     if (!xlsx::isWorkbook(workbook))
         throw refused(name, u"不是 Excel 工作簿 (.xlsx)"_s);
-    return {name, xlsx::readFirstSheet(workbook, reading.readerOf(workbook)), true};
+    return sheetTable(name, workbook, reading);
 }
 
 Table tableOf(const QString& name, const QByteArray& bytes, EntryReading& reading)
@@ -115,7 +196,7 @@ std::vector<Table> tablesOf(const QString& name, const QByteArray& bytes, EntryR
         return {tableOf(name, bytes, reading)};
     const ZipArchive archive(bytes, name);
     if (xlsx::isWorkbook(archive))
-        return {{name, xlsx::readFirstSheet(archive, reading.readerOf(archive)), true}};
+        return {sheetTable(name, archive, reading)};
     // Every entry is unpacked before any is parsed, so that the limit on all of them together
     // refuses a bomb of many entries before the work of reading them.
     std::vector<std::pair<QString, QByteArray>> contents;
@@ -161,7 +242,21 @@ Table fromText(const QString& name, QStringView text)
         while (!rest.isEmpty() && (rest.front() == u'\r' || rest.front() == u'\n'))
             rest = rest.sliced(1);
     }
-    return {name, csv::parse(text, csv::separatorOf(firstLine)), false};
+    Table table{name, csv::parse(text, csv::separatorOf(firstLine)), false, headOfText(text)};
+    if (table.cells.tooManyCells)
+        throw refused(name, csv::tooManyCellsText());
+    return table;
+}
+
+QString unrecognisedText(const Table& table)
+{
+    QString text = u"“"_s + table.name
+                   + u"”: 不是能识别的账单或导出文件。能导入: 支付宝账单 (2019-2026)、微信支付账单 (CSV 或 .xlsx)、本程序导出的 CSV。"_s;
+    if (table.head == QStringList{kBinary})
+        return text + u"文件开头: "_s + kBinary;
+    if (!table.head.isEmpty())
+        text += u"\n文件开头:\n"_s + table.head.join(u'\n');
+    return text;
 }
 
 } // namespace importtable

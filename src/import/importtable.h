@@ -21,6 +21,9 @@ struct Table {
     csv::Table cells;
     // Read from a workbook's sheet, whose dates are values, not texts as typed.
     bool fromWorkbook = false;
+    // The first lines of the file as text, for the message of a file that is no bill: at most
+    // five lines with text, each cut to 60 characters, and "(二进制内容)" for binary noise.
+    QStringList head;
 };
 
 // Asks the user for the password of an encrypted ZIP named `archiveName`, offering each password
@@ -37,7 +40,13 @@ std::optional<std::vector<Table>> readFile(const QString& name, const QByteArray
                                            const PasswordPrompt& prompt = {});
 
 // Decoded text as one table: the separator is a comma, or the tab or semicolon of the first
-// line with text when that line has no comma.
+// line with text when that line has no comma. Throws platform::Error when the text holds more
+// cells than csv::kLargestCellCount.
 Table fromText(const QString& name, QStringView text);
+
+// Why a table is not imported when it is neither a known bill nor the ledger's own CSV, naming
+// the file, what can be imported and the file's first lines: "“x.csv”: 不是能识别的账单或导出文件。
+// 能导入: …。" and "文件开头: …".
+QString unrecognisedText(const Table& table);
 
 } // namespace importtable

@@ -141,9 +141,10 @@ QByteArray exportCsv(const platform::Dataset& shown)
 
 namespace {
 
-// Why a table cannot be imported, before it is said which file it came from.
+// Why a table cannot be imported, before it is said which file it came from (unless it says so).
 struct Refusal {
     QString reason;
+    bool namesFile = false;
 };
 
 bool isBlankRecord(const QStringList& record)
@@ -187,17 +188,20 @@ QString ledgerDateOf(const QString& cell)
 importrows::Source readPlain(importtable::Table table)
 {
     csv::Table& cells = table.cells;
-    if (!cells.error.isEmpty())
-        throw Refusal{cells.error};
     dropLeadingBlankRecords(cells);
     if (cells.records.empty())
-        throw Refusal{QStringLiteral("文件是空的")};
+        throw Refusal{cells.error.isEmpty() ? QStringLiteral("文件是空的") : cells.error};
 
     const QStringList header = headerOf(cells);
     const QStringList& entryColumns = ledgerschema::entryColumns();
     std::array<qsizetype, 6> at{};
     for (std::size_t i = 0; i < at.size(); ++i)
         at[i] = header.indexOf(entryColumns.at(qsizetype(i)));
+    // Not one of the ledger's columns, and no bill: a file of another kind, said in plain words.
+    if (std::all_of(at.begin(), at.end(), [](qsizetype column) { return column < 0; }))
+        throw Refusal{importtable::unrecognisedText(table), true};
+    if (!cells.error.isEmpty())
+        throw Refusal{cells.error};
     if (at[0] < 0)
         throw Refusal{QStringLiteral("文件中没有“项目名称”列。找到的列: ") + foundColumnsText(cells.records.front())};
     if (cells.records.size() == 1)
@@ -252,8 +256,12 @@ importrows::Source readTables(std::vector<importtable::Table> tables)
         try {
             one = readTable(std::move(table));
         } catch (const Refusal& refusal) {
-            throw refused(several ? QStringLiteral("“") + name + QStringLiteral("”: ") + refusal.reason
-                                  : refusal.reason);
+            throw refused(several && !refusal.namesFile ? QStringLiteral("“") + name + QStringLiteral("”: ") + refusal.reason
+                                                        : refusal.reason);
+        }
+        for (importrows::BillHolder& holder : one.holders) {
+            holder.file = name;
+            all.holders.push_back(std::move(holder));
         }
         if (!one.title.isEmpty() && !titles.contains(one.title))
             titles.append(one.title);

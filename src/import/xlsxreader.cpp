@@ -112,41 +112,65 @@ void roundTo(Decimal& d, int significant)
 // dates that a Chinese Excel gives ids 27 to 36 and 50 to 58.
 bool isBuiltInDateFormat(int id)
 {
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || id == 45 || id == 47 || (id >= 50 && id <= 58);
 }
 
 // A custom number format shows a date or time when its first section has a y, m, d, h or s
-// outside quotes, escapes, fill and padding characters and [brackets] (colours, locales and the
-// elapsed-time counters, which show durations, not dates).
+// outside quotes, escapes, fill and padding characters and [brackets] (colours and locales). An
+// elapsed-time counter in brackets ("[h]:mm:ss", "[mm]:ss", "[s]") shows a duration, not a date:
+// such a format shows a number.
 bool isDateFormatCode(QStringView code)
 {
+    bool date = false;
     for (qsizetype i = 0; i < code.size(); ++i) {
         const QChar c = code[i];
         if (c == u';')
-            return false;
+            return date;
         if (c == u'"') {
             i = code.indexOf(u'"', i + 1);
             if (i < 0)
-                return false;
+                return date;
         } else if (c == u'\\' || c == u'_' || c == u'*') {
             ++i;
         } else if (c == u'[') {
-            i = code.indexOf(u']', i + 1);
-            if (i < 0)
+            const qsizetype close = code.indexOf(u']', i + 1);
+            if (close < 0)
+                return date;
+            const QStringView inside = code.sliced(i + 1, close - i - 1);
+            if (!inside.isEmpty() && std::all_of(inside.begin(), inside.end(), [](QChar x) {
+                    const char16_t lower = x.toLower().unicode();
+                    return lower == u'h' || lower == u'm' || lower == u's';
+                }))
                 return false;
+            i = close;
         } else {
             switch (c.toLower().unicode()) {
             case u'y': case u'm': case u'd': case u'h': case u's':
-                return true;
+                date = true;
+                break;
             default:
                 break;
             }
         }
     }
-    return false;
+    return date;
 }
 
-// Text as OOXML escapes it: "_xHHHH_" stands for the character HHHH ("_x000D_" a CR).
+// The value of a hexadecimal digit; -1 for any other character.
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// Text as OOXML escapes it: "_xHHHH_", exactly four hexadecimal digits, stands for the character
+// HHHH ("_x000D_" a CR).
 QString unescaped(QString text)
 {
     if (!text.contains(u"_x"))
@@ -155,10 +179,11 @@ QString unescaped(QString text)
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
-            bool ok = false;
-            const ushort code = QStringView(text).sliced(i + 2, 4).toUShort(&ok, 16);
-            if (ok && !QChar::isSurrogate(code)) {
-                out.append(QChar(code));
+            int code = 0;
+            for (qsizetype k = i + 2; k < i + 6 && code >= 0; ++k)
+                code = hexDigit(text[k]) < 0 ? -1 : code * 16 + hexDigit(text[k]);
+            if (code >= 0 && !QChar::isSurrogate(char32_t(code))) {
+                out.append(QChar(char16_t(code)));
                 i += 6;
                 continue;
             }
@@ -166,6 +191,22 @@ QString unescaped(QString text)
         out.append(text[i]);
     }
     return out;
+}
+
+// Runs of rich text past this many characters add nothing to a cell: spelling out the escapes
+// ("_xHHHH_", seven characters for one) still leaves more than csv::kLongestCell.
+constexpr qsizetype kEnoughForACell = 8 * csv::kLongestCell;
+
+// A cell's text within Excel's limit, its memory no larger than what it keeps.
+QString capped(QString text)
+{
+    if (text.size() > csv::kLongestCell) {
+        text.truncate(csv::kLongestCell);
+        if (text.back().isHighSurrogate())
+            text.chop(1);
+        text.squeeze();
+    }
+    return text;
 }
 
 // A part's path from a relationship target: relative to the folder "xl/", or from the root.
@@ -202,7 +243,11 @@ public:
         const ZipArchive::Entry* sheet = m_archive.find(parts.sheet);
         if (!sheet)
             throw damaged(u"没有工作表"_s);
-        return readSheet(m_read(*sheet));
+        const QByteArray bytes = m_read(*sheet);
+        m_partsSize += bytes.size();
+        csv::Table table = readSheet(bytes);
+        table.date1904 = m_date1904;
+        return table;
     }
 
 private:
@@ -232,15 +277,22 @@ private:
 
     // The first sheet of the workbook and the parts it needs, by the workbook's relationships;
     // the usual names where a workbook leaves them out.
-    Parts locateParts() const
+    Parts locateParts()
     {
         Parts parts;
         QString firstSheetId;
         {
             QXmlStreamReader xml(partBytes(u"xl/workbook.xml"_s));
             while (!xml.atEnd() && firstSheetId.isEmpty()) {
-                if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"sheet")
+                if (xml.readNext() != QXmlStreamReader::StartElement)
+                    continue;
+                if (xml.name() == u"sheet") {
                     firstSheetId = xml.attributes().value(kRelationshipsNs, u"id"_s).toString();
+                } else if (xml.name() == u"workbookPr") {
+                    // The 1904 date system (xsd:boolean): serials count from 1904-01-01.
+                    const QStringView flag = xml.attributes().value("date1904"_L1);
+                    m_date1904 = flag == u"1" || flag == u"true";
+                }
             }
         }
         bool stylesNamed = false;
@@ -281,7 +333,7 @@ private:
             if (token == QXmlStreamReader::StartElement) {
                 if (xml.name() == u"rPh")
                     ++phonetic;
-                else if (xml.name() == u"t" && phonetic == 0)
+                else if (xml.name() == u"t" && phonetic == 0 && text.size() < kEnoughForACell)
                     text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
             } else if (token == QXmlStreamReader::EndElement) {
                 if (xml.name() == u"rPh")
@@ -290,12 +342,13 @@ private:
                     break;
             }
         }
-        return unescaped(std::move(text));
+        return capped(unescaped(std::move(text)));
     }
 
     void readSharedStrings(const QString& path)
     {
         const QByteArray bytes = partBytes(path);
+        m_partsSize += bytes.size();
         if (bytes.isEmpty())
             return;
         QXmlStreamReader xml(bytes);
@@ -384,7 +437,7 @@ private:
             return text;
         }
         if (isDateStyle(style)) {
-            if (const auto when = dateTimeOfSerial(value))
+            if (const auto when = dateTimeOfSerial(value, m_date1904))
                 return *when;
         }
         return numberText(value);
@@ -394,6 +447,13 @@ private:
     {
         if (text.isEmpty())
             return;
+        text = capped(std::move(text));
+        // A shared string is stored once and may stand in any number of cells: what the cells
+        // spell out is kept within a few times the parts' own size, and so is the memory of all
+        // that is made of them later (names, remarks).
+        m_cellCharacters += text.size();
+        if (m_cellCharacters > kSpelledOutFloor && m_cellCharacters > kSpelledOutFactor * m_partsSize)
+            throw damaged(u"单元格的文字展开后过大"_s);
         if (record.size() < column - 1) {
             m_cellCount += column - 1 - record.size();
             while (record.size() < column - 1)
@@ -498,11 +558,19 @@ private:
         return table;
     }
 
+    // The characters all cells may spell out: 16 million, or four for each byte of the sheet and
+    // shared strings as unpacked, whichever is more. A real sheet spells out far less than its XML.
+    static constexpr qint64 kSpelledOutFloor = 16'000'000;
+    static constexpr qint64 kSpelledOutFactor = 4;
+
     const ZipArchive& m_archive;
     const EntryReader& m_read;
     QStringList m_strings;
     std::vector<bool> m_dateStyles;
     qint64 m_cellCount = 0;
+    qint64 m_cellCharacters = 0;
+    qint64 m_partsSize = 0;
+    bool m_date1904 = false;
 };
 
 } // namespace
@@ -517,27 +585,34 @@ csv::Table readFirstSheet(const ZipArchive& archive, const EntryReader& read)
     return SheetReader(archive, read).read();
 }
 
-std::optional<QString> dateTimeOfSerial(QStringView number)
+std::optional<QString> dateTimeOfSerial(QStringView number, bool date1904)
 {
     const std::optional<Decimal> d = decimalOf(number);
     if (!d || d->negative)
         return std::nullopt;
-    // The whole days and the first 14 digits of the fraction: 10^14 × 86400 still fits 64 bits,
-    // and what is cut off is far below a second.
-    constexpr int kFractionDigits = 14;
-    constexpr qint64 kFractionScale = 100'000'000'000'000; // 10^14
     const qsizetype wholeDigits = d->digits.size() + d->exponent;
     if (wholeDigits > 7)
         return std::nullopt;
     qint64 days = 0;
     for (qsizetype i = 0; i < wholeDigits; ++i)
         days = days * 10 + (i < d->digits.size() ? d->digits.at(i) - '0' : 0);
-    qint64 fraction = 0;
-    for (qsizetype i = wholeDigits; i < wholeDigits + kFractionDigits; ++i)
-        fraction = fraction * 10 + (i >= 0 && i < d->digits.size() ? d->digits.at(i) - '0' : 0);
-    qint64 seconds = (fraction * 86400 + kFractionScale / 2) / kFractionScale;
+    // The fraction times 86400, exactly: its decimal digits multiplied from the last one up. The
+    // carry out of the first digit is the whole seconds, and the first digit after it rounds.
+    std::vector<int> fraction;
+    for (qsizetype i = wholeDigits; i < d->digits.size(); ++i)
+        fraction.push_back(i < 0 ? 0 : d->digits.at(i) - '0');
+    qint64 carry = 0;
+    for (auto digit = fraction.rbegin(); digit != fraction.rend(); ++digit) {
+        const qint64 product = qint64(*digit) * 86400 + carry;
+        *digit = int(product % 10);
+        carry = product / 10;
+    }
+    qint64 seconds = carry + (!fraction.empty() && fraction.front() >= 5 ? 1 : 0); // half up
     days += seconds / 86400;
     seconds %= 86400;
+    // 1904-01-01 is serial 0 of the 1904 date system, 1462 days after that of the 1900 system.
+    if (date1904)
+        days += 1462;
     // 2958465 is 9999-12-31, the last day a sheet can hold.
     if (days > 2958465)
         return std::nullopt;
