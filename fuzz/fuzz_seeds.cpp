@@ -8,7 +8,7 @@
 #include "billfiles.h"
 #include "filemaker.h"
 
-#include "platform/textfile.h"
+#include "platform/core/textfile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -11,10 +11,10 @@
 #include "fuzzsupport.h"
 
 #include "filemaker.h"
-#include "xlsxreader.h"
-#include "ziparchive.h"
+#include "import/xlsxreader.h"
+#include "import/ziparchive.h"
 
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 
 #include <QList>
 #include <QStringList>

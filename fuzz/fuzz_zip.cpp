@@ -13,9 +13,9 @@
 #include "fuzzsupport.h"
 
 #include "filemaker.h"
-#include "ziparchive.h"
+#include "import/ziparchive.h"
 
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 
 #include <QList>
 

@@ -1,11 +1,11 @@
 // Reads one file as the import window does (its tables, the rows, the family's categories, the
 // checks), the password asked for answered with the seeds' "731942", and says what came of it. Run
 // under `/usr/bin/time -v` it gives the peak memory of one import, as the README's figures do.
-#include "billcategories.h"
-#include "importtable.h"
-#include "ledgertransfer.h"
+#include "import/billcategories.h"
+#include "import/importtable.h"
+#include "import/ledgertransfer.h"
 
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The bills of Alipay and WeChat Pay read into rows for the import: recognising a bill, turning
 // each row into an entry or a reasoned skip, and damaged files. Every bill here is made up.
 #include "billfiles.h"
-#include "billimport.h"
-#include "csv.h"
-#include "importtable.h"
+#include "import/billimport.h"
+#include "import/csv.h"
+#include "import/importtable.h"
 
 #include "platform/core/textfile.h"
 
