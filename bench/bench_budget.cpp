@@ -65,9 +65,7 @@ int main(int argc, char** argv)
         reader.openReadOnly(folder.ledgerPath());
         qint64 spent = countedSpending(reader, 2026, 6);
 
-        Form1->ledger.run([](const platform::Database& database, LedgerChange& change) {
-            budget::write(database, change, kCategory, kBudget);
-        });
+        Form1->ledger.setBudget(kCategory, kBudget);
         Ui::TForm2& editor = *Form2->ui;
         editor.ComboBoxxiangmuleibie->setEditText(kCategory);
         editor.ComboBoxzhichushouru->setEditText(QStringLiteral("支出"));

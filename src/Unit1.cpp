@@ -8,7 +8,7 @@
 #include "gui/tools/recurringgroup.h"
 #include "gui/tools/restoregroup.h"
 #include "gui/tools/transfergroup.h"
-#include "gui/tools/trashgroup.h"
+#include "gui/tools/toolspage.h"
 #include "gui/undoshortcut.h"
 #include "ui_Unit_add_edit_del_info.h"
 #include "Unit_add_edit_del_info.h"
@@ -57,11 +57,16 @@ QStringList droppedFiles(const QMimeData* data)
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(LedgerSession& session, QWidget* parent)
     : QMainWindow(parent)
-    , m_preload(std::make_unique<LedgerPreload>(platform::programFolder() + QStringLiteral("data.mdb")))
+    , m_session(session)
     , ui(std::make_unique<Ui::TForm1>())
-    , ADOConnection1(std::make_unique<platform::Database>())
+    , ADOConnection1(session.connection)
+    , ADOQuery1(session.listQuery)
+    , ADOQuery2(session.lookupQuery)
+    , DataSource1(session.listSource)
+    , ledger(session.ledger)
+    , amountLists(session.amountLists)
 {
     ui->setupUi(this);
     // A high-density screen gets the banner drawn at twice the size, so it stays sharp.
@@ -69,12 +74,6 @@ TForm1::TForm1(QWidget* parent)
                                                           : QStringLiteral(":/banner.jpg")));
     ui->Label5->setAttribute(Qt::WA_TranslucentBackground);
 
-    ledger.setDatabase(ADOConnection1.get());
-    ADOQuery1.setDatabase(ADOConnection1.get());
-    ADOQuery2.setDatabase(ADOConnection1.get());
-    ADOQuery1.setWriter(&ledger);
-    ADOQuery2.setWriter(&ledger);
-    connect(&ledger, &LedgerService::changed, this, &FollowLedgerChange);
     ui->DBGrid1->setDataSource(&DataSource1);
 
     ui->ComboBoxsearch->setEditText(kKeywordPrompt);
@@ -101,11 +100,19 @@ TForm1::TForm1(QWidget* parent)
     ui->Edit_SoftVer->setAccessibleName(QStringLiteral("Ver"));
     addDataFolderLine(ui->GroupBox2, ui->Label4, platform::programFolder());
 
-    const auto report = [this](const QString& text) { setPanelText(4, text); };
+    MainWindowHooks hooks;
+    hooks.refresh = &RefreshListAndTotals;
+    hooks.report = [this](const QString& text) { setPanelText(4, text); };
+    hooks.closeEditors = [] {
+        if (Form2)
+            Form2->close();
+        if (Form3)
+            Form3->close();
+    };
     // The import's "新建类别…" adds to the family's list through the category editor's own write.
-    const auto addCategory = [](const QString& category) { Form4->appendCategory(category); };
-    m_transferGroup = new TransferGroup(ledger, {&ADOQuery1, &RefreshListAndTotals, report, addCategory}, ui->TabSheet3);
-    undoShortcut = new UndoShortcut(this, ledger, {&RefreshListAndTotals, report});
+    hooks.addCategory = [](const QString& category) { Form4->appendCategory(category); };
+    hooks.shownRows = &ADOQuery1;
+    undoShortcut = new UndoShortcut(this, session.history, hooks);
     ui->Buttondel->setToolTip(QStringLiteral("删除选中的记录; 删除的记录放在辅助工具的回收站里, 按 Ctrl+Z 可以找回"));
 
     setupStatusBar();
@@ -118,26 +125,13 @@ TForm1::TForm1(QWidget* parent)
     connectHandlers();
     Timer.start();
 
-    toolsTabs = new QTabWidget(ui->TabSheet3);
-    toolsTabs->setObjectName(QStringLiteral("toolsTabs"));
-    toolsTabs->setGeometry(0, 148, 753, 330);
-    m_restoreGroup = new RestoreGroup(ledger,
-                                      {[] {
-                                           if (Form2)
-                                               Form2->close();
-                                           if (Form3)
-                                               Form3->close();
-                                       },
-                                       &RefreshListAndTotals, report},
-                                      toolsTabs);
-    toolsTabs->addTab(m_restoreGroup, QStringLiteral("恢复数据库"));
+    m_toolsPage = new ToolsPage(ledger, hooks, &QDate::currentDate, ui->TabSheet3);
+    toolsTabs = m_toolsPage->tabs();
     auto* backupTo = new BackupToFolderButton(
-        {[this] { return ui->EditDATABAKNAME->text(); }, [this] { m_restoreGroup->refill(); }}, ui->GroupBox4);
+        {[this] { return ui->EditDATABAKNAME->text(); }, [this] { m_toolsPage->restoreGroup().refill(); }},
+        ui->GroupBox4);
     backupTo->setGeometry(108, 40, 66, 25);
     QWidget::setTabOrder(ui->Buttonbakdatabasa, backupTo);
-    m_recurringGroup = new RecurringGroup(ledger, {&RefreshListAndTotals, report}, &QDate::currentDate, toolsTabs);
-    toolsTabs->addTab(m_recurringGroup, QStringLiteral("定期收支"));
-    toolsTabs->addTab(new TrashGroup(ledger, {&RefreshListAndTotals, report}, toolsTabs), QStringLiteral("回收站"));
     setAcceptDrops(true);
 }
 
@@ -219,8 +213,7 @@ QString TForm1::panelText(int panel) const
 
 bool TForm1::takePreloadedLedger()
 {
-    const std::unique_ptr<LedgerPreload> preload = std::move(m_preload);
-    return preload && preload->takeInto(*ADOConnection1, ADOQuery1);
+    return m_session.takePreloadedLedger();
 }
 
 void TForm1::FormCreate()
@@ -236,12 +229,7 @@ void TForm1::FormCreate()
         OpenLedger();
         ReloadAllRecords();
     } catch (const std::exception&) {
-        ADOQuery1.close();
-        ADOQuery2.close();
-        ADOQuery1.setDatabase(nullptr);
-        ADOQuery2.setDatabase(nullptr);
-        ledger.setDatabase(nullptr);
-        ADOConnection1.reset();
+        m_session.dropLedger();
         platform::showBox({QStringLiteral("不能连接到数据库!"), QStringLiteral("提示信息"), QMessageBox::Information,
                            platform::BoxRequest::Buttons::Ok});
         m_terminateRequested = true;
@@ -254,7 +242,8 @@ void TForm1::FormCreate()
     // on screen so the entry can be corrected.
     platform::runGuarded(&RefreshTotals);
     // Due recurring entries are proposed once the window is up, as the event loop starts.
-    QTimer::singleShot(0, m_recurringGroup, [this] { platform::runGuarded([this] { m_recurringGroup->checkDate(); }); });
+    RecurringGroup* recurring = &m_toolsPage->recurringGroup();
+    QTimer::singleShot(0, recurring, [recurring] { platform::runGuarded([recurring] { recurring->checkDate(); }); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -284,7 +273,7 @@ void TForm1::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     // The drag ends first: the program the files came from is not kept waiting on the preview.
     QMetaObject::invokeMethod(
-        this, [this, paths] { platform::runGuarded([this, &paths] { m_transferGroup->importFiles(paths); }); },
+        this, [this, paths] { platform::runGuarded([this, &paths] { m_toolsPage->transferGroup().importFiles(paths); }); },
         Qt::QueuedConnection);
 }
 
@@ -306,7 +295,7 @@ void TForm1::TimerTimer()
     setPanelText(0, QStringLiteral("今天是") + date + u' ' + platform::timeText(now.time()));
     ui->EditDATABAKNAME->setText(date + QStringLiteral("_BAK_"));
     // A new day may bring recurring entries due.
-    m_recurringGroup->checkDate();
+    m_toolsPage->recurringGroup().checkDate();
 }
 
 void TForm1::DBGrid1CellClick()
@@ -388,7 +377,7 @@ void TForm1::ButtonbakdatabasaClick()
     const QString folder = platform::programFolder();
     const QString target = folder + platform::backupFileName(ui->EditDATABAKNAME->text());
     const bool done = platform::backupDatabase(folder + QStringLiteral("data.mdb"), target);
-    m_restoreGroup->refill();
+    m_toolsPage->restoreGroup().refill();
     platform::showMessage(done ? QStringLiteral("备份数据库,成功!") : QStringLiteral("备份数据库,失败!"));
 }
 

@@ -1,11 +1,6 @@
 #pragma once
 
-#include "ledger/ledgerpreload.h"
-#include "ledger/ledgerservice.h"
-#include "ledger/ledgertotals.h"
-
-#include "platform/core/dataset.h"
-#include "platform/core/sqlite.h"
+#include "ledgersession.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -16,11 +11,9 @@
 class QLabel;
 class QPushButton;
 class QTabWidget;
-class RecurringGroup;
-class RestoreGroup;
-class UndoShortcut;
 class ReportPage;
-class TransferGroup;
+class ToolsPage;
+class UndoShortcut;
 
 namespace Ui {
 class TForm1;
@@ -29,26 +22,26 @@ class TForm1;
 // The main window: the ledger page, the tools page, the about page and the status bar.
 class TForm1 : public QMainWindow {
     Q_OBJECT
-    // The ledger opened and read while the window is built, for FormCreate; first, so that it starts
-    // before the rest and is waited for after it.
-    std::unique_ptr<LedgerPreload> m_preload;
+    // The open ledger and what follows its writes, owned by the window set.
+    LedgerSession& m_session;
 
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    explicit TForm1(LedgerSession& session, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The designed controls, reached by the other windows through Form1.
     const std::unique_ptr<Ui::TForm1> ui;
 
-    // The one connection of the ledger; gone after a failed start.
-    std::unique_ptr<platform::Database> ADOConnection1;
-    platform::Dataset ADOQuery1{QStringLiteral("ADOQuery1")};
-    platform::Dataset ADOQuery2{QStringLiteral("ADOQuery2")};
-    platform::DataSource DataSource1{&ADOQuery1};
+    // The session's parts under the design's names: the one connection of the ledger (gone after
+    // a failed start), the two datasets and the grid's data source.
+    std::unique_ptr<platform::Database>& ADOConnection1;
+    platform::Dataset& ADOQuery1;
+    platform::Dataset& ADOQuery2;
+    platform::DataSource& DataSource1;
     // Every write of the program goes through the service, which announces it when committed.
-    LedgerService ledger;
+    LedgerService& ledger;
     // The totals' amounts as the last pass over the rows found them, kept in step with the writes.
-    AmountLists amountLists;
+    AmountLists& amountLists;
     QTimer Timer;
     // The reports page, tab 1 of PageControl1.
     ReportPage* reportPage = nullptr;
@@ -101,12 +94,8 @@ private:
     std::array<QLabel*, 5> m_panels{};
     QPushButton* m_defaultButton = nullptr;
     bool m_terminateRequested = false;
-    // The group "恢复数据库" on the tools page.
-    RestoreGroup* m_restoreGroup = nullptr;
-    // The group "定期收支" on the tools page, which also proposes the due recurring entries.
-    RecurringGroup* m_recurringGroup = nullptr;
-    // The group "导入导出" on the tools page.
-    TransferGroup* m_transferGroup = nullptr;
+    // The tools page's groups beyond the design's backup group.
+    ToolsPage* m_toolsPage = nullptr;
 };
 
 // The main window, set before its FormCreate runs.

@@ -200,7 +200,7 @@ void ResetTotalsTexts()
 
 void FollowLedgerChange(const LedgerChange& change)
 {
-    const platform::Database* connection = Form1->ADOConnection1.get();
+    const platform::Database* connection = Form1 ? Form1->ADOConnection1.get() : nullptr;
     if (!connection)
         return;
     Form1->amountLists.follow(change, *connection);

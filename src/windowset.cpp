@@ -6,6 +6,7 @@
 #include "Unit_del_trueorfalse.h"
 #include "Unit_mokuai.h"
 #include "UnitaddeditdelXMLB.h"
+#include "ledgersession.h"
 
 #include "platform/widgets/handler.h"
 
@@ -33,7 +34,8 @@ WindowSet::WindowSet()
     applyApplicationStyle();
     ResetTotalsTexts();
 
-    m_form1 = std::make_unique<TForm1>();
+    m_session = std::make_unique<LedgerSession>();
+    m_form1 = std::make_unique<TForm1>(*m_session);
     Form1 = m_form1.get();
     platform::runGuarded([] { Form1->FormCreate(); });
 

@@ -7,6 +7,7 @@ class TForm2;
 class TForm3;
 class TForm4;
 class TfrmdataBase;
+class LedgerSession;
 
 // The program's windows, created once in their fixed order; each global reference is set before
 // that window's FormCreate runs, and cleared when the set is destroyed (in reverse order).
@@ -23,6 +24,8 @@ public:
     TForm1& mainWindow() const { return *m_form1; }
 
 private:
+    // First: the ledger's read starts before the windows are built, and it outlives them.
+    std::unique_ptr<LedgerSession> m_session;
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TfrmdataBase> m_dataBase;
     std::unique_ptr<TForm2> m_form2;

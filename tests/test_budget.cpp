@@ -241,9 +241,7 @@ private slots:
         OpenLedger open;
         platform::Database& db = open.db;
         const auto write = [&](const QString& category, std::optional<qint64> monthly) {
-            open.ledger.run([&](const platform::Database& database, LedgerChange& change) {
-                budget::write(database, change, category, monthly);
-            });
+            open.ledger.setBudget(category, monthly);
         };
 
         // A ledger from before budgets has none, and removing one makes no table.

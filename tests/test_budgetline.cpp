@@ -230,9 +230,7 @@ private slots:
         Form1->Timer.stop();
         Form1->ui->EditDATABAKNAME->setText(QStringLiteral("2026-1-1_BAK_"));
         QTest::mouseClick(Form1->ui->Buttonbakdatabasa, Qt::LeftButton);
-        Form1->ledger.run([](const platform::Database& database, LedgerChange& change) {
-            budget::write(database, change, QStringLiteral("家庭支出"), 900);
-        });
+        Form1->ledger.setBudget(QStringLiteral("家庭支出"), 900);
         openAddTab();
         retype(Form2->ui->ComboBoxxiangmuleibie, QStringLiteral("家庭支出"));
         QCOMPARE(lineOf(addLine()), QStringLiteral("本月家庭支出: 已用 1,200 元 / 预算 900 元, 超出 300 元 !"));

@@ -6,7 +6,9 @@
 #include "ledger/ledgerrules.h"
 #include "ledger/ledgerschema.h"
 #include "ledger/ledgerservice.h"
+#include "ledger/recurring.h"
 
+#include "platform/core/dataset.h"
 #include "platform/core/errors.h"
 #include "platform/core/sqlite.h"
 
@@ -82,27 +84,32 @@ private slots:
         db.openExisting(folder.ledgerPath());
         LedgerService service;
         service.setDatabase(&db);
+        recurring::Rule rule;
+        rule.itemName = kRent.itemName;
+        rule.category = kRent.category;
+        rule.kind = kRent.kind;
+        rule.amount = kRent.amount;
+        rule.start = QDate(2026, 1, 1);
+        rule.id = service.addRule(rule);
+        const QList<QStringList> rulesBefore = folder.query(QStringLiteral("SELECT * FROM recurring"));
         QSignalSpy changed(&service, &LedgerService::changed);
         failInsertsAfter(db, 2);
 
-        // A command of several writes to several tables: the budget row and two entries go in,
-        // the third entry fails.
+        // A command of several writes to two tables: two entries go in, the third fails, and the
+        // rule's 已记到 would have moved after them.
+        std::vector<recurring::Occurrence> due;
+        for (int month = 1; month <= 3; ++month)
+            due.push_back({rule, QDate(2026, month, 1), {}, true});
         QString message;
         try {
-            service.run([](const platform::Database& ledger, LedgerChange& change) {
-                ledgerschema::ensureTable(ledger, Table::Budget);
-                ledger.exec(ledgerschema::insertSql(Table::Budget, {QStringLiteral("项目类别"), QStringLiteral("每月预算")}),
-                            {QStringLiteral("家庭支出"), QStringLiteral("3000")});
-                for (int i = 0; i < 3; ++i)
-                    change.inserted.push_back(LedgerService::insertEntry(ledger, kRent));
-            });
+            service.enterOccurrences(due);
         } catch (const platform::Error& e) {
             message = e.message();
         }
-        QCOMPARE(message, QStringLiteral("injected"));
+        QVERIFY2(message.endsWith(QStringLiteral("injected")), qPrintable(message));
         QCOMPARE(changed.count(), 0);
         QVERIFY(!db.inTransaction());
-        QVERIFY(!ledgerschema::hasTable(db, Table::Budget));
+        QCOMPARE(folder.query(QStringLiteral("SELECT * FROM recurring")), rulesBefore);
         QCOMPARE(folder.entries(), before);
 
         // The import's command of many entries, all or none, the same.
@@ -155,6 +162,53 @@ private slots:
         QCOMPARE(tablesOf(ledger), QStringList({"budget", "data", "notes"}));
         QCOMPARE(folder.entries(), fixture::rowsOf({kRent}));
         QCOMPARE(folder.query(QStringLiteral("SELECT * FROM budget")), QList<QStringList>({{"家庭支出", "1500"}}));
+    }
+
+    void datasetWritesBecomeTheServiceCommands()
+    {
+        fixture::ProgramFolder folder;
+        folder.createLedger({kRent});
+        platform::Database db;
+        db.openExisting(folder.ledgerPath());
+        ledgerschema::ensureTable(db, Table::Budget);
+        LedgerService service;
+        service.setDatabase(&db);
+        QSignalSpy changed(&service, &LedgerService::changed);
+
+        platform::Dataset entries(QStringLiteral("entries"));
+        entries.setDatabase(&db);
+        entries.setWriter(&service.rowWriter());
+        entries.setSelect(QStringLiteral("data"));
+        entries.open();
+
+        // An edit of some fields is the service's edit: only they change, and Ctrl+Z can take it back.
+        entries.edit();
+        entries.setFieldByName(QStringLiteral("金额"), QStringLiteral("2100"));
+        entries.post();
+        QCOMPARE(changed.count(), 1);
+        LedgerChange change = changed.takeFirst().at(0).value<LedgerChange>();
+        QVERIFY(change.undo && change.undo->kind == UndoStep::Kind::Edit);
+        QCOMPARE(folder.entries(), QList<QStringList>({{"房租", "家庭支出", "2026/1/1", "支出", "2100", "一月"}}));
+
+        // A delete is the service's delete: the entry goes to the 回收站.
+        entries.open();
+        entries.deleteCurrent();
+        QCOMPARE(changed.count(), 1);
+        change = changed.takeFirst().at(0).value<LedgerChange>();
+        QVERIFY(change.undo && change.undo->kind == UndoStep::Kind::Delete);
+        QCOMPARE(folder.query(QStringLiteral("SELECT 编号, 项目名称, 金额 FROM deleted")),
+                 QList<QStringList>({{"1", "房租", "2100"}}));
+
+        // A row of any other table is refused and nothing is written.
+        platform::Dataset budgets(QStringLiteral("budgets"));
+        budgets.setDatabase(&db);
+        budgets.setWriter(&service.rowWriter());
+        budgets.setSelect(QStringLiteral("budget"));
+        QVERIFY_THROWS_EXCEPTION(platform::Error,
+                                 budgets.insertRow({QStringLiteral("项目类别"), QStringLiteral("每月预算")},
+                                                   {QStringLiteral("家庭支出"), QStringLiteral("100")}));
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(folder.query(QStringLiteral("SELECT * FROM budget")).isEmpty());
     }
 
     void backupOfANewerVersionIsRefused()

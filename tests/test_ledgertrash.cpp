@@ -68,12 +68,7 @@ struct Ledger {
 
     ledgertrash::Restored restoreAll()
     {
-        ledgertrash::Restored restored;
-        const std::vector<qint64> ids = trashIds();
-        service.run([&](const platform::Database& ledger, LedgerChange& change) {
-            restored = ledgertrash::restore(ledger, ids, change);
-        });
-        return restored;
+        return service.restoreFromTrash(trashIds());
     }
 };
 
@@ -88,12 +83,10 @@ struct Ledger {
         UndoHistory history(service);
         QRandomGenerator random(seed);
         // What an earlier writer left in the 回收站 when it was killed goes back first, all at once.
-        service.run([&db](const platform::Database& ledger, LedgerChange& change) {
-            std::vector<qint64> all;
-            for (const ledgertrash::DeletedEntry& deleted : ledgertrash::list(db))
-                all.push_back(deleted.trashId);
-            ledgertrash::restore(ledger, all, change);
-        });
+        std::vector<qint64> all;
+        for (const ledgertrash::DeletedEntry& deleted : ledgertrash::list(db))
+            all.push_back(deleted.trashId);
+        service.restoreFromTrash(all);
         for (int round = 0;; ++round) {
             std::vector<qint64> ids;
             platform::Statement select(db, QStringLiteral("SELECT 编号 FROM data"));
@@ -111,9 +104,7 @@ struct Ledger {
                     if (deleted.id == id)
                         back.push_back(deleted.trashId);
                 }
-                service.run([&back](const platform::Database& ledger, LedgerChange& change) {
-                    ledgertrash::restore(ledger, back, change);
-                });
+                service.restoreFromTrash(back);
                 break;
             }
             default:

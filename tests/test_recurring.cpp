@@ -291,7 +291,7 @@ private slots:
         QVERIFY2(!ledgerschema::hasTable(ledger.db, ledgerschema::Table::Recurring), "reading made the table");
 
         QSignalSpy changes(&ledger.service, &LedgerService::changed);
-        const qint64 id = recurring::addRule(ledger.service, rule(Period::Monthly, 1, 0, "2026-01-01"));
+        const qint64 id = ledger.service.addRule(rule(Period::Monthly, 1, 0, "2026-01-01"));
         QVERIFY(id > 0);
         QCOMPARE(changes.size(), 1);
         const auto change = changes.first().first().value<LedgerChange>();
@@ -309,8 +309,8 @@ private slots:
         Rule yearly = rule(Period::Yearly, 29, 2, "2024-01-01", "2030-12-31");
         yearly.itemName = QStringLiteral("年费");
         yearly.kind = QStringLiteral("收入");
-        monthly.id = recurring::addRule(ledger.service, monthly);
-        yearly.id = recurring::addRule(ledger.service, yearly);
+        monthly.id = ledger.service.addRule(monthly);
+        yearly.id = ledger.service.addRule(yearly);
 
         QCOMPARE(ledger.folder.query(QStringLiteral(
                      "SELECT 项目名称, 项目类别, 支出或收入, 金额, 项目备注, 周期, 日, ifnull(月, 'NULL'), 起始, "
@@ -327,7 +327,7 @@ private slots:
         changed.day = 3;
         changed.amount = QStringLiteral("2600");
         changed.enteredTo = QDate();
-        recurring::updateRule(ledger.service, changed);
+        ledger.service.updateRule(changed);
         std::vector<Rule> stored = recurring::readRules(ledger.db);
         QCOMPARE(stored.size(), std::size_t(2));
         QCOMPARE(stored[0].id, monthly.id);
@@ -341,14 +341,14 @@ private slots:
         QCOMPARE(stored[1].end, day("2030-12-31"));
         QVERIFY(!stored[1].enteredTo.isValid());
 
-        recurring::deleteRule(ledger.service, monthly.id);
+        ledger.service.deleteRule(monthly.id);
         stored = recurring::readRules(ledger.db);
         QCOMPARE(stored.size(), std::size_t(1));
         QCOMPARE(stored[0].itemName, QStringLiteral("年费"));
 
         // A rule deleted meanwhile (by another copy) is not silently recreated by an edit.
         try {
-            recurring::updateRule(ledger.service, changed);
+            ledger.service.updateRule(changed);
             QFAIL("an edit of a deleted rule was accepted");
         } catch (const platform::Error& e) {
             QCOMPARE(e.message(), QStringLiteral("这条定期收支已经不在了,没有保存"));
@@ -360,13 +360,13 @@ private slots:
         Ledger ledger;
         Rule rent = rule(Period::Monthly, 31, 0, "2026-01-01");
         rent.remark = QStringLiteral("房东");
-        rent.id = recurring::addRule(ledger.service, rent);
+        rent.id = ledger.service.addRule(rent);
         Rule pay = rule(Period::Weekly, 5, 0, "2026-02-01");
         pay.itemName = QStringLiteral("零花钱");
         pay.category = QStringLiteral("孩子");
         pay.kind = QStringLiteral("支出");
         pay.amount = QStringLiteral("50");
-        pay.id = recurring::addRule(ledger.service, pay);
+        pay.id = ledger.service.addRule(pay);
 
         std::vector<recurring::Occurrence> due = recurring::dueOccurrences(ledger.db, day("2026-02-28"));
         QStringList listed;
@@ -379,7 +379,7 @@ private slots:
         due[5].enter = false;
 
         QSignalSpy changes(&ledger.service, &LedgerService::changed);
-        QCOMPARE(recurring::enterOccurrences(ledger.service, due), 4);
+        QCOMPARE(ledger.service.enterOccurrences(due), 4);
         QCOMPARE(ledger.folder.entries(),
                  (QList<QStringList>{{"房租 2026/1/31", "住房", "2026/1/31", "支出", "2500", "房东"},
                                      {"零花钱 2026/2/6", "孩子", "2026/2/6", "支出", "50", ""},
@@ -400,9 +400,9 @@ private slots:
     void existingNamesAreSkippedWithTheirReason()
     {
         Ledger ledger({{"房租 2026/2/1", "住房", "2026/2/1", "支出", "2500", "手工记的"}});
-        recurring::addRule(ledger.service, rule(Period::Monthly, 1, 0, "2026-01-01"));
+        ledger.service.addRule(rule(Period::Monthly, 1, 0, "2026-01-01"));
         // A second rule of the same name and day would make the same names.
-        recurring::addRule(ledger.service, rule(Period::Monthly, 1, 0, "2026-03-01"));
+        ledger.service.addRule(rule(Period::Monthly, 1, 0, "2026-03-01"));
 
         const std::vector<recurring::Occurrence> due = recurring::dueOccurrences(ledger.db, day("2026-03-01"));
         QStringList listed;
@@ -411,7 +411,7 @@ private slots:
         QCOMPARE(listed, (QStringList{"房租 2026/1/1|", "房租 2026/2/1|已存在相同的项目名称", "房租 2026/3/1|",
                                       "房租 2026/3/1|已存在相同的项目名称"}));
 
-        QCOMPARE(recurring::enterOccurrences(ledger.service, due), 2);
+        QCOMPARE(ledger.service.enterOccurrences(due), 2);
         QCOMPARE(entryNames(ledger.folder), (QStringList{"房租 2026/2/1", "房租 2026/1/1", "房租 2026/3/1"}));
         QCOMPARE(marks(ledger.folder), (QList<QStringList>{{"1", "2026-03-01"}, {"2", "2026-03-01"}}));
     }
@@ -419,10 +419,10 @@ private slots:
     void marksAreReadAgainInsideTheWrite()
     {
         Ledger ledger;
-        recurring::addRule(ledger.service, rule(Period::Monthly, 1, 0, "2026-01-01"));
+        ledger.service.addRule(rule(Period::Monthly, 1, 0, "2026-01-01"));
         Rule gone = rule(Period::Weekly, 1, 0, "2026-03-01");
         gone.itemName = QStringLiteral("报纸");
-        gone.id = recurring::addRule(ledger.service, gone);
+        gone.id = ledger.service.addRule(gone);
 
         // Both copies list the same occurrences. The second enters them up to February, then
         // its user deletes January's entry, types March's by hand and deletes a rule.
@@ -430,14 +430,14 @@ private slots:
         QCOMPARE(due.size(), std::size_t(4));
         SecondCopy second(ledger.folder.ledgerPath());
         const std::vector<recurring::Occurrence> upToFebruary(due.begin(), due.begin() + 2);
-        QCOMPARE(recurring::enterOccurrences(second.service, upToFebruary), 2);
+        QCOMPARE(second.service.enterOccurrences(upToFebruary), 2);
         second.service.deleteEntry(1);
         second.service.addEntry({"房租 2026/3/1", "住房", "2026/3/1", "支出", "2400", "手工记的"});
-        recurring::deleteRule(second.service, gone.id);
+        second.service.deleteRule(gone.id);
 
         // The first copy then writes its older list: January is not entered again, March's name
         // is taken, and the deleted rule enters nothing.
-        QCOMPARE(recurring::enterOccurrences(ledger.service, due), 0);
+        QCOMPARE(ledger.service.enterOccurrences(due), 0);
         QCOMPARE(entryNames(ledger.folder), (QStringList{"房租 2026/2/1", "房租 2026/3/1"}));
         QCOMPARE(ledger.folder.entries().last().at(4), QStringLiteral("2400"));
         QCOMPARE(marks(ledger.folder), (QList<QStringList>{{"1", "2026-03-01"}}));
@@ -446,7 +446,7 @@ private slots:
     void aFailureBetweenEntriesAndMarksLandsNothing()
     {
         Ledger ledger(fixture::householdEntries());
-        recurring::addRule(ledger.service, rule(Period::Monthly, 1, 0, "2026-01-01"));
+        ledger.service.addRule(rule(Period::Monthly, 1, 0, "2026-01-01"));
         const std::vector<recurring::Occurrence> due = recurring::dueOccurrences(ledger.db, day("2026-04-01"));
         QCOMPARE(due.size(), std::size_t(4));
 
@@ -456,7 +456,7 @@ private slots:
         const std::int64_t writtenBefore = ledger.db.totalChanges();
         QSignalSpy changes(&ledger.service, &LedgerService::changed);
         try {
-            recurring::enterOccurrences(ledger.service, due);
+            ledger.service.enterOccurrences(due);
             QFAIL("the write went through");
         } catch (const platform::Error& e) {
             QCOMPARE(e.message(), QStringLiteral("记入定期收支失败,没有写入任何记录: injected"));
@@ -470,7 +470,7 @@ private slots:
 
         // Once the fault is gone the same list goes in whole.
         ledger.db.exec(QStringLiteral("DROP TRIGGER fail_mark"));
-        QCOMPARE(recurring::enterOccurrences(ledger.service, due), 4);
+        QCOMPARE(ledger.service.enterOccurrences(due), 4);
         QCOMPARE(marks(ledger.folder), (QList<QStringList>{{"1", "2026-04-01"}}));
     }
 };

@@ -225,7 +225,7 @@ void storeRules(const QString& ledgerPath, const QList<recurring::Rule>& rules)
     LedgerService service;
     service.setDatabase(&db);
     for (const recurring::Rule& rule : rules)
-        recurring::addRule(service, rule);
+        service.addRule(rule);
 }
 
 // Ends the program and starts it again on the same folder, as a user does.

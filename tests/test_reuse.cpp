@@ -688,14 +688,13 @@ private slots:
                 addEntry(QStringLiteral("牛奶"), QStringLiteral("支出"), QStringLiteral("60"));
             } else if (action == QLatin1String("restore")) {
                 // Another file's content in place of the ledger, announced as a restore is.
-                program->folder.exec(QStringLiteral("UPDATE data SET 金额 = '1' WHERE 项目名称 = '工资'"));
-                Form1->ledger.announceReplaced();
+                platform::Database copy;
+                copy.openExisting(QStringLiteral(":memory:"));
+                platform::OnlineBackup(copy, *Form1->ledger.database()).copyAll();
+                copy.exec(QStringLiteral("UPDATE data SET 金额 = '1' WHERE 项目名称 = '工资'"));
+                Form1->ledger.replaceWith(copy);
             } else if (action == QLatin1String("budget")) {
-                Form1->ledger.run([](const platform::Database& db, LedgerChange& change) {
-                    ledgerschema::ensureTable(db, ledgerschema::Table::Budget);
-                    db.exec(QStringLiteral("INSERT INTO budget VALUES ('家庭支出', 100)"));
-                    change.tables.insert(QStringLiteral("budget"));
-                });
+                Form1->ledger.setBudget(QStringLiteral("家庭支出"), 100);
             } else if (action == QLatin1String("search-edit")) {
                 search(QStringLiteral("费"));
                 UpdateCurrentEntry(QStringLiteral("电费"), QStringLiteral("家庭支出"), QStringLiteral("2026/12/6"),

@@ -152,9 +152,7 @@ void BudgetView::save(const QString& category, const QString& typed)
             platform::showMessage(QStringLiteral("每月预算必须是正整数!"));
         return;
     }
-    m_ledger.run([&](const platform::Database& database, LedgerChange& change) {
-        budget::write(database, change, category, input.monthly);
-    });
+    m_ledger.setBudget(category, input.monthly);
     emit statusMessage(input.monthly ? QStringLiteral("已设置预算: ") + category + u' '
                                            + QString::number(*input.monthly) + QStringLiteral(" 元")
                                      : QStringLiteral("已删除预算: ") + category);

@@ -29,9 +29,9 @@ bool isTextBox(const QWidget* widget)
 
 } // namespace
 
-UndoShortcut::UndoShortcut(QWidget* window, LedgerService& ledger, MainWindowHooks hooks)
+UndoShortcut::UndoShortcut(QWidget* window, UndoHistory& history, MainWindowHooks hooks)
     : QObject(window)
-    , m_history(ledger)
+    , m_history(history)
     , m_hooks(std::move(hooks))
 {
     auto* shortcut = new QShortcut(QKeySequence::Undo, window);

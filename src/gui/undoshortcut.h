@@ -5,7 +5,6 @@
 
 #include <QObject>
 
-class LedgerService;
 class QWidget;
 
 // Ctrl+Z on the main window: takes back the newest change of the ledger made since the program
@@ -13,7 +12,7 @@ class QWidget;
 class UndoShortcut : public QObject {
     Q_OBJECT
 public:
-    UndoShortcut(QWidget* window, LedgerService& ledger, MainWindowHooks hooks);
+    UndoShortcut(QWidget* window, UndoHistory& history, MainWindowHooks hooks);
 
     const UndoHistory& history() const { return m_history; }
 
@@ -22,6 +21,6 @@ public:
     void undoLastChange();
 
 private:
-    UndoHistory m_history;
+    UndoHistory& m_history;
     MainWindowHooks m_hooks;
 };

@@ -2,6 +2,7 @@
 
 #include "import/billimport.h"
 #include "import/csv.h"
+#include "ledger/entryrules.h"
 #include "ledger/ledgerrules.h"
 #include "ledger/ledgerschema.h"
 #include "ledger/ledgerservice.h"
@@ -290,15 +291,24 @@ void checkRows(std::vector<importrows::Row>& rows, const QSet<QString>& namesInL
     for (importrows::Row& row : rows) {
         if (!row.skipReason.isEmpty())
             continue;
-        if (row.itemName.isEmpty())
+        switch (entryrules::entryProblem(row)) {
+        case entryrules::EntryProblem::NoName:
             row.skipReason = QStringLiteral("项目名称为空");
-        else if (row.category.isEmpty())
+            continue;
+        case entryrules::EntryProblem::NoCategory:
             row.skipReason = QStringLiteral("项目类别为空");
-        else if (ledgerrules::kindOf(row.kind) == ledgerrules::Kind::Neither)
+            continue;
+        case entryrules::EntryProblem::NoKind:
             row.skipReason = QStringLiteral("支出或收入不是“支出”或“收入”");
-        else if (!ledgerrules::amountOf(row.amount).readable())
+            continue;
+        case entryrules::EntryProblem::UnreadableAmount:
             row.skipReason = QStringLiteral("金额“%1”不是有效的整数").arg(row.amount);
-        else if (namesInLedger.contains(row.itemName) || importedNames.contains(row.itemName))
+            continue;
+        case entryrules::EntryProblem::NoAmount: // the totals read an empty amount as none
+        case entryrules::EntryProblem::None:
+            break;
+        }
+        if (namesInLedger.contains(row.itemName) || importedNames.contains(row.itemName))
             row.skipReason = QStringLiteral("已存在相同的项目名称");
         else
             importedNames.insert(row.itemName);

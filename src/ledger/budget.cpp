@@ -1,7 +1,8 @@
 #include "ledger/budget.h"
 
+#include "ledger/entrytable.h"
+#include "ledger/ledgerchange.h"
 #include "ledger/ledgerschema.h"
-#include "ledger/ledgerservice.h"
 
 #include "platform/core/convert.h"
 #include "platform/core/sqlite.h"
@@ -294,7 +295,7 @@ void MonthSpending::follow(const platform::Database& database, const LedgerChang
     for (const auto* ids : {&change.updated, &change.inserted}) {
         for (const qint64 id : *ids) {
             remove(id);
-            const std::optional<Entry> entry = LedgerService::readEntry(database, id);
+            const std::optional<Entry> entry = entrytable::read(database, id);
             if (!entry)
                 continue;
             add(id, viewOf(entry->category.toUtf8()), viewOf(entry->dateText.toUtf8()), viewOf(entry->kind.toUtf8()),

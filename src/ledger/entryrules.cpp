@@ -1,5 +1,6 @@
 #include "ledger/entryrules.h"
 
+#include "ledger/ledgerrules.h"
 #include "ledger/ledgerschema.h"
 
 #include "platform/core/convert.h"
@@ -27,6 +28,22 @@ bool nameTaken(const platform::Database& ledger, const QString& itemName)
                                               + QStringLiteral(" = ? LIMIT 1"));
     statement.bind(1, itemName);
     return statement.step();
+}
+
+EntryProblem entryProblem(const Entry& entry)
+{
+    if (entry.itemName.isEmpty())
+        return EntryProblem::NoName;
+    if (entry.category.isEmpty())
+        return EntryProblem::NoCategory;
+    if (ledgerrules::kindOf(entry.kind) == ledgerrules::Kind::Neither)
+        return EntryProblem::NoKind;
+    const ledgerrules::Amount amount = ledgerrules::amountOf(entry.amount);
+    if (amount.empty())
+        return EntryProblem::NoAmount;
+    if (!amount.readable())
+        return EntryProblem::UnreadableAmount;
+    return EntryProblem::None;
 }
 
 } // namespace entryrules

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ledger/entry.h"
+
 #include <QSet>
 #include <QString>
 
@@ -16,5 +18,17 @@ QSet<QString> ledgerNames(const platform::Database& ledger);
 
 // True when an entry of `data` has this 项目名称, exactly as stored.
 bool nameTaken(const platform::Database& ledger, const QString& itemName);
+
+// What keeps an entry out of the ledger's totals, in the order it is checked; each writer words
+// it in its own message.
+enum class EntryProblem {
+    None,
+    NoName,           // 项目名称 empty
+    NoCategory,       // 项目类别 empty
+    NoKind,           // 支出或收入 neither "支出" nor "收入"
+    NoAmount,         // 金额 empty
+    UnreadableAmount, // 金额 not a whole number the totals can read
+};
+EntryProblem entryProblem(const Entry& entry);
 
 } // namespace entryrules

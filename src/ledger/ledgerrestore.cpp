@@ -216,18 +216,14 @@ BackupCopy::BackupCopy(const QString& path)
 
 void BackupCopy::restoreInto(LedgerService& ledger)
 {
-    const platform::Database* target = ledger.database();
     try {
-        if (!target || !target->isOpen())
-            throw platform::Error(QStringLiteral("Missing Connection or ConnectionString"));
         // The copy is brought up to this program's version first, so that the ledger is replaced
         // in one step by a ledger of today's version, or not at all.
         ledgerschema::migrate(m_memory);
-        platform::OnlineBackup(*target, m_memory).copyAll();
+        ledger.replaceWith(m_memory);
     } catch (const platform::Error& e) {
         throw platform::Error(QStringLiteral("恢复数据库失败,当前数据库没有改变: ") + e.message());
     }
-    ledger.announceReplaced();
 }
 
 } // namespace ledgerrestore

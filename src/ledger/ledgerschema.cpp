@@ -51,6 +51,16 @@ const QStringList& budgetColumns()
     return columns;
 }
 
+const QStringList& ruleColumns()
+{
+    static const QStringList columns{QStringLiteral("项目名称"), QStringLiteral("项目类别"),
+                                     QStringLiteral("支出或收入"), QStringLiteral("金额"),
+                                     QStringLiteral("项目备注"), QStringLiteral("周期"),
+                                     QStringLiteral("日"), QStringLiteral("月"),
+                                     QStringLiteral("起始"), QStringLiteral("截止")};
+    return columns;
+}
+
 const QStringList& deletedColumns()
 {
     static const QStringList columns = dataColumns() + QStringList{QStringLiteral("删除时间")};

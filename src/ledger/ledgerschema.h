@@ -25,6 +25,9 @@ const QStringList& entryColumns();
 const QStringList& dataColumns();
 // Table `budget`'s columns: the category (the whole expense is "(全部支出)") and its monthly budget.
 const QStringList& budgetColumns();
+// The columns of table `recurring` that a rule's window writes: the entry it makes (without a
+// date), then its schedule; 编号 and 已记到 are not among them.
+const QStringList& ruleColumns();
 // Table `deleted`'s columns: those of `data`, then 删除时间.
 const QStringList& deletedColumns();
 

@@ -1,16 +1,119 @@
 #include "ledger/ledgerservice.h"
 
+#include "ledger/budget.h"
+#include "ledger/entrytable.h"
 #include "ledger/ledgerschema.h"
-#include "ledger/ledgertrash.h"
+#include "ledger/recurringstore.h"
 
 #include "platform/core/errors.h"
 #include "platform/core/sqlite.h"
 
 using ledgerschema::Table;
 
+namespace {
+
+const QString& dataTable()
+{
+    static const QString name = ledgerschema::tableName(Table::Data);
+    return name;
+}
+
+void addStep(const platform::Database& db, const Entry& entry, LedgerChange& change)
+{
+    const qint64 id = entrytable::insert(db, entry);
+    change.inserted.push_back(id);
+    change.rowsWritten += 1;
+    change.tables.insert(dataTable());
+    change.undo = UndoStep::added(id, entrytable::read(db, id).value_or(entry));
+}
+
+[[noreturn]] void notLocated()
+{
+    throw platform::Error(
+        QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read"));
+}
+
+} // namespace
+
+// The design's datasets write rows by column name; the ledger takes only entries. Each write of
+// `data` becomes the matching typed command, and tells the dataset how many rows it wrote so that
+// the dataset can tell its own write from anyone else's.
+class LedgerService::DataRowWriter : public platform::RowWriter {
+public:
+    explicit DataRowWriter(LedgerService& service) : m_service(service) {}
+
+    int updateRow(const QString& table, std::int64_t rowid, const QStringList& columns,
+                  const QStringList& values) override
+    {
+        refuseOther(table);
+        const std::optional<Entry> before = entrytable::read(m_service.db(), rowid);
+        if (!before)
+            notLocated();
+        // The 编号 is no value of the entry, but the design's dataset may set it like one.
+        const QString& key = ledgerschema::dataColumns().front();
+        std::optional<qint64> newId;
+        QStringList entryColumns = columns;
+        QStringList entryValues = values;
+        if (const qsizetype at = columns.indexOf(key); at >= 0) {
+            bool number = false;
+            newId = values.value(at).toLongLong(&number);
+            if (!number)
+                throw platform::Error(QStringLiteral("编号必须是整数: ") + values.value(at));
+            entryColumns.removeAt(at);
+            entryValues.removeAt(at);
+        }
+        return m_service.edit(rowid, withValues(*before, entryColumns, entryValues), newId).rowsWritten;
+    }
+
+    int insertRow(const QString& table, const QStringList& columns, const QStringList& values,
+                  std::int64_t& rowid) override
+    {
+        refuseOther(table);
+        const LedgerChange change = m_service.add(withValues(Entry{}, columns, values));
+        rowid = change.inserted.front();
+        return change.rowsWritten;
+    }
+
+    int deleteRow(const QString& table, std::int64_t rowid) override
+    {
+        refuseOther(table);
+        return m_service.deleteEntry(rowid).rowsWritten;
+    }
+
+private:
+    static void refuseOther(const QString& table)
+    {
+        if (table != dataTable())
+            throw platform::Error(QStringLiteral("账本只接受对 data 表的写入,没有写入 ") + table);
+    }
+
+    static Entry withValues(const Entry& entry, const QStringList& columns, const QStringList& values)
+    {
+        const QStringList& names = ledgerschema::entryColumns();
+        QStringList all = entry.values();
+        for (int i = 0; i < columns.size(); ++i) {
+            const int at = int(names.indexOf(columns.at(i)));
+            if (at < 0)
+                throw platform::Error(QStringLiteral("账本的记录没有这一列: ") + columns.at(i));
+            all[at] = values.value(i);
+        }
+        return Entry::fromValues(all);
+    }
+
+    LedgerService& m_service;
+};
+
 LedgerService::LedgerService(QObject* parent)
     : QObject(parent)
+    , m_rowWriter(std::make_unique<DataRowWriter>(*this))
 {
+}
+
+LedgerService::~LedgerService() = default;
+
+platform::RowWriter& LedgerService::rowWriter()
+{
+    return *m_rowWriter;
 }
 
 const platform::Database& LedgerService::db() const
@@ -35,121 +138,135 @@ LedgerChange LedgerService::run(const Command& command)
     return change;
 }
 
-qint64 LedgerService::insertEntry(const platform::Database& db, const Entry& entry)
+LedgerChange LedgerService::add(const Entry& entry)
 {
-    db.exec(ledgerschema::insertSql(Table::Data, ledgerschema::entryColumns()), entry.values());
-    return db.lastInsertRowid();
-}
-
-std::optional<Entry> LedgerService::readEntry(const platform::Database& db, qint64 id)
-{
-    platform::Statement statement(db, ledgerschema::selectSql(Table::Data, ledgerschema::entryColumns())
-                                          + QStringLiteral(" WHERE rowid = ?"));
-    statement.bind(1, id);
-    if (!statement.step())
-        return std::nullopt;
-    QStringList values;
-    for (int c = 0; c < statement.columnCount(); ++c) {
-        const std::string_view text = statement.columnUtf8(c);
-        values.append(QString::fromUtf8(text.data(), qsizetype(text.size())));
-    }
-    return Entry::fromValues(values);
+    return run([&entry](const platform::Database& db, LedgerChange& change) { addStep(db, entry, change); });
 }
 
 qint64 LedgerService::addEntry(const Entry& entry)
 {
-    const LedgerChange change = run([&entry](const platform::Database& db, LedgerChange& change) {
-        const qint64 id = insertEntry(db, entry);
-        change.inserted.push_back(id);
-        change.tables.insert(ledgerschema::tableName(Table::Data));
-        change.undo = UndoStep::added(id, readEntry(db, id).value_or(entry));
+    return add(entry).inserted.front();
+}
+
+LedgerChange LedgerService::updateEntry(qint64 id, const Entry& entry)
+{
+    return edit(id, entry, std::nullopt);
+}
+
+LedgerChange LedgerService::edit(qint64 id, const Entry& entry, std::optional<qint64> newId)
+{
+    return run([id, &entry, newId](const platform::Database& db, LedgerChange& change) {
+        const std::optional<Entry> before = entrytable::read(db, id);
+        if (!before)
+            notLocated();
+        // Only what differs is written: a value the edit left alone stays exactly as stored.
+        const QStringList& names = ledgerschema::entryColumns();
+        const QStringList was = before->values();
+        const QStringList now = entry.values();
+        QStringList columns;
+        QStringList values;
+        for (int i = 0; i < names.size(); ++i) {
+            if (was.at(i) != now.at(i)) {
+                columns.append(names.at(i));
+                values.append(now.at(i));
+            }
+        }
+        if (newId && *newId != id) {
+            columns.append(ledgerschema::dataColumns().front());
+            values.append(QString::number(*newId));
+        }
+        change.rowsWritten += platform::rowstatements::update(db, dataTable(), id, columns, values);
+        change.updated.push_back(id);
+        change.tables.insert(dataTable());
+        change.undo = UndoStep::edited(id, *before, entrytable::read(db, id).value_or(*before));
     });
-    return change.inserted.front();
 }
 
-void LedgerService::updateEntry(qint64 id, const Entry& entry)
+LedgerChange LedgerService::deleteEntry(qint64 id)
 {
-    std::int64_t rowid = id;
-    updateRow(ledgerschema::tableName(Table::Data), rowid, ledgerschema::entryColumns(), entry.values());
-}
-
-void LedgerService::deleteEntry(qint64 id)
-{
-    deleteRow(ledgerschema::tableName(Table::Data), id);
+    const QString deletedAt = ledgertrash::deletedAtText(now());
+    return run([id, &deletedAt](const platform::Database& db, LedgerChange& change) {
+        // An entry is never deleted alone: its copy goes into the 回收站 in the same write.
+        if (const std::optional<ledgertrash::DeletedEntry> deleted = ledgertrash::moveToTrash(db, id, deletedAt, change)) {
+            change.rowsWritten += 2; // the copy into `deleted` and the delete from `data`
+            change.undo = UndoStep::deletedInto(*deleted);
+        }
+    });
 }
 
 std::vector<qint64> LedgerService::addEntries(const std::vector<Entry>& entries)
 {
     LedgerChange change = run([&entries](const platform::Database& db, LedgerChange& change) {
-        platform::Statement insert(db, ledgerschema::insertSql(Table::Data, ledgerschema::entryColumns()));
-        for (const Entry& entry : entries) {
-            insert.bindAll(entry.values());
-            insert.step();
-            insert.reset();
-            change.inserted.push_back(db.lastInsertRowid());
-        }
-        change.tables.insert(ledgerschema::tableName(Table::Data));
+        for (const Entry& entry : entries)
+            change.inserted.push_back(entrytable::insert(db, entry));
+        change.tables.insert(dataTable());
         change.undo = UndoStep::imported(change.inserted, entries);
     });
     return std::move(change.inserted);
 }
 
-void LedgerService::announceReplaced()
+ledgertrash::Restored LedgerService::restoreFromTrash(const std::vector<qint64>& trashIds)
 {
+    ledgertrash::Restored restored;
+    run([&](const platform::Database& db, LedgerChange& change) { restored = ledgertrash::restore(db, trashIds, change); });
+    return restored;
+}
+
+int LedgerService::eraseFromTrash(const std::vector<qint64>& trashIds)
+{
+    int erased = 0;
+    run([&](const platform::Database& db, LedgerChange& change) { erased = ledgertrash::erase(db, trashIds, change); });
+    return erased;
+}
+
+void LedgerService::undo(const UndoStep& step)
+{
+    const QString deletedAt = ledgertrash::deletedAtText(now());
+    run([&](const platform::Database& db, LedgerChange& change) { step.takeBack(db, deletedAt, change); });
+}
+
+void LedgerService::setBudget(const QString& category, std::optional<qint64> monthly)
+{
+    run([&](const platform::Database& db, LedgerChange& change) { budget::write(db, change, category, monthly); });
+}
+
+qint64 LedgerService::addRule(const recurring::Rule& rule)
+{
+    qint64 id = 0;
+    run([&](const platform::Database& db, LedgerChange& change) { id = recurring::insertRule(db, rule, change); });
+    return id;
+}
+
+void LedgerService::updateRule(const recurring::Rule& rule)
+{
+    run([&](const platform::Database& db, LedgerChange& change) { recurring::writeRule(db, rule, change); });
+}
+
+void LedgerService::deleteRule(qint64 id)
+{
+    run([&](const platform::Database& db, LedgerChange& change) { recurring::removeRule(db, id, change); });
+}
+
+int LedgerService::enterOccurrences(const std::vector<recurring::Occurrence>& occurrences)
+{
+    int written = 0;
+    try {
+        run([&](const platform::Database& db, LedgerChange& change) {
+            written = recurring::writeOccurrences(db, occurrences, change);
+        });
+    } catch (const platform::Error& e) {
+        throw platform::Error(QStringLiteral("记入定期收支失败,没有写入任何记录: ") + e.message());
+    }
+    return written;
+}
+
+void LedgerService::replaceWith(const platform::Database& copy)
+{
+    const platform::Database& ledger = db();
     LedgerChange change;
+    // The backup API copies every table in one step: the ledger is replaced whole or not at all.
+    platform::OnlineBackup(ledger, copy).copyAll();
     change.everything = true;
     emit changed(change);
     emit replaced();
-}
-
-int LedgerService::updateRow(const QString& table, std::int64_t rowid, const QStringList& columns,
-                             const QStringList& values)
-{
-    int written = 0;
-    run([&](const platform::Database& db, LedgerChange& change) {
-        const bool entry = table == ledgerschema::tableName(Table::Data);
-        const std::optional<Entry> before = entry ? readEntry(db, rowid) : std::nullopt;
-        written = platform::rowstatements::update(db, table, rowid, columns, values);
-        change.updated.push_back(rowid);
-        change.tables.insert(table);
-        if (before)
-            change.undo = UndoStep::edited(rowid, *before, readEntry(db, rowid).value_or(*before));
-    });
-    return written;
-}
-
-int LedgerService::insertRow(const QString& table, const QStringList& columns, const QStringList& values,
-                             std::int64_t& rowid)
-{
-    int written = 0;
-    run([&](const platform::Database& db, LedgerChange& change) {
-        written = platform::rowstatements::insert(db, table, columns, values, rowid);
-        change.inserted.push_back(rowid);
-        change.tables.insert(table);
-        if (table == ledgerschema::tableName(Table::Data)) {
-            if (const std::optional<Entry> added = readEntry(db, rowid))
-                change.undo = UndoStep::added(rowid, *added);
-        }
-    });
-    return written;
-}
-
-int LedgerService::deleteRow(const QString& table, std::int64_t rowid)
-{
-    int written = 0;
-    run([&](const platform::Database& db, LedgerChange& change) {
-        if (table == ledgerschema::tableName(Table::Data)) {
-            // An entry is never deleted alone: its copy goes into the 回收站 in the same write.
-            const std::optional<ledgertrash::DeletedEntry> deleted =
-                ledgertrash::moveToTrash(db, rowid, ledgertrash::deletedAtText(now()), change);
-            written = deleted ? 2 : 0;
-            if (deleted)
-                change.undo = UndoStep::deletedInto(*deleted);
-            return;
-        }
-        written = platform::rowstatements::remove(db, table, rowid);
-        change.deleted.push_back(rowid);
-        change.tables.insert(table);
-    });
-    return written;
 }

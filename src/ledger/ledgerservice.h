@@ -1,45 +1,35 @@
 #pragma once
 
 #include "ledger/entry.h"
-#include "ledger/ledgerundo.h"
+#include "ledger/ledgerchange.h"
+#include "ledger/ledgertrash.h"
+#include "ledger/recurring.h"
 
 #include "platform/core/rowwriter.h"
-#include "platform/core/sqlite.h"
 
 #include <QDateTime>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
-// What one committed write changed: the 编号 of the `data` rows it inserted, updated or deleted
-// (or everything, after a restore), and the names of all the tables it wrote.
-struct LedgerChange {
-    std::vector<qint64> inserted;
-    std::vector<qint64> updated;
-    std::vector<qint64> deleted;
-    bool everything = false;
-    QSet<QString> tables;
-    // The connection's stamps just before the write and just after its commit: what was in step
-    // with the file at `before` and follows these rows is in step at `after`. Empty when unknown.
-    std::optional<platform::Database::ChangeStamp> before;
-    std::optional<platform::Database::ChangeStamp> after;
-    // How Ctrl+Z takes the write back, for the writes that it can take back.
-    std::optional<UndoStep> undo;
+namespace platform {
+class Database;
+}
 
-    bool touches(const QString& table) const { return everything || tables.contains(table); }
-};
-
-// The ledger's one way to write: every write of the program is a command that runs here in one
-// transaction, and every committed write is announced to whoever shows the ledger. No widgets.
-class LedgerService : public QObject, public platform::RowWriter {
+// The ledger's one way to write: every write of the program is one of the typed commands below,
+// each run in one transaction and, once committed, announced to whoever shows the ledger with
+// what it changed. On any failure the transaction is rolled back, nothing is announced, and the
+// failure goes on to the caller. No widgets.
+class LedgerService : public QObject {
     Q_OBJECT
 public:
     explicit LedgerService(QObject* parent = nullptr);
+    ~LedgerService() override;
 
     // The open ledger; null when none is open (every write then fails).
     void setDatabase(const platform::Database* db) { m_db = db; }
@@ -49,39 +39,52 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     QDateTime now() const { return m_clock(); }
 
-    using Command = std::function<void(const platform::Database&, LedgerChange&)>;
-    // Runs `command` in one transaction and commits it, then emits changed(). On any failure the
-    // transaction is rolled back, nothing is announced, and the failure goes on to the caller.
-    LedgerChange run(const Command& command);
-
-    // The design's writes of one entry, and the import's write of many (all or none).
+    // Entries: the design's add, edit and delete (a deleted entry goes to the 回收站), and the
+    // import's write of many, all or none. An edit writes only the values that differ.
     qint64 addEntry(const Entry& entry);
-    void updateEntry(qint64 id, const Entry& entry);
-    void deleteEntry(qint64 id);
+    LedgerChange updateEntry(qint64 id, const Entry& entry);
+    LedgerChange deleteEntry(qint64 id);
     std::vector<qint64> addEntries(const std::vector<Entry>& entries);
 
-    // Announces that the whole ledger was replaced (a restore): emits changed() for everything,
-    // then replaced().
-    void announceReplaced();
+    // The 回收站: 还原 and 清空.
+    ledgertrash::Restored restoreFromTrash(const std::vector<qint64>& trashIds);
+    int eraseFromTrash(const std::vector<qint64>& trashIds);
 
-    // For use inside a command.
-    static qint64 insertEntry(const platform::Database& db, const Entry& entry);
-    static std::optional<Entry> readEntry(const platform::Database& db, qint64 id);
+    // Ctrl+Z: takes one committed change back; UndoRefused when a row is no longer as it left it.
+    void undo(const UndoStep& step);
 
-    // The writes of a dataset bound to the ledger, each one command.
-    int updateRow(const QString& table, std::int64_t rowid, const QStringList& columns,
-                  const QStringList& values) override;
-    int insertRow(const QString& table, const QStringList& columns, const QStringList& values,
-                  std::int64_t& rowid) override;
-    int deleteRow(const QString& table, std::int64_t rowid) override;
+    // Sets a category's monthly budget, or without an amount removes it.
+    void setBudget(const QString& category, std::optional<qint64> monthly);
+
+    // Recurring rules and the write of their due entries (see recurringstore.h).
+    qint64 addRule(const recurring::Rule& rule);
+    void updateRule(const recurring::Rule& rule);
+    void deleteRule(qint64 id);
+    int enterOccurrences(const std::vector<recurring::Occurrence>& occurrences);
+
+    // A restore: replaces the whole ledger by `copy` (a ledger of this program's version) in one
+    // step, then announces everything changed and replaced().
+    void replaceWith(const platform::Database& copy);
+
+    // Where the design's datasets bound to the ledger write: each write of a row of `data` becomes
+    // the add, edit or delete above; a write of any other table is refused.
+    platform::RowWriter& rowWriter();
 
 signals:
     void changed(const LedgerChange& change);
     void replaced();
 
 private:
+    class DataRowWriter;
+    using Command = std::function<void(const platform::Database&, LedgerChange&)>;
+
     const platform::Database& db() const;
+    LedgerChange add(const Entry& entry);
+    // The edit; a dataset may also give the row a new 编号.
+    LedgerChange edit(qint64 id, const Entry& entry, std::optional<qint64> newId);
+    LedgerChange run(const Command& command);
 
     const platform::Database* m_db = nullptr;
     std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
+    std::unique_ptr<DataRowWriter> m_rowWriter;
 };

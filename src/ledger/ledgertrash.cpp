@@ -2,7 +2,7 @@
 
 #include "ledger/entryrules.h"
 #include "ledger/ledgerschema.h"
-#include "ledger/ledgerservice.h"
+#include "ledger/ledgerchange.h"
 
 #include "platform/core/rowwriter.h"
 #include "platform/core/sqlite.h"

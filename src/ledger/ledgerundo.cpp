@@ -1,105 +1,6 @@
 #include "ledger/ledgerundo.h"
 
-#include "ledger/ledgerschema.h"
 #include "ledger/ledgerservice.h"
-#include "ledger/ledgertrash.h"
-
-#include "platform/core/convert.h"
-#include "platform/core/rowwriter.h"
-
-namespace {
-
-QString kindText(UndoStep::Kind kind)
-{
-    switch (kind) {
-    case UndoStep::Kind::Add:
-        return QStringLiteral("添加");
-    case UndoStep::Kind::Edit:
-        return QStringLiteral("修改");
-    case UndoStep::Kind::Delete:
-        return QStringLiteral("删除");
-    case UndoStep::Kind::Import:
-        return QStringLiteral("导入");
-    }
-    return {};
-}
-
-[[noreturn]] void refuse(const UndoStep& step, const QString& reason)
-{
-    throw UndoRefused(QStringLiteral("无法撤销: ") + step.text() + u'\n' + reason);
-}
-
-const QString kChanged = QStringLiteral("这条记录在此之后已被更改,没有撤销任何内容");
-
-bool same(const std::optional<Entry>& a, const std::optional<Entry>& b)
-{
-    return a.has_value() == b.has_value() && (!a || *a == *b);
-}
-
-// Whether the row is exactly as the change left it. Its earlier state then comes back as it was,
-// whatever names other entries have now: the undo brings back the ledger before the change.
-void check(const platform::Database& db, const UndoStep& step, const UndoStep::Row& row)
-{
-    const std::optional<Entry> now = LedgerService::readEntry(db, row.id);
-    if (row.after) {
-        if (!same(now, row.after))
-            refuse(step, kChanged);
-    } else {
-        // A delete: the entry is gone from `data`, and its copy waits unchanged in the 回收站.
-        const std::optional<ledgertrash::DeletedEntry> kept = ledgertrash::readDeleted(db, row.trashId);
-        if (now || !kept || kept->id != row.id || !same(kept->entry, row.before) || kept->deletedAt != row.deletedAt)
-            refuse(step, kChanged);
-    }
-}
-
-void takeBack(const platform::Database& db, const UndoStep::Row& row, const QString& now, LedgerChange& change)
-{
-    if (!row.before) {
-        // An add or an import: the entry goes into the 回收站, as a delete would put it.
-        ledgertrash::moveToTrash(db, row.id, now, change);
-    } else if (!row.after) {
-        ledgertrash::putBack(db, row.trashId, change);
-    } else {
-        const QString data = ledgerschema::tableName(ledgerschema::Table::Data);
-        platform::rowstatements::update(db, data, row.id, ledgerschema::entryColumns(), row.before->values());
-        change.updated.push_back(row.id);
-        change.tables.insert(data);
-    }
-}
-
-} // namespace
-
-QString UndoStep::text() const
-{
-    return kindText(kind) + u' ' + subject;
-}
-
-UndoStep UndoStep::added(qint64 id, const Entry& entry)
-{
-    return {Kind::Add, entry.itemName, {Row{id, std::nullopt, entry, 0, {}}}};
-}
-
-std::optional<UndoStep> UndoStep::edited(qint64 id, const Entry& before, const Entry& after)
-{
-    if (before == after)
-        return std::nullopt;
-    return UndoStep{Kind::Edit, before.itemName, {Row{id, before, after, 0, {}}}};
-}
-
-UndoStep UndoStep::deletedInto(const ledgertrash::DeletedEntry& deleted)
-{
-    return {Kind::Delete, deleted.entry.itemName,
-            {Row{deleted.id, deleted.entry, std::nullopt, deleted.trashId, deleted.deletedAt}}};
-}
-
-UndoStep UndoStep::imported(const std::vector<qint64>& ids, const std::vector<Entry>& entries)
-{
-    UndoStep step{Kind::Import, platform::intText(qint64(ids.size())) + QStringLiteral(" 条"), {}};
-    step.rows.reserve(ids.size());
-    for (std::size_t i = 0; i < ids.size() && i < entries.size(); ++i)
-        step.rows.push_back(Row{ids[i], std::nullopt, entries[i], 0, {}});
-    return step;
-}
 
 UndoHistory::UndoHistory(LedgerService& ledger, QObject* parent)
     : QObject(parent)
@@ -120,13 +21,7 @@ QString UndoHistory::undoLast()
         return {};
     const UndoStep step = m_steps.back();
     try {
-        m_ledger.run([this, &step](const platform::Database& db, LedgerChange& change) {
-            for (const UndoStep::Row& row : step.rows)
-                check(db, step, row);
-            const QString now = ledgertrash::deletedAtText(m_ledger.now());
-            for (const UndoStep::Row& row : step.rows)
-                takeBack(db, row, now, change);
-        });
+        m_ledger.undo(step);
     } catch (const UndoRefused&) {
         m_steps.pop_back();
         throw;

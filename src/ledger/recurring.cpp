@@ -1,5 +1,6 @@
 #include "ledger/recurring.h"
 
+#include "ledger/entryrules.h"
 #include "ledger/ledgerrules.h"
 
 #include "platform/core/convert.h"
@@ -122,18 +123,21 @@ QString periodText(const Rule& rule)
 
 QString ruleProblem(const Rule& rule)
 {
-    if (rule.itemName.isEmpty())
+    switch (entryrules::entryProblem(Entry{rule.itemName, rule.category, {}, rule.kind, rule.amount, rule.remark})) {
+    case entryrules::EntryProblem::NoName:
         return QStringLiteral("项目名称不能为空!");
-    if (rule.category.isEmpty())
+    case entryrules::EntryProblem::NoCategory:
         return QStringLiteral("项目类别不能为空!");
-    if (ledgerrules::kindOf(rule.kind) == ledgerrules::Kind::Neither)
+    case entryrules::EntryProblem::NoKind:
         return QStringLiteral("请选择支出或收入!");
     // Every occurrence counts in the totals: an amount they cannot read would stop them.
-    const ledgerrules::Amount amount = ledgerrules::amountOf(rule.amount);
-    if (amount.empty())
+    case entryrules::EntryProblem::NoAmount:
         return QStringLiteral("金额不能为空!");
-    if (!amount.readable())
+    case entryrules::EntryProblem::UnreadableAmount:
         return QStringLiteral("金额必须是整数!");
+    case entryrules::EntryProblem::None:
+        break;
+    }
     if (!dayFits(rule))
         return rule.period == Period::Weekly ? QStringLiteral("星期必须是1(星期一)到7(星期日)!")
                                              : QStringLiteral("日必须在1到31之间!");

@@ -2,8 +2,9 @@
 
 #include "ledger/entry.h"
 #include "ledger/entryrules.h"
+#include "ledger/entrytable.h"
+#include "ledger/ledgerchange.h"
 #include "ledger/ledgerschema.h"
-#include "ledger/ledgerservice.h"
 
 #include "platform/core/convert.h"
 #include "platform/core/errors.h"
@@ -21,17 +22,6 @@ using ledgerschema::Table;
 
 const QString kRecurring = ledgerschema::tableName(Table::Recurring);
 const QString kExistingName = QStringLiteral("已存在相同的项目名称");
-
-// The columns a rule's window writes, in the order of ruleValues; 编号 and 已记到 are not among them.
-const QStringList& ruleColumns()
-{
-    static const QStringList columns{QStringLiteral("项目名称"), QStringLiteral("项目类别"),
-                                     QStringLiteral("支出或收入"), QStringLiteral("金额"),
-                                     QStringLiteral("项目备注"), QStringLiteral("周期"),
-                                     QStringLiteral("日"), QStringLiteral("月"),
-                                     QStringLiteral("起始"), QStringLiteral("截止")};
-    return columns;
-}
 
 // Binds the rule's values to parameters 1 to 10; 月 and 截止 stay unbound, that is NULL, when
 // the rule has none.
@@ -51,13 +41,6 @@ QString textOf(const platform::Statement& statement, int column)
 {
     const std::string_view text = statement.columnUtf8(column);
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-bool nameInLedger(const platform::Database& ledger, const QString& name)
-{
-    platform::Statement find(ledger, QStringLiteral("SELECT 1 FROM data WHERE \"项目名称\" = ? LIMIT 1"));
-    find.bind(1, name);
-    return find.step();
 }
 
 // 已记到 of a rule as stored now; empty when the rule is gone.
@@ -90,7 +73,7 @@ std::vector<Rule> readRules(const platform::Database& ledger)
     std::vector<Rule> rules;
     if (!ledgerschema::hasTable(ledger, Table::Recurring))
         return rules;
-    const QStringList columns = QStringList{QStringLiteral("编号")} + ruleColumns() + QStringList{QStringLiteral("已记到")};
+    const QStringList columns = QStringList{QStringLiteral("编号")} + ledgerschema::ruleColumns() + QStringList{QStringLiteral("已记到")};
     platform::Statement select(ledger, ledgerschema::selectSql(Table::Recurring, columns)
                                            + QStringLiteral(" ORDER BY \"编号\""));
     while (select.step()) {
@@ -136,94 +119,79 @@ std::vector<Occurrence> dueOccurrences(const platform::Database& ledger, const Q
     return due;
 }
 
-qint64 addRule(LedgerService& service, const Rule& rule)
+qint64 insertRule(const platform::Database& ledger, const Rule& rule, LedgerChange& change)
 {
-    qint64 id = 0;
-    service.run([&](const platform::Database& ledger, LedgerChange& change) {
-        ledgerschema::ensureTable(ledger, Table::Recurring);
-        platform::Statement insert(ledger, ledgerschema::insertSql(Table::Recurring, ruleColumns()));
-        bindRule(insert, rule);
-        insert.step();
-        id = ledger.lastInsertRowid();
-        change.tables.insert(kRecurring);
-    });
-    return id;
+    ledgerschema::ensureTable(ledger, Table::Recurring);
+    platform::Statement insert(ledger, ledgerschema::insertSql(Table::Recurring, ledgerschema::ruleColumns()));
+    bindRule(insert, rule);
+    insert.step();
+    change.tables.insert(kRecurring);
+    return ledger.lastInsertRowid();
 }
 
-void updateRule(LedgerService& service, const Rule& rule)
+void writeRule(const platform::Database& ledger, const Rule& rule, LedgerChange& change)
 {
-    service.run([&](const platform::Database& ledger, LedgerChange& change) {
-        ledgerschema::ensureTable(ledger, Table::Recurring);
-        QStringList assignments;
-        for (const QString& column : ruleColumns())
-            assignments.append(platform::quoteIdentifier(column) + QStringLiteral(" = ?"));
-        platform::Statement update(ledger, QStringLiteral("UPDATE recurring SET ") + assignments.join(QStringLiteral(", "))
-                                               + QStringLiteral(" WHERE \"编号\" = ?"));
-        bindRule(update, rule);
-        update.bind(int(ruleColumns().size()) + 1, std::int64_t(rule.id));
-        update.step();
-        if (ledger.changes() == 0)
-            throw platform::Error(QStringLiteral("这条定期收支已经不在了,没有保存"));
-        change.tables.insert(kRecurring);
-    });
+    ledgerschema::ensureTable(ledger, Table::Recurring);
+    QStringList assignments;
+    for (const QString& column : ledgerschema::ruleColumns())
+        assignments.append(platform::quoteIdentifier(column) + QStringLiteral(" = ?"));
+    platform::Statement update(ledger, QStringLiteral("UPDATE recurring SET ") + assignments.join(QStringLiteral(", "))
+                                           + QStringLiteral(" WHERE \"编号\" = ?"));
+    bindRule(update, rule);
+    update.bind(int(ledgerschema::ruleColumns().size()) + 1, std::int64_t(rule.id));
+    update.step();
+    if (ledger.changes() == 0)
+        throw platform::Error(QStringLiteral("这条定期收支已经不在了,没有保存"));
+    change.tables.insert(kRecurring);
 }
 
-void deleteRule(LedgerService& service, qint64 id)
+void removeRule(const platform::Database& ledger, qint64 id, LedgerChange& change)
 {
-    service.run([&](const platform::Database& ledger, LedgerChange& change) {
-        if (!ledgerschema::hasTable(ledger, Table::Recurring))
-            return;
-        platform::Statement remove(ledger, QStringLiteral("DELETE FROM recurring WHERE \"编号\" = ?"));
-        remove.bind(1, std::int64_t(id));
-        remove.step();
-        change.tables.insert(kRecurring);
-    });
+    if (!ledgerschema::hasTable(ledger, Table::Recurring))
+        return;
+    platform::Statement remove(ledger, QStringLiteral("DELETE FROM recurring WHERE \"编号\" = ?"));
+    remove.bind(1, std::int64_t(id));
+    remove.step();
+    change.tables.insert(kRecurring);
 }
 
-int enterOccurrences(LedgerService& service, const std::vector<Occurrence>& occurrences)
+int writeOccurrences(const platform::Database& ledger, const std::vector<Occurrence>& occurrences, LedgerChange& change)
 {
     int written = 0;
-    const auto command = [&](const platform::Database& ledger, LedgerChange& change) {
-        ledgerschema::ensureTable(ledger, Table::Recurring);
-        // Each rule's mark as this transaction sees it: what another copy of the program entered
-        // meanwhile is not entered again. A rule deleted meanwhile enters nothing.
-        QHash<qint64, std::optional<QDate>> marks;
-        QHash<qint64, QDate> lastListed;
-        for (const Occurrence& occurrence : occurrences) {
-            const qint64 id = occurrence.rule.id;
-            if (!marks.contains(id))
-                marks.insert(id, storedMark(ledger, id));
-            const std::optional<QDate>& mark = marks.value(id);
-            if (!mark || (mark->isValid() && occurrence.date <= *mark))
-                continue;
-            QDate& last = lastListed[id];
-            if (!last.isValid() || occurrence.date > last)
-                last = occurrence.date;
-            if (!occurrence.enter || !occurrence.skipReason.isEmpty())
-                continue;
-            const Entry entry = entryOf(occurrence);
-            if (nameInLedger(ledger, entry.itemName))
-                continue;
-            change.inserted.push_back(LedgerService::insertEntry(ledger, entry));
-            ++written;
-        }
-        // The marks after every entry: a failure between the two undoes the entries too.
-        platform::Statement mark(ledger, QStringLiteral("UPDATE recurring SET \"已记到\" = ? WHERE \"编号\" = ?"));
-        for (auto i = lastListed.cbegin(); i != lastListed.cend(); ++i) {
-            mark.bind(1, storedDate(i.value()));
-            mark.bind(2, std::int64_t(i.key()));
-            mark.step();
-            mark.reset();
-        }
-        if (written > 0)
-            change.tables.insert(ledgerschema::tableName(Table::Data));
-        change.tables.insert(kRecurring);
-    };
-    try {
-        service.run(command);
-    } catch (const platform::Error& e) {
-        throw platform::Error(QStringLiteral("记入定期收支失败,没有写入任何记录: ") + e.message());
+    ledgerschema::ensureTable(ledger, Table::Recurring);
+    // Each rule's mark as this transaction sees it: what another copy of the program entered
+    // meanwhile is not entered again. A rule deleted meanwhile enters nothing.
+    QHash<qint64, std::optional<QDate>> marks;
+    QHash<qint64, QDate> lastListed;
+    for (const Occurrence& occurrence : occurrences) {
+        const qint64 id = occurrence.rule.id;
+        if (!marks.contains(id))
+            marks.insert(id, storedMark(ledger, id));
+        const std::optional<QDate>& mark = marks.value(id);
+        if (!mark || (mark->isValid() && occurrence.date <= *mark))
+            continue;
+        QDate& last = lastListed[id];
+        if (!last.isValid() || occurrence.date > last)
+            last = occurrence.date;
+        if (!occurrence.enter || !occurrence.skipReason.isEmpty())
+            continue;
+        const Entry entry = entryOf(occurrence);
+        if (entryrules::nameTaken(ledger, entry.itemName))
+            continue;
+        change.inserted.push_back(entrytable::insert(ledger, entry));
+        ++written;
     }
+    // The marks after every entry: a failure between the two undoes the entries too.
+    platform::Statement mark(ledger, QStringLiteral("UPDATE recurring SET \"已记到\" = ? WHERE \"编号\" = ?"));
+    for (auto i = lastListed.cbegin(); i != lastListed.cend(); ++i) {
+        mark.bind(1, storedDate(i.value()));
+        mark.bind(2, std::int64_t(i.key()));
+        mark.step();
+        mark.reset();
+    }
+    if (written > 0)
+        change.tables.insert(ledgerschema::tableName(Table::Data));
+    change.tables.insert(kRecurring);
     return written;
 }
 

@@ -57,10 +57,10 @@ void requireLedger(const LedgerService& ledger)
 
 } // namespace
 
-RecurringGroup::RecurringGroup(LedgerService& ledger, Host host, Clock today, QWidget* parent)
+RecurringGroup::RecurringGroup(LedgerService& ledger, MainWindowHooks hooks, Clock today, QWidget* parent)
     : QGroupBox(QStringLiteral("定期收支"), parent)
     , m_ledger(ledger)
-    , m_host(std::move(host))
+    , m_hooks(std::move(hooks))
     , m_today(std::move(today))
     , m_table(new QTableWidget(this))
     , m_addButton(new QPushButton(QStringLiteral("新增"), this))
@@ -205,12 +205,12 @@ void RecurringGroup::saveRule(const recurring::Rule& rule)
 {
     qint64 id = rule.id;
     if (id == 0) {
-        id = recurring::addRule(m_ledger, rule);
+        id = m_ledger.addRule(rule);
         selectRule(id);
-        m_host.report(QStringLiteral("已新增定期收支: ") + rule.itemName);
+        m_hooks.report(QStringLiteral("已新增定期收支: ") + rule.itemName);
     } else {
-        recurring::updateRule(m_ledger, rule);
-        m_host.report(QStringLiteral("已修改定期收支: ") + rule.itemName);
+        m_ledger.updateRule(rule);
+        m_hooks.report(QStringLiteral("已修改定期收支: ") + rule.itemName);
     }
     m_savedRuleDue = savedRuleIsDue(id);
 }
@@ -232,8 +232,8 @@ void RecurringGroup::deleteClick()
     const recurring::Rule rule = *selected;
     if (!platform::confirm(QStringLiteral("删除定期收支 %1 吗? 已经记入的收支记录不受影响。").arg(rule.itemName)))
         return;
-    recurring::deleteRule(m_ledger, rule.id);
-    m_host.report(QStringLiteral("已删除定期收支: ") + rule.itemName);
+    m_ledger.deleteRule(rule.id);
+    m_hooks.report(QStringLiteral("已删除定期收支: ") + rule.itemName);
 }
 
 void RecurringGroup::checkDate()
@@ -270,9 +270,9 @@ void RecurringGroup::proposeDue()
 
 void RecurringGroup::enter(const std::vector<recurring::Occurrence>& occurrences)
 {
-    const int written = recurring::enterOccurrences(m_ledger, occurrences);
+    const int written = m_ledger.enterOccurrences(occurrences);
     // The entries are in the ledger whatever the refresh meets (an old entry's unreadable
     // amount): its failure is shown, and the outcome still is.
-    platform::runGuarded(m_host.refresh);
-    m_host.report(QStringLiteral("已记入定期收支 ") + platform::intText(written) + QStringLiteral(" 条"));
+    platform::runGuarded(m_hooks.refresh);
+    m_hooks.report(QStringLiteral("已记入定期收支 ") + platform::intText(written) + QStringLiteral(" 条"));
 }

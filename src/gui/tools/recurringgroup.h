@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/mainwindowhooks.h"
 #include "ledger/recurring.h"
 
 #include <QDate>
@@ -22,15 +23,9 @@ class RecurringGroup : public QGroupBox {
     Q_OBJECT
 public:
     // What the group needs from the main window.
-    struct Host {
-        // The full refresh after entries were written.
-        std::function<void()> refresh;
-        // Shows the outcome of an action (status panel 4).
-        std::function<void(const QString&)> report;
-    };
     using Clock = std::function<QDate()>;
 
-    RecurringGroup(LedgerService& ledger, Host host, Clock today, QWidget* parent);
+    RecurringGroup(LedgerService& ledger, MainWindowHooks hooks, Clock today, QWidget* parent);
 
     // Where "today" comes from; the program's is the system date.
     void setClock(Clock today) { m_today = std::move(today); }
@@ -62,7 +57,7 @@ private:
     void updateButtons();
 
     LedgerService& m_ledger;
-    Host m_host;
+    MainWindowHooks m_hooks;
     Clock m_today;
     QTableWidget* m_table;
     QPushButton* m_addButton;

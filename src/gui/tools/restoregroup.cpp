@@ -30,10 +30,10 @@ QTableWidgetItem* numberCell(qint64 value)
 
 } // namespace
 
-RestoreGroup::RestoreGroup(LedgerService& ledger, Window window, QWidget* parent)
+RestoreGroup::RestoreGroup(LedgerService& ledger, MainWindowHooks hooks, QWidget* parent)
     : QGroupBox(QStringLiteral("恢复数据库"), parent)
     , m_ledger(ledger)
-    , m_window(std::move(window))
+    , m_hooks(std::move(hooks))
     , m_table(new QTableWidget(0, ColumnCount, this))
     , m_restoreButton(new QPushButton(QStringLiteral("恢复"), this))
     , m_note(new QLabel(this))
@@ -179,7 +179,7 @@ void RestoreGroup::restoreSelected()
     const auto refillAfter = qScopeGuard([this] { platform::runGuarded([this] { refill(); }); });
 
     // The editor and the delete confirmation act on a row of the ledger about to be replaced.
-    m_window.closeEditors();
+    m_hooks.closeEditors();
 
     // Read and checked before anything is written: a backup that is no ledger changes nothing.
     ledgerrestore::BackupCopy copy(path);
@@ -196,10 +196,10 @@ void RestoreGroup::restoreSelected()
     // Panel 4 tells of the restore even when the refresh fails on an amount of the restored ledger.
     const QString done = QStringLiteral("已恢复: ") + name + QStringLiteral(",恢复前的数据已备份为 ") + before;
     try {
-        m_window.refresh();
+        m_hooks.refresh();
     } catch (...) {
-        m_window.report(done);
+        m_hooks.report(done);
         throw;
     }
-    m_window.report(done);
+    m_hooks.report(done);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/mainwindowhooks.h"
 #include "ledger/backupreader.h"
 #include "ledger/ledgerrestore.h"
 
@@ -21,16 +22,8 @@ class RestoreGroup : public QGroupBox {
     Q_OBJECT
 public:
     // What the group needs of the main window, handed over by it.
-    struct Window {
-        // Closes the editor and the delete confirmation, which act on a row of the ledger.
-        std::function<void()> closeEditors;
-        // The full refresh after a restore.
-        std::function<void()> refresh;
-        // Shows the outcome of an action (status panel 4).
-        std::function<void(const QString&)> report;
-    };
-
-    RestoreGroup(LedgerService& ledger, Window window, QWidget* parent);
+    // Uses the hooks' closeEditors, refresh and report.
+    RestoreGroup(LedgerService& ledger, MainWindowHooks hooks, QWidget* parent);
 
     // Lists the program folder's backups in the table again, the selection staying on its file;
     // the rows not read yet fill in later.
@@ -49,7 +42,7 @@ private:
     void updateButton();
 
     LedgerService& m_ledger;
-    Window m_window;
+    MainWindowHooks m_hooks;
     QTableWidget* m_table;
     QPushButton* m_restoreButton;
     // Beside "恢复": where the ledger as it was before the last restore went.

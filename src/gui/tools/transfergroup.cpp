@@ -78,10 +78,10 @@ QStringList categoryList(bool needed)
 
 } // namespace
 
-TransferGroup::TransferGroup(LedgerService& service, Ledger ledger, QWidget* page)
+TransferGroup::TransferGroup(LedgerService& service, MainWindowHooks hooks, QWidget* page)
     : QGroupBox(QStringLiteral("导入导出"), page)
     , m_service(service)
-    , m_ledger(std::move(ledger))
+    , m_hooks(std::move(hooks))
     , m_exportButton(new QPushButton(QStringLiteral("导出CSV"), this))
     , m_importButton(new QPushButton(QStringLiteral("导入文件"), this))
     , m_note(new QLabel(QStringLiteral("导出表格中当前显示的记录;导入前先预览每一行,确认后一次全部写入。"), this))
@@ -108,7 +108,7 @@ void TransferGroup::exportClick()
         window(), {platform::FileRequest::Mode::Save, QStringLiteral("导出CSV"), proposed, kCsvFilter});
     if (path.isEmpty())
         return;
-    const platform::Dataset& shown = *m_ledger.shownRows;
+    const platform::Dataset& shown = *m_hooks.shownRows;
     const QByteArray bytes = ledgertransfer::exportCsv(shown);
     try {
         platform::writeFileSafely(path, bytes);
@@ -116,7 +116,7 @@ void TransferGroup::exportClick()
         throw platform::Error(QStringLiteral("导出失败,没有写入文件。") + e.message());
     }
     const int rows = shown.isActive() ? shown.recordCount() : 0;
-    m_ledger.report(QStringLiteral("已导出 ") + platform::intText(rows) + QStringLiteral(" 条记录"));
+    m_hooks.report(QStringLiteral("已导出 ") + platform::intText(rows) + QStringLiteral(" 条记录"));
 }
 
 void TransferGroup::importClick()
@@ -142,7 +142,7 @@ void TransferGroup::importFiles(const QStringList& paths)
         // A password question answered with "取消": nothing of any file is imported, and panel 4
         // no longer shows what an earlier import did.
         if (!read) {
-            m_ledger.report(kCancelled);
+            m_hooks.report(kCancelled);
             return;
         }
         std::move(read->begin(), read->end(), std::back_inserter(tables));
@@ -156,9 +156,9 @@ void TransferGroup::importFiles(const QStringList& paths)
         billcategories::propose(source.rows, categories, billcategories::readLedger(ledger));
     ledgertransfer::checkRows(source.rows, entryrules::ledgerNames(ledger));
     {
-        ImportPreview preview(source, window(), categories, m_ledger.addCategory);
+        ImportPreview preview(source, window(), categories, m_hooks.addCategory);
         if (preview.exec() != QDialog::Accepted) {
-            m_ledger.report(kCancelled);
+            m_hooks.report(kCancelled);
             return;
         }
     }
@@ -166,6 +166,6 @@ void TransferGroup::importFiles(const QStringList& paths)
     const int written = ledgertransfer::writeRows(m_service, source.rows);
     // The rows are in the ledger whatever the refresh meets (an old entry's unreadable amount):
     // its failure is shown, and the outcome of the import still is.
-    platform::runGuarded(m_ledger.refresh);
-    m_ledger.report(QStringLiteral("已导入 ") + platform::intText(written) + QStringLiteral(" 条记录"));
+    platform::runGuarded(m_hooks.refresh);
+    m_hooks.report(QStringLiteral("已导入 ") + platform::intText(written) + QStringLiteral(" 条记录"));
 }

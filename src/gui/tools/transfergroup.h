@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/mainwindowhooks.h"
+
 #include <QGroupBox>
 
 #include <functional>
@@ -18,20 +20,9 @@ class Dataset;
 class TransferGroup : public QGroupBox {
     Q_OBJECT
 public:
-    // What the group works on, handed over by the main window.
-    struct Ledger {
-        // The rows the grid shows now.
-        const platform::Dataset* shownRows = nullptr;
-        // The full refresh after an import.
-        std::function<void()> refresh;
-        // Shows the outcome of an action (status panel 4).
-        std::function<void(const QString&)> report;
-        // Adds a category to the family's list, asked for in the import's preview.
-        std::function<void(const QString&)> addCategory {};
-    };
-
-    // The import reads and writes the ledger through `service`.
-    TransferGroup(LedgerService& service, Ledger ledger, QWidget* page);
+    // The import reads and writes the ledger through `service`; uses the hooks' shownRows,
+    // refresh, report and addCategory.
+    TransferGroup(LedgerService& service, MainWindowHooks hooks, QWidget* page);
 
     void exportClick();
     void importClick();
@@ -40,7 +31,7 @@ public:
 
 private:
     LedgerService& m_service;
-    Ledger m_ledger;
+    MainWindowHooks m_hooks;
     QPushButton* m_exportButton;
     QPushButton* m_importButton;
     QLabel* m_note;

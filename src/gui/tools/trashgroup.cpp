@@ -146,10 +146,7 @@ void TrashGroup::restoreSelected()
     const std::vector<qint64> ids = selectedTrashIds();
     if (ids.empty())
         return;
-    ledgertrash::Restored restored;
-    m_ledger.run([&ids, &restored](const platform::Database& db, LedgerChange& change) {
-        restored = ledgertrash::restore(db, ids, change);
-    });
+    const ledgertrash::Restored restored = m_ledger.restoreFromTrash(ids);
     // The entries are back whatever the refresh meets (an old entry's unreadable amount): its
     // failure is shown, and the outcome still is.
     platform::runGuarded(m_hooks.refresh);
@@ -176,9 +173,6 @@ void TrashGroup::emptyTrash()
     if (!platform::confirm(QStringLiteral("永久删除回收站中的 ") + platform::intText(qint64(ids.size()))
                            + QStringLiteral(" 条记录吗?")))
         return;
-    int erased = 0;
-    m_ledger.run([&ids, &erased](const platform::Database& db, LedgerChange& change) {
-        erased = ledgertrash::erase(db, ids, change);
-    });
+    const int erased = m_ledger.eraseFromTrash(ids);
     m_hooks.report(QStringLiteral("已永久删除 ") + platform::intText(erased) + QStringLiteral(" 条记录"));
 }
