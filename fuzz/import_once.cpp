@@ -36,7 +36,7 @@ int main(int argc, char** argv)
             return 0;
         }
         importrows::Source source = ledgertransfer::readTables(std::move(*tables));
-        billcategories::propose(source.rows, {QStringLiteral("家庭支出"), QStringLiteral("工资收入")}, {});
+        billcategories::propose(source.rows, {QStringLiteral("家庭支出"), QStringLiteral("工资收入")}, std::vector<Entry>());
         ledgertransfer::checkRows(source.rows, {});
         const ledgertransfer::Counts counts = ledgertransfer::countsOf(source.rows);
         std::printf("%s: %zu rows, %d to import\n", qPrintable(source.title.isEmpty() ? QStringLiteral("CSV") : source.title),

@@ -592,7 +592,7 @@ private slots:
         QCOMPARE(source.ownSummary.at(4), kAlipayCsv + u": 共 3 笔记录"_s);
         QCOMPARE(source.ownSummary.at(8), kAlipayZip + u'/' + kAlipayCsv + u": 共 3 笔记录"_s);
         QCOMPARE(rowFields(source), wechatFields() + alipayFields() + alipayFields());
-        billcategories::propose(source.rows, {u"家庭支出"_s, u"工资收入"_s}, {});
+        billcategories::propose(source.rows, {u"家庭支出"_s, u"工资收入"_s}, std::vector<Entry>());
         ledgertransfer::checkRows(source.rows, {});
         QStringList verdicts;
         for (const importrows::Row& row : source.rows)

@@ -153,7 +153,7 @@ void TransferGroup::importFiles(const QStringList& paths)
                                      [](const importrows::Row& row) { return row.billRow; });
     const QStringList categories = categoryList(anyBill);
     if (anyBill)
-        billcategories::propose(source.rows, categories, billcategories::readLedger(ledger));
+        billcategories::propose(source.rows, categories, ledger);
     ledgertransfer::checkRows(source.rows, entryrules::ledgerNames(ledger));
     {
         ImportPreview preview(source, window(), categories, m_ledger.addCategory);
