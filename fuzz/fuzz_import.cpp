@@ -88,7 +88,7 @@ bool sameCells(const std::vector<importtable::Table>& a, const std::vector<impor
     for (std::size_t i = 0; i < a.size(); ++i) {
         const csv::Table& x = a[i].cells;
         const csv::Table& y = b[i].cells;
-        if (x.records != y.records || x.lines != y.lines || x.error != y.error || a[i].fromWorkbook != b[i].fromWorkbook
+        if (x != y || a[i].fromWorkbook != b[i].fromWorkbook
             || x.date1904 != y.date1904 || a[i].head != b[i].head)
             return false;
     }

@@ -75,8 +75,8 @@ QString refusalOf(const std::function<void()>& read)
 QList<QStringList> recordsOf(const csv::Table& table)
 {
     QList<QStringList> records;
-    for (std::size_t i = 0; i < table.records.size(); ++i)
-        records.append(QStringList{QString::number(table.lines[i])} + table.records[i]);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        records.append(QStringList{QString::number(table.line(i))} + table.record(i));
     return records;
 }
 
@@ -422,7 +422,7 @@ private slots:
         }
         QVERIFY2(tables, qPrintable(message));
         QCOMPARE(tables->front().cells.error, error);
-        QCOMPARE(int(tables->front().cells.records.size()), records);
+        QCOMPARE(int(tables->front().cells.size()), records);
         QCOMPARE(refusalOf([&] { ledgertransfer::readTables(std::move(*tables)); }), u"不能导入: "_s + error);
     }
 
@@ -792,7 +792,7 @@ private slots:
         QCOMPARE(csv::cellCount(atLimit + u"5"_s), qint64(5'000'001));
         const csv::Table over = csv::parse(atLimit + u"5"_s);
         QVERIFY(over.tooManyCells);
-        QVERIFY(over.records.empty());
+        QVERIFY(over.empty());
     }
 
     // One long cell is no longer copied whole into every row: a cell keeps 32,767 characters,
@@ -815,10 +815,10 @@ private slots:
         const csv::Table inlineCell = sheetOf(workbookOfParts(
             "<workbook/>", kSheetHead + "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + QByteArray(40000, 'x')
                                + "</t></is></c><c r=\"B1\" t=\"str\"><v>" + QByteArray(40000, 'y') + "</v></c></row>" + kSheetTail));
-        QCOMPARE(inlineCell.records.front(), (QStringList{QString(csv::kLongestCell, u'x'), QString(csv::kLongestCell, u'y')}));
+        QCOMPARE(inlineCell.record(0), (QStringList{QString(csv::kLongestCell, u'x'), QString(csv::kLongestCell, u'y')}));
 
         const csv::Table field = csv::parse(u"a,"_s + QString(40000, u'z') + u",\""_s + QString(40000, u'q') + u"\"\n"_s);
-        QCOMPARE(field.records.front(), (QStringList{u"a"_s, QString(csv::kLongestCell, u'z'), QString(csv::kLongestCell, u'q')}));
+        QCOMPARE(field.record(0), (QStringList{u"a"_s, QString(csv::kLongestCell, u'z'), QString(csv::kLongestCell, u'q')}));
     }
 
     // Shared strings stand in any number of cells: what the cells spell out stays within a few
@@ -863,7 +863,7 @@ private slots:
                                   "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"22\"/></cellXfs></styleSheet>";
         const csv::Table table = sheetOf(workbookOfParts(
             book, kSheetHead + "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>44621.52135416667</v></c></row>" + kSheetTail, styles));
-        QCOMPARE(table.records.front().front(), date);
+        QCOMPARE(table.cell(0, 0).toString(), date);
         QCOMPARE(table.date1904, flag == "1" || flag == "true");
     }
 
@@ -894,7 +894,7 @@ private slots:
                                   + "\"/></cellXfs></styleSheet>";
         const csv::Table table = sheetOf(workbookOfParts(
             "<workbook/>", kSheetHead + "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1.5</v></c></row>" + kSheetTail, styles));
-        QCOMPARE(table.records.front().front(), text);
+        QCOMPARE(table.cell(0, 0).toString(), text);
     }
 
     // ---- A file that is no bill ----

@@ -396,11 +396,11 @@ void makeNamesUnique(std::vector<importrows::Row>& rows)
 std::optional<importrows::Source> readBill(const csv::Table& table)
 {
     // The header, and the export information before it.
-    const std::size_t count = table.records.size();
+    const std::size_t count = table.size();
     std::optional<Columns> columns;
     std::size_t header = 0;
-    for (; header < count && table.lines[header] <= kHeaderSearchLines; ++header) {
-        columns = recognise(table.records[header]);
+    for (; header < count && table.line(header) <= kHeaderSearchLines; ++header) {
+        columns = recognise(table.record(header));
         if (columns)
             break;
     }
@@ -411,7 +411,7 @@ std::optional<importrows::Source> readBill(const csv::Table& table)
     source.title = columns->layout == Layout::WeChat ? QStringLiteral("微信支付账单") : QStringLiteral("支付宝账单");
     importrows::BillHolder holder;
     for (std::size_t i = 0; i < header; ++i) {
-        const QString line = lineText(table.records[i]);
+        const QString line = lineText(table.record(i));
         if (const auto stated = statedSummary(line))
             source.ownSummary.append(*stated);
         readHolder(line, holder);
@@ -420,7 +420,7 @@ std::optional<importrows::Source> readBill(const csv::Table& table)
     std::vector<RecordKind> kinds(count, RecordKind::Blank);
     std::size_t lastRow = header;
     for (std::size_t i = header + 1; i < count; ++i) {
-        kinds[i] = recordKind(table.records[i], *columns);
+        kinds[i] = recordKind(table.record(i), *columns);
         if (kinds[i] == RecordKind::Row)
             lastRow = i;
     }
@@ -430,12 +430,12 @@ std::optional<importrows::Source> readBill(const csv::Table& table)
     for (std::size_t i = lastRow + 1; i < count; ++i) {
         if (closed && kinds[i] == RecordKind::Unreadable)
             kinds[i] = RecordKind::Text;
-        closed = closed || (kinds[i] == RecordKind::Text && isRule(table.records[i]));
+        closed = closed || (kinds[i] == RecordKind::Text && isRule(table.record(i)));
     }
 
     source.rows.reserve(count);
     for (std::size_t i = header + 1; i < count; ++i) {
-        const QStringList& cells = table.records[i];
+        const QStringList cells = table.record(i);
         const RecordKind kind = kinds[i];
         if (kind == RecordKind::Row) {
             source.rows.push_back(entryOf(cells, *columns, table.date1904));
@@ -450,7 +450,7 @@ std::optional<importrows::Source> readBill(const csv::Table& table)
             // Amid the rows, or shaped like one: a row damaged beyond reading.
             importrows::Row damaged;
             damaged.itemName = joinedCells(cells).left(40);
-            damaged.skipReason = QStringLiteral("第 %1 行无法识别").arg(table.lines[i]);
+            damaged.skipReason = QStringLiteral("第 %1 行无法识别").arg(table.line(i));
             source.rows.push_back(std::move(damaged));
         }
     }

@@ -397,8 +397,7 @@ private:
                     } else if (name == u"row") {
                         // A row without a value holds no record, as an empty line of a CSV does not.
                         if (!record.isEmpty()) {
-                            table.records.push_back(std::move(record));
-                            table.lines.push_back(row);
+                            table.appendRecord(record, row);
                             lastRow = row;
                         }
                         record = QStringList();
@@ -419,15 +418,13 @@ private:
 
         // Every record as wide as the widest, so a row's empty last cells still count as cells.
         qsizetype width = 0;
-        for (const QStringList& cells : table.records)
-            width = std::max(width, cells.size());
-        for (QStringList& cells : table.records) {
-            m_cellCount += width - cells.size();
-            if (m_cellCount > kLargestCellCount)
-                throw damaged(u"超过 500 万个单元格"_s);
-            while (cells.size() < width)
-                cells.append(QString());
-        }
+        for (std::size_t r = 0; r < table.size(); ++r)
+            width = std::max(width, table.width(r));
+        for (std::size_t r = 0; r < table.size(); ++r)
+            m_cellCount += width - table.width(r);
+        if (m_cellCount > kLargestCellCount)
+            throw damaged(u"超过 500 万个单元格"_s);
+        table.padRecords();
         return table;
     }
 
