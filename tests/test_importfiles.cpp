@@ -3,10 +3,12 @@
 // 2024, October 2025 and July 2026 bills; damaged files and ZIP bombs. Every file here is made up
 // by the test itself with libzip's writing API (tests/filemaker.*).
 #include "billfiles.h"
+#include "fixture.h"
 #include "filemaker.h"
 
 #include "gui/importpreview.h"
 #include "import/billcategories.h"
+#include "import/importpipeline.h"
 #include "import/importtable.h"
 #include "import/ledgertransfer.h"
 #include "import/xlsxreader.h"
@@ -14,6 +16,7 @@
 #include "ui_importpreview.h"
 
 #include "platform/core/errors.h"
+#include "platform/core/sqlite.h"
 #include "platform/core/textfile.h"
 
 #include <QLabel>
@@ -576,28 +579,40 @@ private slots:
     {
         Prompt prompt;
         prompt.answers = {QByteArray(kPassword)};
-        std::vector<importtable::Table> tables;
         const QByteArray alipay = gbk(alipayLines(kAlipay2025, false));
-        for (const auto& [name, bytes] : QList<QPair<QString, QByteArray>>{
-                 {kWechatZip, filemaker::zip({{kWechatXlsx, wechatWorkbook(wechatMarch(true), true), {}, 0}}, Encryption::ZipCrypto, kPassword)},
-                 {kAlipayCsv, alipay},
-                 {kAlipayZip, filemaker::zip({{kAlipayCsv, alipay, {}, 0}})}}) {
-            auto read = importtable::readFile(name, bytes, prompt.function());
-            QVERIFY(read);
-            std::move(read->begin(), read->end(), std::back_inserter(tables));
-        }
-        importrows::Source source = ledgertransfer::readTables(std::move(tables));
+        const std::vector<importpipeline::ChosenFile> files{
+            {kWechatZip, {}, filemaker::zip({{kWechatXlsx, wechatWorkbook(wechatMarch(true), true), {}, 0}}, Encryption::ZipCrypto, kPassword)},
+            {kAlipayCsv, {}, alipay},
+            {kAlipayZip, {}, filemaker::zip({{kAlipayCsv, alipay, {}, 0}})}};
+        fixture::ProgramFolder folder;
+        folder.createLedger();
+        platform::Database ledger;
+        ledger.openExisting(folder.ledgerPath());
+        const std::optional<importpipeline::Prepared> prepared = importpipeline::prepareImport(
+            files, ledger, [] { return QStringList{u"家庭支出"_s, u"工资收入"_s}; }, prompt.function());
+        QVERIFY(prepared);
+        const importrows::Source& source = prepared->source;
+        QCOMPARE(prompt.askedFor, QStringList{kWechatZip});
         QCOMPARE(source.title, u"微信支付账单、支付宝账单"_s);
         QCOMPARE(source.ownSummary.at(0), kWechatZip + u'/' + kWechatXlsx + u": 共 3 笔记录"_s);
         QCOMPARE(source.ownSummary.at(4), kAlipayCsv + u": 共 3 笔记录"_s);
         QCOMPARE(source.ownSummary.at(8), kAlipayZip + u'/' + kAlipayCsv + u": 共 3 笔记录"_s);
-        QCOMPARE(rowFields(source), wechatFields() + alipayFields() + alipayFields());
-        billcategories::propose(source.rows, {u"家庭支出"_s, u"工资收入"_s}, std::vector<Entry>());
-        ledgertransfer::checkRows(source.rows, {});
+        // The fields as read; the verdicts below.
+        QList<QStringList> read = rowFields(source);
+        QList<QStringList> expected = wechatFields() + alipayFields() + alipayFields();
+        for (QList<QStringList>* rows : {&read, &expected}) {
+            for (QStringList& row : *rows)
+                row.removeLast();
+        }
+        QCOMPARE(read, expected);
         QStringList verdicts;
-        for (const importrows::Row& row : source.rows)
+        QStringList categories;
+        for (const importrows::Row& row : source.rows) {
             verdicts.append(ledgertransfer::verdictText(row));
+            categories.append(row.category);
+        }
         QCOMPARE(verdicts, QStringList(6, u"导入"_s) + QStringList(3, u"跳过: 已存在相同的项目名称"_s));
+        QVERIFY(std::all_of(categories.begin(), categories.end(), [](const QString& c) { return c == u"家庭支出" || c == u"工资收入"; }));
 
         std::vector<importtable::Table> withEmpty;
         withEmpty.push_back(importtable::fromText(u"a.csv"_s, u"项目名称\r\n大米\r\n"_s));
