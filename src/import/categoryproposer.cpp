@@ -235,27 +235,6 @@ const Knowledge& shippedKnowledge()
     return knowledge;
 }
 
-Proposer::Proposer(const QStringList& categories, const std::vector<Entry>& ledger, const Knowledge& knowledge)
-    : m_knowledge(knowledge)
-    , m_categories(categories)
-    , m_categoryOfPurpose(knowledge.purposes.size(), -1)
-{
-    matchPurposes();
-    QHash<QString, int> categoryIndex;
-    for (int c = 0; c < m_categories.size(); ++c)
-        categoryIndex.insert(m_categories[c], c);
-    Training training;
-    for (const Entry& entry : ledger) {
-        const auto category = categoryIndex.constFind(entry.category);
-        if (category == categoryIndex.cend())
-            continue;
-        const int text = training.textOf(lettersOf(entry.itemName), goodsLettersOf(entry.remark));
-        if (text >= 0)
-            training.count(text, *category);
-    }
-    train(training);
-}
-
 Proposer::Proposer(const QStringList& categories, const Training& training, const Knowledge& knowledge)
     : m_knowledge(knowledge)
     , m_categories(categories)

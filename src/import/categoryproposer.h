@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ledger/entry.h"
-
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -111,11 +109,8 @@ struct Proposal {
 // character pairs and merchant groups of the family's own entries, trained when made.
 class Proposer {
 public:
-    // `categories` is the family's list as offered (each once, no blanks); entries filed under
-    // anything else teach nothing.
-    Proposer(const QStringList& categories, const std::vector<Entry>& ledger,
-             const Knowledge& knowledge = shippedKnowledge());
-    // The same from what the entries taught, gathered beforehand (categories as indices into `categories`).
+    // `categories` is the family's list as offered (each once, no blanks); `training` is what the
+    // family's entries filed under them taught, their categories as indices into that list.
     Proposer(const QStringList& categories, const Training& training, const Knowledge& knowledge = shippedKnowledge());
 
     // The family's categories that apply, strongest first, each once; empty when nothing is known.

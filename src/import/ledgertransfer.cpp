@@ -229,7 +229,7 @@ importrows::Source readPlain(importtable::Table table)
         if (table.fromWorkbook)
             row.dateText = ledgerDateOf(row.dateText);
         if (width > header.size())
-            row.skipReason = QStringLiteral("字段数 %1 多于标题行的 %2").arg(width).arg(header.size());
+            row.skipReason = QStringLiteral("字段数 %1 多于标题行的 %2").arg(QString::number(width), QString::number(header.size()));
         source.rows.push_back(std::move(row));
     }
     return source;
