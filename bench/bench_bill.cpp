@@ -10,6 +10,7 @@
 #include "import/billcategories.h"
 #include "import/billimport.h"
 #include "import/csv.h"
+#include "import/importpipeline.h"
 #include "import/importtable.h"
 #include "import/ledgertransfer.h"
 #include "ledger/entryrules.h"
@@ -155,12 +156,11 @@ double timeImport(const QString& billPath, const QString& ledgerPath, int& writt
     service.setDatabase(&ledger);
 
     const auto start = Clock::now();
-    QFile file(billPath);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(billPath));
-    importrows::Source source = ledgertransfer::readImport(file.readAll());
-    billcategories::propose(source.rows, kCategories, billcategories::readLedger(ledger));
-    ledgertransfer::checkRows(source.rows, entryrules::ledgerNames(ledger));
+    std::optional<importpipeline::Prepared> prepared = importpipeline::prepareImport(
+        {importpipeline::ChosenFile::atPath(billPath)}, ledger, [] { return kCategories; });
+    if (!prepared)
+        qFatal("the import was cancelled");
+    importrows::Source& source = prepared->source;
     {
         // The preview as the user sees it before "导入": filled, laid out and painted.
         ImportPreview preview(source);

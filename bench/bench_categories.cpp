@@ -1,6 +1,6 @@
 // Times filing a 10,000-row bill under the family's categories against a ledger of 200,000
-// entries: the ledger read (name, category, date, kind, remark), the classifier trained on it, and
-// every row ranked. The ledger is a family that has imported bills for years: a few thousand
+// entries: the ledger read (name, category, date, kind, remark) and gathered, the classifier
+// trained on it, and every row ranked. The ledger is a family that has imported bills for years: a few thousand
 // counterparties, each under its own habit, named as the import names them, and typed entries
 // between. Four rows in ten of the bill come from counterparties the ledger has never seen.
 // The goal is under 300 ms for the whole.
@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 
 namespace {
@@ -83,6 +84,15 @@ Ledger fillLedger(const QString& path, int rows)
     return made;
 }
 
+// The processor time this thread has used: on a machine other jobs keep busy, the part of the
+// wall time that is the work itself.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
 std::vector<importrows::Row> billOf(const Ledger& ledger, int rows)
 {
     std::mt19937 random(20260401u);
@@ -120,28 +130,28 @@ int main(int argc, char** argv)
 
         platform::Database db;
         db.openExisting(path);
-        std::vector<double> read;
-        std::vector<double> proposed;
+        // The proposals of the one pass must be those of the entries read whole.
+        std::vector<importrows::Row> expected = bill;
+        billcategories::propose(expected, kCategories, billcategories::readLedger(db));
         std::vector<double> whole;
+        std::vector<double> processor;
         int byDefault = 0;
         for (int r = 0; r < size.repetitions; ++r) {
             std::vector<importrows::Row> rows = bill;
+            const double processorStart = threadMilliseconds();
             const auto start = bench::Clock::now();
-            const std::vector<Entry> entries = billcategories::readLedger(db);
-            const double readMs = bench::millisecondsSince(start);
-            const auto proposeStart = bench::Clock::now();
-            billcategories::propose(rows, kCategories, entries);
-            proposed.push_back(bench::millisecondsSince(proposeStart));
-            read.push_back(readMs);
+            billcategories::propose(rows, kCategories, db);
             whole.push_back(bench::millisecondsSince(start));
-            if (entries.size() != std::size_t(ledgerRows))
-                throw std::runtime_error("the ledger read another number of entries");
+            processor.push_back(threadMilliseconds() - processorStart);
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (rows[i].category != expected[i].category || rows[i].categoryBasis != expected[i].categoryBasis)
+                    throw std::runtime_error("the one pass filed a row otherwise than the entries read whole");
+            }
             byDefault = int(std::count_if(rows.begin(), rows.end(),
                                           [](const importrows::Row& row) { return row.categoryBasis == u"默认"; }));
         }
-        const bench::Summary readTime = bench::summarise(read);
-        const bench::Summary proposeTime = bench::summarise(proposed);
         const bench::Summary wholeTime = bench::summarise(whole);
+        const bench::Summary processorTime = bench::summarise(processor);
         // The floor beside it: one plain scan of the same table.
         bench::PlainScan scan(path);
         std::vector<double> scans;
@@ -150,9 +160,9 @@ int main(int argc, char** argv)
         const bench::Summary scanTime = bench::summarise(scans);
         std::printf("%d bill rows against %d entries, %d repetitions (ms)\n", billRows, ledgerRows, size.repetitions);
         std::printf("%-40s  %8s  %8s\n", "", "best", "median");
-        std::printf("%-40s  %8.1f  %8.1f\n", "ledger read", readTime.best, readTime.median);
-        std::printf("%-40s  %8.1f  %8.1f\n", "training and ranking", proposeTime.best, proposeTime.median);
         std::printf("%-40s  %8.1f  %8.1f\n", "whole", wholeTime.best, wholeTime.median);
+        std::printf("%-40s  %8.1f  %8.1f\n", "whole, processor time of the thread", processorTime.best,
+                    processorTime.median);
         std::printf("%-40s  %8.1f  %8.1f\n", "plain scan of the table", scanTime.best, scanTime.median);
         std::printf("rows filed by 默认: %d of %d\n", byDefault, billRows);
         std::printf("figure category_propose_ms_%d_%d %.1f\n", billRows, ledgerRows, wholeTime.median);

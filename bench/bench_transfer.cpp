@@ -7,6 +7,7 @@
 #include "benchsupport.h"
 
 #include "gui/importpreview.h"
+#include "import/importpipeline.h"
 #include "import/ledgertransfer.h"
 #include "ledger/entryrules.h"
 #include "ledger/ledgerschema.h"
@@ -68,11 +69,11 @@ double timeImport(const QString& csvPath, const QString& ledgerPath, int rows)
     service.setDatabase(&ledger);
 
     const Clock::time_point start = Clock::now();
-    QFile file(csvPath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + csvPath.toStdString());
-    importrows::Source source = ledgertransfer::readImport(file.readAll());
-    ledgertransfer::checkRows(source.rows, entryrules::ledgerNames(ledger));
+    std::optional<importpipeline::Prepared> prepared
+        = importpipeline::prepareImport({importpipeline::ChosenFile::atPath(csvPath)}, ledger, {});
+    if (!prepared)
+        throw std::runtime_error("the import was cancelled");
+    importrows::Source& source = prepared->source;
     {
         // The preview's table over the rows, as the user would see it before "导入".
         const ImportPreview preview(source);
@@ -108,12 +109,15 @@ QByteArray largeCsv(int& rows)
     return file;
 }
 
-// Reads and checks the large file as the import does, and checks what it read.
-double timeLargeParse(const QByteArray& file, int rows)
+// Reads and checks the large file as the import does, against an empty ledger, and checks what it read.
+double timeLargeParse(const QByteArray& file, int rows, const platform::Database& emptyLedger)
 {
     const Clock::time_point start = Clock::now();
-    importrows::Source source = ledgertransfer::readImport(file);
-    ledgertransfer::checkRows(source.rows, {});
+    std::optional<importpipeline::Prepared> prepared
+        = importpipeline::prepareImport({{QStringLiteral("large.csv"), {}, file}}, emptyLedger, {});
+    if (!prepared)
+        throw std::runtime_error("the import was cancelled");
+    const importrows::Source& source = prepared->source;
     const ledgertransfer::Counts counts = ledgertransfer::countsOf(source.rows);
     const double seconds = secondsSince(start);
     if (int(source.rows.size()) != rows || counts.toImport != rows)
@@ -171,9 +175,13 @@ int main(int argc, char** argv)
 
         int largeRows = 0;
         const QByteArray large = largeCsv(largeRows);
+        const QString emptyPath = dir.filePath(QStringLiteral("empty.mdb"));
+        bench::createLedger(emptyPath);
+        platform::Database empty;
+        empty.openExisting(emptyPath);
         std::vector<double> parses;
         for (int r = 0; r < reps; ++r)
-            parses.push_back(timeLargeParse(large, largeRows));
+            parses.push_back(timeLargeParse(large, largeRows, empty));
 
         const double scan = bench::summarise(scans).median;
         const double parse = bench::summarise(parses).median;

@@ -11,6 +11,7 @@
 #include "filemaker.h"
 #include "gui/importpreview.h"
 #include "import/billcategories.h"
+#include "import/importpipeline.h"
 #include "import/importtable.h"
 #include "import/ledgertransfer.h"
 #include "ledger/entryrules.h"
@@ -69,20 +70,18 @@ QByteArray yearOfWechat(int rows)
 double timeToPreview(const QString& zipPath, const platform::Database& ledger, int& shown)
 {
     const bench::Clock::time_point start = bench::Clock::now();
-    QFile file(zipPath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + zipPath.toStdString());
     const importtable::PasswordPrompt typedAtOnce = [](const QString&, const std::function<bool(const QByteArray&)>& tryPassword) {
         return tryPassword(billfiles::kPassword);
     };
-    auto tables = importtable::readFile(billfiles::kWechatZip, file.readAll(), typedAtOnce);
-    if (!tables)
+    importpipeline::ChosenFile chosen = importpipeline::ChosenFile::atPath(zipPath);
+    chosen.name = billfiles::kWechatZip;
+    std::optional<importpipeline::Prepared> prepared
+        = importpipeline::prepareImport({chosen}, ledger, [] { return kCategories; }, typedAtOnce);
+    if (!prepared)
         throw std::runtime_error("the password was refused");
-    importrows::Source source = ledgertransfer::readTables(std::move(*tables));
-    billcategories::propose(source.rows, kCategories, billcategories::readLedger(ledger));
-    ledgertransfer::checkRows(source.rows, entryrules::ledgerNames(ledger));
+    importrows::Source& source = prepared->source;
     {
-        ImportPreview preview(source, nullptr, kCategories);
+        ImportPreview preview(source, nullptr, prepared->categories);
         preview.show();
         QCoreApplication::processEvents();
         shown = preview.ui->TableRows->model()->rowCount();

@@ -11,7 +11,7 @@
 #include "fuzzsupport.h"
 
 #include "filemaker.h"
-#include "import/billcategories.h"
+#include "import/importpipeline.h"
 #include "import/importtable.h"
 #include "import/ledgertransfer.h"
 #include "ledger/ledgerrules.h"
@@ -88,30 +88,30 @@ bool sameCells(const std::vector<importtable::Table>& a, const std::vector<impor
     for (std::size_t i = 0; i < a.size(); ++i) {
         const csv::Table& x = a[i].cells;
         const csv::Table& y = b[i].cells;
-        if (x.records != y.records || x.lines != y.lines || x.error != y.error || a[i].fromWorkbook != b[i].fromWorkbook
+        if (x != y || a[i].fromWorkbook != b[i].fromWorkbook
             || x.date1904 != y.date1904 || a[i].head != b[i].head)
             return false;
     }
     return true;
 }
 
-// The rows as the preview would show them, checked as the window checks them.
-void importRows(std::vector<importtable::Table> tables)
+// The rows as the preview would show them: the file imported as the window imports it.
+void importRows(const QString& name, const QByteArray& bytes)
 {
-    importrows::Source source;
+    static const QStringList categories{QStringLiteral("家庭支出"), QStringLiteral("餐饮美食"), QStringLiteral("工资收入")};
+    static const fuzzsupport::Ledger ledger({
+        {QStringLiteral("示例面馆 2024/1/5 12:00:00"), QStringLiteral("餐饮美食"), QStringLiteral("2024/1/5"), QStringLiteral("支出"), {}, {}},
+        {QStringLiteral("工资"), QStringLiteral("工资收入"), QStringLiteral("2024/1/6"), QStringLiteral("收入"), {}, {}}});
+    std::optional<importpipeline::Prepared> prepared;
     try {
-        source = ledgertransfer::readTables(std::move(tables));
+        prepared = importpipeline::prepareImport({{name, {}, bytes}}, ledger.database(), [] { return categories; }, rightAtOnce);
     } catch (const platform::Error& e) {
         check(e.message().startsWith(QStringLiteral("不能导入: ")));
         return;
     }
-    static const QStringList categories{QStringLiteral("家庭支出"), QStringLiteral("餐饮美食"), QStringLiteral("工资收入")};
-    static const std::vector<Entry> ledger{
-        {QStringLiteral("示例面馆 2024/1/5 12:00:00"), QStringLiteral("餐饮美食"), QStringLiteral("2024/1/5"), QStringLiteral("支出"), {}, {}},
-        {QStringLiteral("工资"), QStringLiteral("工资收入"), QStringLiteral("2024/1/6"), QStringLiteral("收入"), {}, {}}};
-    billcategories::propose(source.rows, categories, ledger);
-    ledgertransfer::checkRows(source.rows, {QStringLiteral("示例面馆 2024/1/5 12:00:00")});
-    QSet<QString> names;
+    check(prepared.has_value());
+    const importrows::Source& source = prepared->source;
+    QSet<QString> names{QStringLiteral("示例面馆 2024/1/5 12:00:00"), QStringLiteral("工资")};
     for (const importrows::Row& row : source.rows) {
         if (row.billRow)
             check(categories.contains(row.category));
@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(!plain.cancelled && zipped.refused == plain.refused);
             check(sameCells(zipped.tables, plain.tables));
         }
-        importRows(std::move(zipped.tables));
+        importRows(QStringLiteral("a.zip"), archive);
         return 0;
     }
 
@@ -185,6 +185,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         first = readAs(QStringLiteral("a.xlsx"), file, rightAtOnce);
     check(first.refused == again.refused && first.cancelled == again.cancelled && sameCells(first.tables, again.tables));
     if (!first.refused && !first.cancelled)
-        importRows(std::move(first.tables));
+        importRows(QStringLiteral("a.xlsx"), file);
     return 0;
 }

@@ -530,7 +530,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     check(table.error.isEmpty());
     check(table.date1904 == is1904);
-    check(table.lines == lines);
-    check(table.records == records);
+    check(table.lines() == QList<int>(lines.begin(), lines.end()));
+    check(table.records() == QList<QStringList>(records.begin(), records.end()));
     return 0;
 }

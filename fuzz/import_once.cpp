@@ -1,15 +1,14 @@
 // Reads one file as the import window does (its tables, the rows, the family's categories, the
 // checks), the password asked for answered with the seeds' "731942", and says what came of it. Run
 // under `/usr/bin/time -v` it gives the peak memory of one import, as the README's figures do.
-#include "import/billcategories.h"
-#include "import/importtable.h"
+#include "fuzzsupport.h"
+
+#include "import/importpipeline.h"
 #include "import/ledgertransfer.h"
 
 #include "platform/core/errors.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 
@@ -21,23 +20,19 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
-        return 2;
-    }
     try {
         const importtable::PasswordPrompt prompt = [](const QString&, const std::function<bool(const QByteArray&)>& tryPassword) {
             return tryPassword(QByteArrayLiteral("731942"));
         };
-        std::optional<std::vector<importtable::Table>> tables = importtable::readFile(QFileInfo(path).fileName(), file.readAll(), prompt);
-        if (!tables) {
+        const fuzzsupport::Ledger ledger({});
+        const std::optional<importpipeline::Prepared> prepared = importpipeline::prepareImport(
+            {importpipeline::ChosenFile::atPath(path)}, ledger.database(),
+            [] { return QStringList{QStringLiteral("家庭支出"), QStringLiteral("工资收入")}; }, prompt);
+        if (!prepared) {
             std::printf("cancelled\n");
             return 0;
         }
-        importrows::Source source = ledgertransfer::readTables(std::move(*tables));
-        billcategories::propose(source.rows, {QStringLiteral("家庭支出"), QStringLiteral("工资收入")}, {});
-        ledgertransfer::checkRows(source.rows, {});
+        const importrows::Source& source = prepared->source;
         const ledgertransfer::Counts counts = ledgertransfer::countsOf(source.rows);
         std::printf("%s: %zu rows, %d to import\n", qPrintable(source.title.isEmpty() ? QStringLiteral("CSV") : source.title),
                     source.rows.size(), int(counts.toImport));

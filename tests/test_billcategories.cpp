@@ -127,11 +127,57 @@ private slots:
         importrows::Row plain;
         plain.itemName = u"示例商号"_s;
         plain.category = u"其他"_s;
-        std::vector<importrows::Row> rows{billRow(row), plain};
+        const std::vector<importrows::Row> bill{billRow(row), plain};
+        std::vector<importrows::Row> rows = bill;
         billcategories::propose(rows, categories, ledgerOf(ledger));
         QCOMPARE(rows.front().category + u'|' + rows.front().categoryBasis, proposed);
         // A plain CSV's row keeps what the file says.
         QCOMPARE(rows.back().category + u'|' + rows.back().categoryBasis, u"其他|"_s);
+
+        // The same entries in a ledger file, gathered in one pass as the import does.
+        fixture::ProgramFolder folder;
+        const std::vector<Entry> entries = ledgerOf(ledger);
+        folder.createLedger(QList<Entry>(entries.begin(), entries.end()));
+        platform::Database file;
+        file.openExisting(folder.ledgerPath());
+        rows = bill;
+        billcategories::propose(rows, categories, file);
+        QCOMPARE(rows.front().category + u'|' + rows.front().categoryBasis, proposed);
+        QCOMPARE(rows.back().category + u'|' + rows.back().categoryBasis, u"其他|"_s);
+    }
+
+    // The one pass over the file reads the texts as stored, as readLedger does: a leading U+FEFF
+    // keeps a name apart, bytes that are no UTF-8 read as what they decode to, and only a
+    // remark's start before its ";" is goods.
+    void proposesFromTheFileAsStored()
+    {
+        fixture::ProgramFolder folder;
+        folder.createLedger({{QChar(0xFEFF) + u"示例商号 2024/1/5"_s, u"交通"_s, u"2024/1/5"_s, u"支出"_s, u"5"_s, QString()},
+                             {u"示例商号 2024/1/6"_s, u"餐饮"_s, u"2024/1/6"_s, u" 支出"_s, u"5"_s, QString()},
+                             {u"坏字"_s, u"家庭支出"_s, u"2024/1/7"_s, u"支出"_s, u"5"_s, QString()},
+                             {u"坏字"_s, u"家庭支出"_s, u"2024/1/8"_s, u"支出"_s, u"5"_s, QString()},
+                             {u"兰州拉面 0102"_s, u"餐饮"_s, u"2024/1/9"_s, u"支出"_s, u"9"_s, u"牛肉面; 零钱"_s},
+                             {u"兰州拉面 0103"_s, u"餐饮"_s, u"2024/1/9"_s, u"支出"_s, u"9"_s, u"牛肉面; 零钱"_s}});
+        platform::Database file;
+        file.openExisting(folder.ledgerPath());
+        // Two different damaged byte runs that both read as "坏\uFFFD".
+        file.exec(u"UPDATE data SET 项目名称 = CAST(X'E59D8FE5' AS TEXT) WHERE rowid = 3"_s);
+        file.exec(u"UPDATE data SET 项目名称 = CAST(X'E59D8FE59D' AS TEXT) WHERE rowid = 4"_s);
+        std::vector<importrows::Row> bill{billRow(u"示例商号|其他|支出"_s), billRow(u"坏\uFFFD|其他|支出"_s),
+                                          billRow(u"兰州拉面馆|其他|支出"_s)};
+        bill.back().goods = u"牛肉面"_s;
+        std::vector<importrows::Row> whole = bill;
+        billcategories::propose(whole, kFamily, billcategories::readLedger(file));
+        std::vector<importrows::Row> onePass = bill;
+        billcategories::propose(onePass, kFamily, file);
+        QStringList expected;
+        QStringList found;
+        for (std::size_t i = 0; i < bill.size(); ++i) {
+            expected.append(whole[i].category + u'|' + whole[i].categoryBasis);
+            found.append(onePass[i].category + u'|' + onePass[i].categoryBasis);
+        }
+        QCOMPARE(found, expected);
+        QCOMPARE(found, (QStringList{u"餐饮|以往记录"_s, u"家庭支出|以往记录"_s, u"餐饮|相似记录"_s}));
     }
 
     // The choice goes to every bill row of the counterparty, and no further.
@@ -142,7 +188,7 @@ private slots:
         importrows::Row plain;
         plain.itemName = u"示例商号"_s;
         rows.push_back(plain);
-        billcategories::propose(rows, kFamily, {});
+        billcategories::propose(rows, kFamily, std::vector<Entry>());
         billcategories::choose(rows, 2, u"餐饮"_s);
         billcategories::choose(rows, 3, u"交通"_s);
         QStringList chosen;

@@ -5,12 +5,25 @@
 
 #include <QTest>
 
+#include <malloc.h>
+
 #include <cstdint>
 
 using namespace Qt::StringLiterals;
 
 using Records = QList<QStringList>;
 Q_DECLARE_METATYPE(Records)
+
+namespace {
+
+// Bytes the allocator has handed out and not yet had back.
+qint64 allocatedBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks) + qint64(info.hblkhd);
+}
+
+} // namespace
 
 class TestCsv : public QObject {
     Q_OBJECT
@@ -47,18 +60,15 @@ private slots:
         QFETCH(QList<int>, lines);
         const csv::Table table = csv::parse(text, separator.at(0));
         QVERIFY2(table.error.isEmpty(), qPrintable(table.error));
-        const Records read(table.records.begin(), table.records.end());
-        const QList<int> readLines(table.lines.begin(), table.lines.end());
-        QCOMPARE(read, records);
-        QCOMPARE(readLines, lines);
+        QCOMPARE(table.records(), records);
+        QCOMPARE(table.lines(), lines);
     }
 
     void unclosedQuoteNamesItsLine()
     {
         const csv::Table table = csv::parse(u"a,b\nc,\"open\nstill open");
         QCOMPARE(table.error, QStringLiteral("第 2 行的引号没有结束"));
-        const Records read(table.records.begin(), table.records.end());
-        QCOMPARE(read, (Records{{"a", "b"}}));
+        QCOMPARE(table.records(), (Records{{"a", "b"}}));
     }
 
     void roundTripsThroughQuoting()
@@ -68,8 +78,7 @@ private slots:
         for (const QString& field : fields)
             written.append(csv::quoted(field));
         const csv::Table table = csv::parse(written.join(u',') + QStringLiteral("\r\n"));
-        QCOMPARE(table.records.size(), std::size_t(1));
-        QCOMPARE(table.records.front(), fields);
+        QCOMPARE(table.records(), Records{fields});
     }
 
     void findsSeparator_data()
@@ -129,8 +138,8 @@ private slots:
             for (const QChar separator : {QChar(u','), QChar(u'\t'), QChar(u';')}) {
                 const csv::Table table = csv::parse(text, separator);
                 qint64 cells = 0;
-                for (const QStringList& record : table.records)
-                    cells += record.size();
+                for (std::size_t r = 0; r < table.size(); ++r)
+                    cells += table.width(r);
                 QVERIFY2(csv::cellCount(text, separator) == cells, qPrintable(text.toUtf8().toPercentEncoding()));
             }
         }
@@ -141,8 +150,49 @@ private slots:
     {
         const QString quotedDoubles = QString(u"\"\""_s).repeated(40000);
         const csv::Table table = csv::parse(QString(40000, u'a') + u",\""_s + quotedDoubles + u"\",b\n"_s);
-        QCOMPARE(table.records.size(), std::size_t(1));
-        QCOMPARE(table.records.front(), (QStringList{QString(csv::kLongestCell, u'a'), QString(csv::kLongestCell, u'"'), u"b"_s}));
+        QCOMPARE(table.records(), (Records{{QString(csv::kLongestCell, u'a'), QString(csv::kLongestCell, u'"'), u"b"_s}}));
+    }
+
+    // A table of many small cells holds a few bytes a cell beyond its characters, not an object
+    // each: as the allocator counts it, within 8 times the text's size in UTF-8.
+    void smallCellsCostLittle_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<int>("records");
+        QTest::newRow("one character") << u"x\n"_s << 99'999;
+        QTest::newRow("ten empty cells") << u",,,,,,,,,\n"_s << 99'999;
+        QTest::newRow("a ledger's row") << u"17,午饭,餐饮,2024/1/5,支出,25,牛肉面\r\n"_s << 200'000;
+    }
+
+    void smallCellsCostLittle()
+    {
+        QFETCH(QString, record);
+        QFETCH(int, records);
+        const QString text = record.repeated(records);
+        const qint64 size = text.toUtf8().size();
+        const qint64 before = allocatedBytes();
+        const csv::Table table = csv::parse(text);
+        const qint64 held = allocatedBytes() - before;
+        QVERIFY2(table.error.isEmpty(), qPrintable(table.error));
+        QCOMPARE(table.size(), std::size_t(records));
+        QVERIFY2(held <= 8 * size, qPrintable(u"%1 bytes for %2 bytes of text"_s.arg(QString::number(held), QString::number(size))));
+        QVERIFY(table.heldBytes() <= held);
+    }
+
+    // Past 100,000 records a text must hold 16 characters a record on average: a file of tiny
+    // records is refused before any cell is made, and a ledger's rows are not.
+    void tinyRecordsAreRefused()
+    {
+        const csv::Table tiny = csv::parse(u"1\n"_s.repeated(150'000));
+        QVERIFY(tiny.tooManyCells);
+        QVERIFY(tiny.empty());
+        QCOMPARE(tiny.error, u"共 150000 行, 平均每行不到 16 个字符"_s);
+        const csv::Table atFloor = csv::parse(u"1\n"_s.repeated(100'000));
+        QVERIFY(!atFloor.tooManyCells);
+        QCOMPARE(atFloor.size(), std::size_t(100'000));
+        const csv::Table ledger = csv::parse(u"1,午饭,餐饮,2024/1/5,支出,25,\r\n"_s.repeated(150'000));
+        QVERIFY2(!ledger.tooManyCells, qPrintable(ledger.error));
+        QCOMPARE(ledger.size(), std::size_t(150'000));
     }
 };
 

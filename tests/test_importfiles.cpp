@@ -3,10 +3,12 @@
 // 2024, October 2025 and July 2026 bills; damaged files and ZIP bombs. Every file here is made up
 // by the test itself with libzip's writing API (tests/filemaker.*).
 #include "billfiles.h"
+#include "fixture.h"
 #include "filemaker.h"
 
 #include "gui/importpreview.h"
 #include "import/billcategories.h"
+#include "import/importpipeline.h"
 #include "import/importtable.h"
 #include "import/ledgertransfer.h"
 #include "import/xlsxreader.h"
@@ -14,6 +16,7 @@
 #include "ui_importpreview.h"
 
 #include "platform/core/errors.h"
+#include "platform/core/sqlite.h"
 #include "platform/core/textfile.h"
 
 #include <QLabel>
@@ -75,8 +78,8 @@ QString refusalOf(const std::function<void()>& read)
 QList<QStringList> recordsOf(const csv::Table& table)
 {
     QList<QStringList> records;
-    for (std::size_t i = 0; i < table.records.size(); ++i)
-        records.append(QStringList{QString::number(table.lines[i])} + table.records[i]);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        records.append(QStringList{QString::number(table.line(i))} + table.record(i));
     return records;
 }
 
@@ -422,7 +425,7 @@ private slots:
         }
         QVERIFY2(tables, qPrintable(message));
         QCOMPARE(tables->front().cells.error, error);
-        QCOMPARE(int(tables->front().cells.records.size()), records);
+        QCOMPARE(int(tables->front().cells.size()), records);
         QCOMPARE(refusalOf([&] { ledgertransfer::readTables(std::move(*tables)); }), u"不能导入: "_s + error);
     }
 
@@ -576,28 +579,40 @@ private slots:
     {
         Prompt prompt;
         prompt.answers = {QByteArray(kPassword)};
-        std::vector<importtable::Table> tables;
         const QByteArray alipay = gbk(alipayLines(kAlipay2025, false));
-        for (const auto& [name, bytes] : QList<QPair<QString, QByteArray>>{
-                 {kWechatZip, filemaker::zip({{kWechatXlsx, wechatWorkbook(wechatMarch(true), true), {}, 0}}, Encryption::ZipCrypto, kPassword)},
-                 {kAlipayCsv, alipay},
-                 {kAlipayZip, filemaker::zip({{kAlipayCsv, alipay, {}, 0}})}}) {
-            auto read = importtable::readFile(name, bytes, prompt.function());
-            QVERIFY(read);
-            std::move(read->begin(), read->end(), std::back_inserter(tables));
-        }
-        importrows::Source source = ledgertransfer::readTables(std::move(tables));
+        const std::vector<importpipeline::ChosenFile> files{
+            {kWechatZip, {}, filemaker::zip({{kWechatXlsx, wechatWorkbook(wechatMarch(true), true), {}, 0}}, Encryption::ZipCrypto, kPassword)},
+            {kAlipayCsv, {}, alipay},
+            {kAlipayZip, {}, filemaker::zip({{kAlipayCsv, alipay, {}, 0}})}};
+        fixture::ProgramFolder folder;
+        folder.createLedger();
+        platform::Database ledger;
+        ledger.openExisting(folder.ledgerPath());
+        const std::optional<importpipeline::Prepared> prepared = importpipeline::prepareImport(
+            files, ledger, [] { return QStringList{u"家庭支出"_s, u"工资收入"_s}; }, prompt.function());
+        QVERIFY(prepared);
+        const importrows::Source& source = prepared->source;
+        QCOMPARE(prompt.askedFor, QStringList{kWechatZip});
         QCOMPARE(source.title, u"微信支付账单、支付宝账单"_s);
         QCOMPARE(source.ownSummary.at(0), kWechatZip + u'/' + kWechatXlsx + u": 共 3 笔记录"_s);
         QCOMPARE(source.ownSummary.at(4), kAlipayCsv + u": 共 3 笔记录"_s);
         QCOMPARE(source.ownSummary.at(8), kAlipayZip + u'/' + kAlipayCsv + u": 共 3 笔记录"_s);
-        QCOMPARE(rowFields(source), wechatFields() + alipayFields() + alipayFields());
-        billcategories::propose(source.rows, {u"家庭支出"_s, u"工资收入"_s}, {});
-        ledgertransfer::checkRows(source.rows, {});
+        // The fields as read; the verdicts below.
+        QList<QStringList> read = rowFields(source);
+        QList<QStringList> expected = wechatFields() + alipayFields() + alipayFields();
+        for (QList<QStringList>* rows : {&read, &expected}) {
+            for (QStringList& row : *rows)
+                row.removeLast();
+        }
+        QCOMPARE(read, expected);
         QStringList verdicts;
-        for (const importrows::Row& row : source.rows)
+        QStringList categories;
+        for (const importrows::Row& row : source.rows) {
             verdicts.append(ledgertransfer::verdictText(row));
+            categories.append(row.category);
+        }
         QCOMPARE(verdicts, QStringList(6, u"导入"_s) + QStringList(3, u"跳过: 已存在相同的项目名称"_s));
+        QVERIFY(std::all_of(categories.begin(), categories.end(), [](const QString& c) { return c == u"家庭支出" || c == u"工资收入"; }));
 
         std::vector<importtable::Table> withEmpty;
         withEmpty.push_back(importtable::fromText(u"a.csv"_s, u"项目名称\r\n大米\r\n"_s));
@@ -792,7 +807,7 @@ private slots:
         QCOMPARE(csv::cellCount(atLimit + u"5"_s), qint64(5'000'001));
         const csv::Table over = csv::parse(atLimit + u"5"_s);
         QVERIFY(over.tooManyCells);
-        QVERIFY(over.records.empty());
+        QVERIFY(over.empty());
     }
 
     // One long cell is no longer copied whole into every row: a cell keeps 32,767 characters,
@@ -815,10 +830,10 @@ private slots:
         const csv::Table inlineCell = sheetOf(workbookOfParts(
             "<workbook/>", kSheetHead + "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + QByteArray(40000, 'x')
                                + "</t></is></c><c r=\"B1\" t=\"str\"><v>" + QByteArray(40000, 'y') + "</v></c></row>" + kSheetTail));
-        QCOMPARE(inlineCell.records.front(), (QStringList{QString(csv::kLongestCell, u'x'), QString(csv::kLongestCell, u'y')}));
+        QCOMPARE(inlineCell.record(0), (QStringList{QString(csv::kLongestCell, u'x'), QString(csv::kLongestCell, u'y')}));
 
         const csv::Table field = csv::parse(u"a,"_s + QString(40000, u'z') + u",\""_s + QString(40000, u'q') + u"\"\n"_s);
-        QCOMPARE(field.records.front(), (QStringList{u"a"_s, QString(csv::kLongestCell, u'z'), QString(csv::kLongestCell, u'q')}));
+        QCOMPARE(field.record(0), (QStringList{u"a"_s, QString(csv::kLongestCell, u'z'), QString(csv::kLongestCell, u'q')}));
     }
 
     // Shared strings stand in any number of cells: what the cells spell out stays within a few
@@ -863,7 +878,7 @@ private slots:
                                   "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"22\"/></cellXfs></styleSheet>";
         const csv::Table table = sheetOf(workbookOfParts(
             book, kSheetHead + "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>44621.52135416667</v></c></row>" + kSheetTail, styles));
-        QCOMPARE(table.records.front().front(), date);
+        QCOMPARE(table.cell(0, 0).toString(), date);
         QCOMPARE(table.date1904, flag == "1" || flag == "true");
     }
 
@@ -894,7 +909,7 @@ private slots:
                                   + "\"/></cellXfs></styleSheet>";
         const csv::Table table = sheetOf(workbookOfParts(
             "<workbook/>", kSheetHead + "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1.5</v></c></row>" + kSheetTail, styles));
-        QCOMPARE(table.records.front().front(), text);
+        QCOMPARE(table.cell(0, 0).toString(), text);
     }
 
     // ---- A file that is no bill ----

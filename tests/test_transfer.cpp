@@ -96,7 +96,7 @@ QList<QStringList> csvRecords(const QByteArray& bytes)
     const csv::Table table = csv::parse(text);
     if (!table.error.isEmpty())
         qWarning("%s", qPrintable(table.error));
-    return QList<QStringList>(table.records.begin(), table.records.end());
+    return table.records();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "import/billcategories.h"
 
 #include "import/categoryproposer.h"
+#include "import/ledgerhistory.h"
 
 #include "ledger/ledgerreport.h"
 #include "ledger/ledgerrules.h"
@@ -26,62 +27,6 @@ namespace billcategories {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-// How often a category was given, and when last: the date of the entry, then its place.
-struct Score {
-    int count = 0;
-    QDate latestDate;
-    std::size_t latestOrder = 0;
-
-    void add(const QDate& date, std::size_t order)
-    {
-        ++count;
-        if (count == 1 || std::make_tuple(date.isValid(), date, order)
-                              > std::make_tuple(latestDate.isValid(), latestDate, latestOrder)) {
-            latestDate = date;
-            latestOrder = order;
-        }
-    }
-
-    bool beats(const Score& other) const
-    {
-        return std::make_tuple(count, latestDate.isValid(), latestDate, latestOrder)
-               > std::make_tuple(other.count, other.latestDate.isValid(), other.latestDate, other.latestOrder);
-    }
-};
-
-using Tally = QHash<QString, Score>;
-
-std::optional<QString> winnerOf(const Tally& tally)
-{
-    std::optional<QString> best;
-    const Score* bestScore = nullptr;
-    for (auto i = tally.cbegin(); i != tally.cend(); ++i) {
-        if (!bestScore || i.value().beats(*bestScore)) {
-            best = i.key();
-            bestScore = &i.value();
-        }
-    }
-    return best;
-}
-
-// Ledger dates repeat a great deal: each distinct text is read once.
-class DateCache {
-public:
-    QDate dateOf(const QString& text)
-    {
-        const auto known = m_dates.constFind(text);
-        if (known != m_dates.cend())
-            return *known;
-        const QDate date = m_reader.read(text).value_or(QDate());
-        m_dates.insert(text, date);
-        return date;
-    }
-
-private:
-    LedgerDateReader m_reader;
-    QHash<QString, QDate> m_dates;
-};
 
 // The entry of the list for a kind on a ledger that has none of that kind yet.
 QString fallbackFor(ledgerrules::Kind kind, const QStringList& list)
@@ -113,13 +58,13 @@ std::string_view goodsPart(std::string_view remark)
     return remark.substr(0, end);
 }
 
-// A ledger text as stored (platform::storedText), read faster where it cannot start with a
-// byte-order mark, the only case in which the two differ.
-QString textOf(std::string_view utf8)
+// Name, category, date and kind, and the remark, whose start holds an imported row's goods, in
+// the order written.
+QString ledgerSelect()
 {
-    if (utf8.size() >= 3 && utf8.substr(0, 3) == "\xEF\xBB\xBF")
-        return platform::storedText(utf8);
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    const QStringList& all = ledgerschema::entryColumns();
+    const QStringList columns = all.mid(0, 4) << all.at(5);
+    return ledgerschema::selectSql(ledgerschema::Table::Data, columns) + u" ORDER BY rowid"_s;
 }
 
 } // namespace
@@ -136,10 +81,7 @@ QStringList listed(const QStringList& categories)
 
 std::vector<Entry> readLedger(const platform::Database& ledger)
 {
-    // Name, category, date and kind, and the start of the remark, which holds an imported row's goods.
-    const QStringList& all = ledgerschema::entryColumns();
-    const QStringList columns = all.mid(0, 4) << all.at(5);
-    platform::Statement select(ledger, ledgerschema::selectSql(ledgerschema::Table::Data, columns) + u" ORDER BY rowid"_s);
+    platform::Statement select(ledger, ledgerSelect());
     std::vector<Entry> entries;
     // Categories, dates and kinds repeat through the ledger: each distinct text is made once and
     // shared, which spares most of the reading and keeps the rules' passes in the cache.
@@ -167,55 +109,29 @@ std::vector<Entry> readLedger(const platform::Database& ledger)
     return entries;
 }
 
-void propose(std::vector<importrows::Row>& rows, const QStringList& categories, const std::vector<Entry>& ledger)
+namespace {
+
+// Files the rows from what the history gathered of the ledger.
+void proposeFrom(std::vector<importrows::Row>& rows, const LedgerHistory& history)
 {
-    const QStringList list = listed(categories);
-    const QSet<QString> isListed(list.cbegin(), list.cend());
-
-    // One tally per counterparty of the bill; the keys view the rows' own texts.
-    QHash<QStringView, qsizetype> slotOf;
-    for (const importrows::Row& row : rows) {
-        if (row.billRow && !row.counterparty.isEmpty() && !slotOf.contains(row.counterparty))
-            slotOf.insert(QStringView(row.counterparty), slotOf.size());
-    }
-    std::vector<Tally> byCounterparty(std::size_t(slotOf.size()));
-    std::array<Tally, 2> byKind; // expense, income
-
-    DateCache dates;
-    for (std::size_t order = 0; order < ledger.size(); ++order) {
-        const Entry& entry = ledger[order];
-        if (!isListed.contains(entry.category))
-            continue;
-        const QDate date = dates.dateOf(entry.dateText);
-        const ledgerrules::Kind kind = ledgerrules::kindOf(entry.kind);
-        if (kind != ledgerrules::Kind::Neither)
-            byKind[kind == ledgerrules::Kind::Expense ? 0 : 1][entry.category].add(date, order);
-        // The entry is from a counterparty whose text is its whole name, or its name up to a blank.
-        const QStringView name(entry.itemName);
-        for (qsizetype end = name.indexOf(u' '); ; end = name.indexOf(u' ', end + 1)) {
-            const QStringView head = end < 0 ? name : name.first(end);
-            const auto slot = slotOf.constFind(head);
-            if (slot != slotOf.cend())
-                byCounterparty[std::size_t(*slot)][entry.category].add(date, order);
-            if (end < 0)
-                break;
-        }
-    }
-
+    const QStringList& list = history.list();
     const auto defaultFor = [&](ledgerrules::Kind kind) {
-        std::optional<QString> used;
+        std::optional<int> used;
         if (kind != ledgerrules::Kind::Neither)
-            used = winnerOf(byKind[kind == ledgerrules::Kind::Expense ? 0 : 1]);
-        return used ? *used : fallbackFor(kind, list);
+            used = winnerOf(history.byKind(kind));
+        return used ? list[*used] : fallbackFor(kind, list);
     };
     const QString expenseDefault = defaultFor(ledgerrules::Kind::Expense);
     const QString incomeDefault = defaultFor(ledgerrules::Kind::Income);
     const QString otherDefault = defaultFor(ledgerrules::Kind::Neither);
-    std::vector<std::optional<QString>> pastChoice(byCounterparty.size());
-    for (std::size_t i = 0; i < byCounterparty.size(); ++i)
-        pastChoice[i] = winnerOf(byCounterparty[i]);
+    const QHash<QStringView, qsizetype>& slotOf = history.counterpartySlots();
+    std::vector<std::optional<QString>> pastChoice(std::size_t(slotOf.size()));
+    for (std::size_t i = 0; i < pastChoice.size(); ++i) {
+        if (const std::optional<int> c = winnerOf(history.byCounterparty(i)))
+            pastChoice[i] = list[*c];
+    }
 
-    const categoryproposer::Proposer proposer(list, ledger);
+    const categoryproposer::Proposer proposer(list, history.training());
     // A bill repeats its merchants: each text the row says of itself is ranked once.
     QHash<QString, categoryproposer::Proposal> ranked;
     for (importrows::Row& row : rows) {
@@ -247,6 +163,28 @@ void propose(std::vector<importrows::Row>& rows, const QStringList& categories, 
             row.categoryBasis = row.category.isEmpty() ? QString() : u"默认"_s;
         }
     }
+}
+
+
+} // namespace
+
+void propose(std::vector<importrows::Row>& rows, const QStringList& categories, const std::vector<Entry>& ledger)
+{
+    LedgerHistory history(listed(categories), rows);
+    for (const Entry& entry : ledger)
+        history.add(entry);
+    proposeFrom(rows, history);
+}
+
+void propose(std::vector<importrows::Row>& rows, const QStringList& categories, const platform::Database& ledger)
+{
+    LedgerHistory history(listed(categories), rows);
+    platform::Statement select(ledger, ledgerSelect());
+    while (select.step()) {
+        history.add(select.columnUtf8(0), select.columnUtf8(1), select.columnUtf8(2), select.columnUtf8(3),
+                    goodsPart(select.columnUtf8(4)));
+    }
+    proposeFrom(rows, history);
 }
 
 void choose(std::vector<importrows::Row>& rows, std::size_t index, const QString& category)

@@ -38,6 +38,8 @@ std::vector<Entry> readLedger(const platform::Database& ledger);
 // Only categories of the list count, and blank entries of the list are none. With an empty list
 // the category stays empty (the import then skips the row). Rows that are no bill rows keep theirs.
 void propose(std::vector<importrows::Row>& rows, const QStringList& categories, const std::vector<Entry>& ledger);
+// The same, the ledger's entries read as readLedger reads them, in one pass that keeps none of them.
+void propose(std::vector<importrows::Row>& rows, const QStringList& categories, const platform::Database& ledger);
 
 // The user chose `category` for rows[index]: it goes to every bill row of the same counterparty,
 // or to that row alone when it has none, with the basis "手动选择".

@@ -36,16 +36,8 @@ void appendLetters(QString& out, QStringView text)
     }
 }
 
-QString lettersOf(QStringView text)
-{
-    QString out;
-    out.reserve(text.size());
-    appendLetters(out, text);
-    return out;
-}
-
 // The goods part of an entry's remark: imported rows put the goods first, before "; ".
-QStringView goodsOf(const QString& remark)
+QStringView goodsOf(QStringView remark)
 {
     QStringView goods(remark);
     const qsizetype end = goods.indexOf(u';');
@@ -60,6 +52,43 @@ QStringList wordsOfLine(const QString& rest)
 }
 
 } // namespace
+
+QString lettersOf(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    appendLetters(out, text);
+    return out;
+}
+
+QString goodsLettersOf(QStringView remark)
+{
+    return lettersOf(goodsOf(remark));
+}
+
+int Training::textOf(const QString& nameLetters, const QString& goodsLetters)
+{
+    if (nameLetters.isEmpty() && goodsLetters.isEmpty())
+        return -1;
+    const QString key = nameLetters + u'\x1f' + goodsLetters;
+    auto known = m_index.constFind(key);
+    if (known == m_index.cend()) {
+        known = m_index.insert(key, int(m_texts.size()));
+        m_texts.push_back(key);
+        m_categories.emplace_back();
+    }
+    return *known;
+}
+
+void Training::count(int text, int category, int entries)
+{
+    auto& counts = m_categories[std::size_t(text)];
+    const auto slot = std::find_if(counts.begin(), counts.end(), [&](const auto& p) { return p.first == category; });
+    if (slot == counts.end())
+        counts.emplace_back(category, entries);
+    else
+        slot->second += entries;
+}
 
 QString normalised(QStringView text)
 {
@@ -206,11 +235,19 @@ const Knowledge& shippedKnowledge()
     return knowledge;
 }
 
-Proposer::Proposer(const QStringList& categories, const std::vector<Entry>& ledger, const Knowledge& knowledge)
+Proposer::Proposer(const QStringList& categories, const Training& training, const Knowledge& knowledge)
     : m_knowledge(knowledge)
     , m_categories(categories)
     , m_categoryOfPurpose(knowledge.purposes.size(), -1)
 {
+    matchPurposes();
+    train(training);
+}
+
+void Proposer::matchPurposes()
+{
+    const Knowledge& knowledge = m_knowledge;
+    const QStringList& categories = m_categories;
     // Each category of the list takes the purpose its name says best: its name is one of the
     // purpose's names (4) or one of its words (3), holds one of its names (2), or is part of one (1).
     struct Match {
@@ -251,7 +288,6 @@ Proposer::Proposer(const QStringList& categories, const std::vector<Entry>& ledg
             m_categoryOfPurpose[std::size_t(best.purpose)] = c;
         }
     }
-    train(ledger);
 }
 
 std::optional<QString> Proposer::categoryOf(int purpose) const
@@ -291,41 +327,10 @@ std::vector<Proposer::Feature> Proposer::featuresOf(const QString& nameText, con
     return features;
 }
 
-void Proposer::train(const std::vector<Entry>& ledger)
+void Proposer::train(const Training& training)
 {
-    QHash<QString, int> categoryIndex;
-    for (int c = 0; c < m_categories.size(); ++c)
-        categoryIndex.insert(m_categories[c], c);
-
-    // Imported entries repeat their counterparty with another date: each text is taken apart once.
-    QHash<QString, int> textIndex;
-    std::vector<QString> texts;
-    std::vector<std::vector<std::pair<int, int>>> textCategories;
-    QString key;
-    for (const Entry& entry : ledger) {
-        const auto category = categoryIndex.constFind(entry.category);
-        if (category == categoryIndex.cend())
-            continue;
-        key.clear();
-        appendLetters(key, entry.itemName);
-        key.append(u'\x1f');
-        appendLetters(key, goodsOf(entry.remark));
-        if (key.size() == 1)
-            continue;
-        auto known = textIndex.constFind(key);
-        if (known == textIndex.cend()) {
-            known = textIndex.insert(key, int(texts.size()));
-            texts.push_back(key);
-            textCategories.emplace_back();
-        }
-        auto& counts = textCategories[std::size_t(*known)];
-        const auto slot = std::find_if(counts.begin(), counts.end(), [&](const auto& p) { return p.first == *category; });
-        if (slot == counts.end())
-            counts.emplace_back(*category, 1);
-        else
-            ++slot->second;
-    }
-
+    const std::vector<QString>& texts = training.m_texts;
+    const auto& textCategories = training.m_categories;
     m_categoryFeatures.assign(std::size_t(m_categories.size()), 0.0);
     for (std::size_t t = 0; t < texts.size(); ++t) {
         const QString& text = texts[t];

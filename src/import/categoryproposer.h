@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ledger/entry.h"
-
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -78,6 +76,29 @@ struct RowText {
     bool income = false;
 };
 
+// The letters of a text, lowered, as the classifier reads it: digits, blanks and marks left out.
+QString lettersOf(QStringView text);
+// The letters of the goods at the start of an entry's remark: imported rows put the goods first,
+// before "; ", and a long remark typed by hand says little more after its start.
+QString goodsLettersOf(QStringView remark);
+
+// What the classifier learns from: each pair of texts the family filed (the letters of an entry's
+// name and of its goods), in the order first met, and how many entries of each category had it.
+class Training {
+public:
+    // The place of a pair of texts, made when it is new; -1 for a pair without any letter, which
+    // teaches nothing.
+    int textOf(const QString& nameLetters, const QString& goodsLetters);
+    // `entries` more entries of the pair at `text` were filed under the list's `category`.
+    void count(int text, int category, int entries = 1);
+
+private:
+    friend class Proposer;
+    QHash<QString, int> m_index;
+    std::vector<QString> m_texts;
+    std::vector<std::vector<std::pair<int, int>>> m_categories;
+};
+
 struct Proposal {
     QString category;
     // "相似记录", "账单分类" or "常见商户".
@@ -88,10 +109,9 @@ struct Proposal {
 // character pairs and merchant groups of the family's own entries, trained when made.
 class Proposer {
 public:
-    // `categories` is the family's list as offered (each once, no blanks); entries filed under
-    // anything else teach nothing.
-    Proposer(const QStringList& categories, const std::vector<Entry>& ledger,
-             const Knowledge& knowledge = shippedKnowledge());
+    // `categories` is the family's list as offered (each once, no blanks); `training` is what the
+    // family's entries filed under them taught, their categories as indices into that list.
+    Proposer(const QStringList& categories, const Training& training, const Knowledge& knowledge = shippedKnowledge());
 
     // The family's categories that apply, strongest first, each once; empty when nothing is known.
     std::vector<Proposal> rank(const RowText& row) const;
@@ -109,7 +129,8 @@ private:
     // The classifier's features of a text pair, each once.
     std::vector<Feature> featuresOf(const QString& nameText, const QString& goodsText) const;
     QString pairText(QStringView text) const;
-    void train(const std::vector<Entry>& ledger);
+    void matchPurposes();
+    void train(const Training& training);
 
     const Knowledge& m_knowledge;
     QStringList m_categories;

@@ -1,20 +1,146 @@
 #include "import/csv.h"
 
+#include "platform/core/errors.h"
+
 #include <algorithm>
+#include <limits>
 
 namespace csv {
 
-namespace {
-
-// Appends what still fits within a cell's limit.
-void appendCapped(QString& field, QStringView part)
+QStringView Table::cellText(std::size_t c) const
 {
-    const qsizetype room = kLongestCell - field.size();
-    if (room > 0)
-        field.append(part.first(std::min(room, part.size())));
+    const qsizetype begin = c == 0 ? 0 : qsizetype(m_cellEnds[c - 1]);
+    return QStringView(m_text).sliced(begin, qsizetype(m_cellEnds[c]) - begin);
 }
 
-} // namespace
+QStringView Table::cell(std::size_t r, qsizetype column) const
+{
+    return cellText(recordBegin(r) + std::size_t(column));
+}
+
+QStringList Table::record(std::size_t r) const
+{
+    QStringList cells;
+    cells.reserve(width(r));
+    for (std::size_t c = recordBegin(r); c < recordEnd(r); ++c)
+        cells.append(cellText(c).toString());
+    return cells;
+}
+
+QList<QStringList> Table::records() const
+{
+    QList<QStringList> all;
+    all.reserve(qsizetype(size()));
+    for (std::size_t r = 0; r < size(); ++r)
+        all.append(record(r));
+    return all;
+}
+
+void Table::appendToCell(QStringView part)
+{
+    const qsizetype room = kLongestCell - (m_text.size() - cellStart());
+    if (room > 0)
+        m_text.append(part.first(std::min(room, part.size())));
+}
+
+void Table::endCell()
+{
+    // Offsets of 32 bits: no file the import accepts comes near 4G characters.
+    if (quint64(m_text.size()) > std::numeric_limits<quint32>::max())
+        throw platform::Error(tooManyCellsText());
+    m_cellEnds.push_back(quint32(m_text.size()));
+}
+
+void Table::appendCell(QStringView text)
+{
+    appendToCell(text);
+    endCell();
+}
+
+void Table::endRecord(int line)
+{
+    m_recordEnds.push_back(quint32(m_cellEnds.size()));
+    m_lines.push_back(line);
+}
+
+void Table::dropOpenRecord()
+{
+    const std::size_t kept = m_recordEnds.empty() ? m_firstCell : m_recordEnds.back();
+    m_cellEnds.resize(kept);
+    m_text.truncate(cellStart());
+}
+
+void Table::appendRecord(const QStringList& cells, int line)
+{
+    for (const QString& cell : cells)
+        appendCell(cell);
+    endRecord(line);
+}
+
+void Table::reserve(std::size_t records, std::size_t cells, qsizetype characters)
+{
+    m_recordEnds.reserve(records);
+    m_lines.reserve(records);
+    m_cellEnds.reserve(cells);
+    m_text.reserve(characters);
+}
+
+void Table::padRecords()
+{
+    qsizetype widest = 0;
+    for (std::size_t r = 0; r < size(); ++r)
+        widest = std::max(widest, width(r));
+    std::vector<quint32> cellEnds(m_cellEnds.begin(), m_cellEnds.begin() + qsizetype(m_firstCell));
+    cellEnds.reserve(m_firstCell + size() * std::size_t(widest));
+    std::size_t begin = m_firstCell;
+    for (std::size_t r = 0; r < size(); ++r) {
+        const std::size_t end = m_recordEnds[r];
+        for (std::size_t c = begin; c < end; ++c)
+            cellEnds.push_back(m_cellEnds[c]);
+        // An empty cell ends where the one before it ends.
+        for (qsizetype c = qsizetype(end - begin); c < widest; ++c)
+            cellEnds.push_back(cellEnds.empty() ? 0 : cellEnds.back());
+        m_recordEnds[r] = quint32(cellEnds.size());
+        begin = end;
+    }
+    m_cellEnds = std::move(cellEnds);
+}
+
+void Table::removeFirst(std::size_t count)
+{
+    if (count == 0)
+        return;
+    m_firstCell = m_recordEnds[count - 1];
+    m_recordEnds.erase(m_recordEnds.begin(), m_recordEnds.begin() + qsizetype(count));
+    m_lines.erase(m_lines.begin(), m_lines.begin() + qsizetype(count));
+}
+
+qint64 Table::heldBytes() const
+{
+    return qint64(m_text.capacity()) * qint64(sizeof(QChar)) + qint64(m_cellEnds.capacity() * sizeof(quint32))
+           + qint64(m_recordEnds.capacity() * sizeof(quint32)) + qint64(m_lines.capacity() * sizeof(int));
+}
+
+bool Table::operator==(const Table& other) const
+{
+    if (size() != other.size() || error != other.error || tooManyCells != other.tooManyCells || date1904 != other.date1904)
+        return false;
+    for (std::size_t r = 0; r < size(); ++r) {
+        if (line(r) != other.line(r) || width(r) != other.width(r))
+            return false;
+        for (qsizetype c = 0; c < width(r); ++c) {
+            if (cell(r, c) != other.cell(r, c))
+                return false;
+        }
+    }
+    return true;
+}
+
+QString tooManyRecordsText(qint64 records)
+{
+    return QStringLiteral("共 ") + QString::number(records) + QStringLiteral(" 行, 平均每行不到 ")
+           + QString::number(kCharactersPerRecord) + QStringLiteral(" 个字符");
+}
 
 QString tooManyCellsText()
 {
@@ -28,6 +154,7 @@ namespace {
 struct Counts {
     qint64 cells = 0;
     qint64 records = 0;
+    qint64 characters = 0;
 };
 
 template <bool Build>
@@ -36,8 +163,8 @@ Counts scan(QStringView text, QChar separator, Table& table)
     qint64 cells = 0;
     qint64 records = 0;
     qint64 recordCells = 0; // of the record not yet ended
-    QStringList record;
-    QString field;
+    qint64 characters = 0;  // kept in the cells
+    qint64 fieldCharacters = 0;
     int line = 1;
     int recordLine = 1;
     int fieldLine = 1;
@@ -45,14 +172,18 @@ Counts scan(QStringView text, QChar separator, Table& table)
     bool fieldOpen = false; // something of the current record has been read
 
     const auto append = [&](QStringView part) {
-        if constexpr (Build)
-            appendCapped(field, part);
+        if constexpr (Build) {
+            table.appendToCell(part);
+        } else {
+            const qint64 kept = std::min<qint64>(part.size(), std::max<qint64>(0, kLongestCell - fieldCharacters));
+            fieldCharacters += kept;
+            characters += kept;
+        }
     };
     const auto endField = [&] {
-        if constexpr (Build) {
-            record.append(field);
-            field.clear();
-        }
+        if constexpr (Build)
+            table.endCell();
+        fieldCharacters = 0;
         ++cells;
         ++recordCells;
     };
@@ -60,11 +191,8 @@ Counts scan(QStringView text, QChar separator, Table& table)
         endField();
         recordCells = 0;
         ++records;
-        if constexpr (Build) {
-            table.records.push_back(std::move(record));
-            table.lines.push_back(recordLine);
-            record = QStringList();
-        }
+        if constexpr (Build)
+            table.endRecord(recordLine);
         fieldOpen = false;
     };
 
@@ -109,7 +237,7 @@ Counts scan(QStringView text, QChar separator, Table& table)
         if (c == separator) {
             endField();
             ++i;
-        } else if (c == u'"' && (Build ? field.isEmpty() : i == 0 || text[i - 1] == separator || text[i - 1] == u'\r' || text[i - 1] == u'\n')) {
+        } else if (c == u'"' && (Build ? table.openCellIsEmpty() : i == 0 || text[i - 1] == separator || text[i - 1] == u'\r' || text[i - 1] == u'\n')) {
             quoted = true;
             fieldLine = line;
             ++i;
@@ -124,12 +252,14 @@ Counts scan(QStringView text, QChar separator, Table& table)
     }
     if (quoted) {
         // The record the quote opened in is not kept.
+        if constexpr (Build)
+            table.dropOpenRecord();
         table.error = QStringLiteral("第 %1 行的引号没有结束").arg(fieldLine);
-        return {cells - recordCells, records};
+        return {cells - recordCells, records, characters};
     }
     if (fieldOpen)
         endRecord();
-    return {cells, records};
+    return {cells, records, characters};
 }
 
 } // namespace
@@ -138,17 +268,17 @@ Table parse(QStringView text, QChar separator)
 {
     Table table;
     const Counts counts = scan<false>(text, separator, table);
-    if (counts.cells > kLargestCellCount) {
-        // Every cell costs far more memory than its characters: refused before any is made.
+    // Refused before any cell is made.
+    const bool tooManyRecords = counts.records > std::max(kRecordFloor, qint64(text.size()) / kCharactersPerRecord);
+    if (counts.cells > kLargestCellCount || tooManyRecords) {
         table = Table();
-        table.error = tooManyCellsText();
+        table.error = counts.cells > kLargestCellCount ? tooManyCellsText() : tooManyRecordsText(counts.records);
         table.tooManyCells = true;
         return table;
     }
     // The lists are made at their size at once: no doubling past it, no copying on the way.
     table = Table();
-    table.records.reserve(std::size_t(counts.records));
-    table.lines.reserve(std::size_t(counts.records));
+    table.reserve(std::size_t(counts.records), std::size_t(counts.cells), qsizetype(counts.characters));
     scan<true>(text, separator, table);
     return table;
 }

@@ -148,10 +148,10 @@ QStringList headOfText(QStringView text)
 QStringList headOfRecords(const csv::Table& cells)
 {
     QStringList head;
-    for (std::size_t i = 0; i < cells.records.size() && head.size() < kHeadLines; ++i) {
+    for (std::size_t i = 0; i < cells.size() && head.size() < kHeadLines; ++i) {
         QStringList shown;
-        for (const QString& cell : cells.records[i])
-            shown.append(cell.left(kHeadWidth + 1));
+        for (qsizetype c = 0; c < cells.width(i); ++c)
+            shown.append(cells.cell(i, c).left(kHeadWidth + 1).toString());
         while (!shown.isEmpty() && shown.last().trimmed().isEmpty())
             shown.removeLast();
         if (!shown.isEmpty())
@@ -244,7 +244,7 @@ Table fromText(const QString& name, QStringView text)
     }
     Table table{name, csv::parse(text, csv::separatorOf(firstLine)), false, headOfText(text)};
     if (table.cells.tooManyCells)
-        throw refused(name, csv::tooManyCellsText());
+        throw refused(name, table.cells.error);
     return table;
 }
 

@@ -148,24 +148,33 @@ struct Refusal {
     bool namesFile = false;
 };
 
-bool isBlankRecord(const QStringList& record)
+bool isBlankRecord(const csv::Table& table, std::size_t r)
 {
-    return std::all_of(record.begin(), record.end(), [](const QString& cell) { return platform::trimText(cell).isEmpty(); });
+    for (qsizetype c = 0; c < table.width(r); ++c) {
+        if (!platform::trimText(table.cell(r, c).toString()).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+std::size_t firstFilledRecord(const csv::Table& table)
+{
+    std::size_t first = 0;
+    while (first < table.size() && isBlankRecord(table, first))
+        ++first;
+    return first;
 }
 
 // Lines of blanks before the header hold nothing.
 void dropLeadingBlankRecords(csv::Table& table)
 {
-    const auto first = std::find_if_not(table.records.begin(), table.records.end(), isBlankRecord);
-    const auto count = first - table.records.begin();
-    table.records.erase(table.records.begin(), first);
-    table.lines.erase(table.lines.begin(), table.lines.begin() + count);
+    table.removeFirst(firstFilledRecord(table));
 }
 
 QStringList headerOf(const csv::Table& table)
 {
-    const auto first = std::find_if_not(table.records.begin(), table.records.end(), isBlankRecord);
-    QStringList header = first == table.records.end() ? QStringList() : *first;
+    const std::size_t first = firstFilledRecord(table);
+    QStringList header = first == table.size() ? QStringList() : table.record(first);
     for (QString& name : header)
         name = platform::trimText(name);
     if (!header.isEmpty() && header.front().startsWith(QChar(0xFEFF)))
@@ -190,7 +199,7 @@ importrows::Source readPlain(importtable::Table table)
 {
     csv::Table& cells = table.cells;
     dropLeadingBlankRecords(cells);
-    if (cells.records.empty())
+    if (cells.empty())
         throw Refusal{cells.error.isEmpty() ? QStringLiteral("文件是空的") : cells.error};
 
     const QStringList header = headerOf(cells);
@@ -204,26 +213,24 @@ importrows::Source readPlain(importtable::Table table)
     if (!cells.error.isEmpty())
         throw Refusal{cells.error};
     if (at[0] < 0)
-        throw Refusal{QStringLiteral("文件中没有“项目名称”列。找到的列: ") + foundColumnsText(cells.records.front())};
-    if (cells.records.size() == 1)
+        throw Refusal{QStringLiteral("文件中没有“项目名称”列。找到的列: ") + foundColumnsText(cells.record(0))};
+    if (cells.size() == 1)
         throw Refusal{QStringLiteral("文件中只有标题行,没有记录")};
 
     importrows::Source source;
-    source.rows.reserve(cells.records.size() - 1);
-    for (std::size_t r = 1; r < cells.records.size(); ++r) {
-        QStringList& record = cells.records[r];
+    source.rows.reserve(cells.size() - 1);
+    for (std::size_t r = 1; r < cells.size(); ++r) {
+        const qsizetype width = cells.width(r);
         importrows::Row row;
         std::array<QString*, 6> fields{&row.itemName, &row.category, &row.dateText, &row.kind, &row.amount, &row.remark};
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (at[i] >= 0 && at[i] < record.size())
-                *fields[i] = unprotectFormula(std::move(record[at[i]]));
+            if (at[i] >= 0 && at[i] < width)
+                *fields[i] = unprotectFormula(cells.cell(r, at[i]).toString());
         }
         if (table.fromWorkbook)
             row.dateText = ledgerDateOf(row.dateText);
-        if (record.size() > header.size())
-            row.skipReason = QStringLiteral("字段数 %1 多于标题行的 %2").arg(record.size()).arg(header.size());
-        // The fields now live in the rows; a large file is not held twice.
-        record = QStringList();
+        if (width > header.size())
+            row.skipReason = QStringLiteral("字段数 %1 多于标题行的 %2").arg(QString::number(width), QString::number(header.size()));
         source.rows.push_back(std::move(row));
     }
     return source;

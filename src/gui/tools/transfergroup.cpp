@@ -2,10 +2,8 @@
 
 #include "gui/importpreview.h"
 #include "gui/zippassword.h"
-#include "import/billcategories.h"
-#include "import/importtable.h"
+#include "import/importpipeline.h"
 #include "import/ledgertransfer.h"
-#include "ledger/entryrules.h"
 #include "ledger/ledgerservice.h"
 
 #include "platform/core/convert.h"
@@ -19,13 +17,9 @@
 #include "platform/widgets/handler.h"
 
 #include <QDate>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
-#include <algorithm>
-#include <iterator>
 #include <utility>
 
 namespace {
@@ -36,9 +30,6 @@ const QString kImportFilter = QStringLiteral("账单和表格 (*.csv *.xlsx *.zi
 // Panel 4 after "取消" in the password window or the preview.
 const QString kCancelled = QStringLiteral("已取消导入");
 
-// Far more than any household's ledger; a larger file would not fit in memory once decoded.
-constexpr qint64 kLargestImport = 256 * 1024 * 1024;
-
 const platform::Database& openLedger(const LedgerService& service)
 {
     const platform::Database* connection = service.database();
@@ -47,33 +38,10 @@ const platform::Database& openLedger(const LedgerService& service)
     return *connection;
 }
 
-QByteArray readImportFile(const QString& path)
+// The family's category list, which the bill rows' categories come from.
+QStringList categoryList()
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        throw platform::Error(QStringLiteral("不能读取文件 \"%1\": 这是一个文件夹").arg(path));
-    if (info.size() > kLargestImport)
-        throw platform::Error(QStringLiteral("不能导入: 文件 \"%1\" 太大 (超过 256 MB)").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw platform::Error(QStringLiteral("不能读取文件 \"%1\": %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw platform::Error(QStringLiteral("不能读取文件 \"%1\": %2").arg(path, file.errorString()));
-    return bytes;
-}
-
-// The family's category list, which the bill rows' categories come from. Only a bill needs it:
-// a plain CSV imports without the list when the file cannot be read.
-QStringList categoryList(bool needed)
-{
-    try {
-        return platform::readTextLines(platform::programFolder() + QStringLiteral("XMLB.txt")).lines;
-    } catch (const platform::Error&) {
-        if (needed)
-            throw;
-        return {};
-    }
+    return platform::readTextLines(platform::programFolder() + QStringLiteral("XMLB.txt")).lines;
 }
 
 } // namespace
@@ -135,28 +103,19 @@ void TransferGroup::importFiles(const QStringList& paths)
                                                            const ZipPassword::TryPassword& tryPassword) {
         return ZipPassword::ask(window(), archive, tryPassword);
     };
-    std::vector<importtable::Table> tables;
-    for (const QString& path : paths) {
-        std::optional<std::vector<importtable::Table>> read
-            = importtable::readFile(QFileInfo(path).fileName(), readImportFile(path), askPassword);
-        // A password question answered with "取消": nothing of any file is imported, and panel 4
-        // no longer shows what an earlier import did.
-        if (!read) {
-            m_hooks.report(kCancelled);
-            return;
-        }
-        std::move(read->begin(), read->end(), std::back_inserter(tables));
+    std::vector<importpipeline::ChosenFile> files;
+    for (const QString& path : paths)
+        files.push_back(importpipeline::ChosenFile::atPath(path));
+    std::optional<importpipeline::Prepared> prepared = importpipeline::prepareImport(files, ledger, categoryList, askPassword);
+    // A password question answered with "取消": nothing of any file is imported, and panel 4
+    // no longer shows what an earlier import did.
+    if (!prepared) {
+        m_hooks.report(kCancelled);
+        return;
     }
-
-    importrows::Source source = ledgertransfer::readTables(std::move(tables));
-    const bool anyBill = std::any_of(source.rows.begin(), source.rows.end(),
-                                     [](const importrows::Row& row) { return row.billRow; });
-    const QStringList categories = categoryList(anyBill);
-    if (anyBill)
-        billcategories::propose(source.rows, categories, billcategories::readLedger(ledger));
-    ledgertransfer::checkRows(source.rows, entryrules::ledgerNames(ledger));
+    importrows::Source& source = prepared->source;
     {
-        ImportPreview preview(source, window(), categories, m_hooks.addCategory);
+        ImportPreview preview(source, window(), prepared->categories, m_hooks.addCategory);
         if (preview.exec() != QDialog::Accepted) {
             m_hooks.report(kCancelled);
             return;

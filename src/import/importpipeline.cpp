@@ -1,0 +1,70 @@
+#include "import/importpipeline.h"
+
+#include "import/billcategories.h"
+#include "import/ledgertransfer.h"
+#include "ledger/entryrules.h"
+
+#include "platform/core/errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <iterator>
+
+namespace importpipeline {
+
+namespace {
+
+QByteArray readChosen(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        throw platform::Error(QStringLiteral("不能读取文件 \"%1\": 这是一个文件夹").arg(path));
+    if (info.size() > kLargestFile)
+        throw platform::Error(QStringLiteral("不能导入: 文件 \"%1\" 太大 (超过 256 MB)").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::Error(QStringLiteral("不能读取文件 \"%1\": %2").arg(path, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw platform::Error(QStringLiteral("不能读取文件 \"%1\": %2").arg(path, file.errorString()));
+    return bytes;
+}
+
+} // namespace
+
+ChosenFile ChosenFile::atPath(const QString& path)
+{
+    return {QFileInfo(path).fileName(), path, {}};
+}
+
+std::optional<Prepared> prepareImport(const std::vector<ChosenFile>& files, const platform::Database& ledger,
+                                      const CategoryList& categories, const importtable::PasswordPrompt& askPassword)
+{
+    std::vector<importtable::Table> tables;
+    for (const ChosenFile& file : files) {
+        std::optional<std::vector<importtable::Table>> read
+            = importtable::readFile(file.name, file.path.isEmpty() ? file.bytes : readChosen(file.path), askPassword);
+        if (!read)
+            return std::nullopt;
+        std::move(read->begin(), read->end(), std::back_inserter(tables));
+    }
+
+    Prepared prepared{ledgertransfer::readTables(std::move(tables)), {}};
+    std::vector<importrows::Row>& rows = prepared.source.rows;
+    const bool anyBill = std::any_of(rows.begin(), rows.end(), [](const importrows::Row& row) { return row.billRow; });
+    try {
+        if (categories)
+            prepared.categories = categories();
+    } catch (const platform::Error&) {
+        if (anyBill)
+            throw;
+    }
+    if (anyBill)
+        billcategories::propose(rows, prepared.categories, ledger);
+    ledgertransfer::checkRows(rows, entryrules::ledgerNames(ledger));
+    return prepared;
+}
+
+} // namespace importpipeline
