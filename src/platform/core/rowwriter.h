@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -24,6 +25,13 @@ public:
     virtual int insertRow(const QString& table, const QStringList& columns, const QStringList& values,
                           std::int64_t& rowid) = 0;
     virtual int deleteRow(const QString& table, std::int64_t rowid) = 0;
+};
+
+// The rows of one table that a write changed, by rowid.
+struct RowChanges {
+    std::vector<std::int64_t> inserted;
+    std::vector<std::int64_t> updated;
+    std::vector<std::int64_t> deleted;
 };
 
 // The statements of a row write, on a connection, inside a transaction the caller holds; each
