@@ -1,6 +1,7 @@
 // The data-aware controls and the length-limited memo of the platform layer, on a real ledger.
 #include "testcore.h"
 
+#include "ledger/ledgerservice.h"
 #include "platform/core/dataset.h"
 #include "platform/core/sqlite.h"
 #include "platform/core/utf8list.h"
@@ -48,6 +49,7 @@ const QString kRemark = QStringLiteral("项目备注");
 struct Ledger {
     fixture::ProgramFolder folder;
     platform::Database db;
+    LedgerService service;
     platform::Dataset query{QStringLiteral("ADOQuery1")};
     platform::DataSource source{&query};
 
@@ -62,7 +64,9 @@ struct Ledger {
              QStringLiteral("35"), QStringLiteral("苹果")},
         });
         db.openExisting(folder.ledgerPath());
+        service.setDatabase(&db);
         query.setDatabase(&db);
+        query.setWriter(&service);
         query.setSelect(QStringLiteral("data"));
         query.open();
     }

@@ -13,6 +13,7 @@
 #include "gui/undoshortcut.h"
 #include "ledger/ledgerpreload.h"
 #include "ledger/ledgerschema.h"
+#include "ledger/ledgerservice.h"
 
 #include "platform/core/errors.h"
 #include "platform/core/programfolder.h"
@@ -749,8 +750,11 @@ private slots:
         folder.exec(QStringLiteral("INSERT INTO u (rowid, a, b) VALUES (1, 1, 'x'), (2, 2, 'y')"));
         platform::Database db;
         db.openExisting(folder.ledgerPath());
+        LedgerService service;
+        service.setDatabase(&db);
         platform::Dataset dataset(QStringLiteral("query"));
         dataset.setDatabase(&db);
+        dataset.setWriter(&service);
 
         dataset.setSelect(QStringLiteral("t"));
         dataset.open();

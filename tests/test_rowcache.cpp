@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <stdexcept>
 
 using platform::Database;
@@ -105,6 +106,17 @@ void keepWholeTable(ResultCache& cache, const Database& db, const QString& table
     std::optional<Database::ChangeStamp> stamp;
     RowStore rows = cache.open(db, whole, stamp);
     cache.keep(whole, stamp, std::move(rows));
+}
+
+// The message a write fails with, or a note that it did not fail.
+QString failureOf(const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const platform::Error& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
 }
 
 const QString kEntries = QStringLiteral(
@@ -361,6 +373,43 @@ private slots:
         QCOMPARE(heldRows(rows), tableRows(file.db, QStringLiteral("t")));
     }
 
+    // A dataset without a writer only reads: an edit, a new row, a delete or an insert fails in
+    // the dataset's name, the file stays as it was and the pending change stays to be dropped.
+    void datasetWithoutWriterIsReadOnly()
+    {
+        File file(kEntries);
+        const Table before = tableRows(file.db, QStringLiteral("t"));
+        const QString readOnly = QStringLiteral("query: Cannot modify a read-only dataset");
+        platform::Dataset dataset(QStringLiteral("query"));
+        dataset.setDatabase(&file.db);
+        dataset.setSelect(QStringLiteral("t"));
+        dataset.open();
+        dataset.moveTo(1);
+
+        dataset.edit();
+        dataset.setFieldByName(QStringLiteral("金额"), QStringLiteral("1"));
+        QCOMPARE(failureOf([&] { dataset.post(); }), readOnly);
+        QCOMPARE(dataset.state(), platform::Dataset::State::Edit);
+        QCOMPARE(dataset.fieldByName(QStringLiteral("金额")), QStringLiteral("1"));
+        QCOMPARE(failureOf([&] { dataset.deleteCurrent(); }), readOnly);
+        QCOMPARE(dataset.fieldByName(QStringLiteral("金额")), QStringLiteral("1"));
+        dataset.cancel();
+        QCOMPARE(failureOf([&] { dataset.deleteCurrent(); }), readOnly);
+        QCOMPARE(dataset.recordCount(), 4);
+        QCOMPARE(dataset.currentRowid(), 2);
+        QCOMPARE(failureOf([&] { dataset.insertRow({QStringLiteral("项目名称")}, {QStringLiteral("面")}); }), readOnly);
+        QVERIFY(dataset.isActive());
+
+        // A new row begun on an empty result.
+        dataset.setSelect(QStringLiteral("t"), QStringLiteral("项目名称 = ?"), {QStringLiteral("none")});
+        dataset.open();
+        dataset.edit();
+        QCOMPARE(dataset.state(), platform::Dataset::State::Insert);
+        dataset.setFieldByName(QStringLiteral("项目名称"), QStringLiteral("面"));
+        QCOMPARE(failureOf([&] { dataset.post(); }), readOnly);
+        QCOMPARE(dataset.state(), platform::Dataset::State::Insert);
+        QCOMPARE(tableRows(file.db, QStringLiteral("t")), before);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRowCache)

@@ -84,11 +84,11 @@ void Dataset::setSelectWholeParts(const QString& table, const QString& column, c
     d->selection = Selection::wholeParts(table, column, text);
 }
 
-RowWriter& Dataset::writer(const Database& db, std::optional<PlainRowWriter>& plain) const
+RowWriter& Dataset::writer() const
 {
-    if (m_writer)
-        return *m_writer;
-    return plain.emplace(db);
+    if (!m_writer)
+        fail(QStringLiteral("Cannot modify a read-only dataset"));
+    return *m_writer;
 }
 
 void Dataset::resetResult()
@@ -204,6 +204,7 @@ void Dataset::open()
 
 std::int64_t Dataset::insertRow(const QStringList& columns, const QStringList& values)
 {
+    RowWriter& rowWriter = writer();
     close();
     const QString& table = d->selection.table;
     if (table.isEmpty())
@@ -213,9 +214,8 @@ std::int64_t Dataset::insertRow(const QStringList& columns, const QStringList& v
         const Database& db = database();
         // A kept whole table that the insert adds one row to stays usable with that row added.
         const std::optional<Database::ChangeStamp> before = d->cache.stampBeforeInsert(db, table);
-        std::optional<PlainRowWriter> plain;
         const OwnWrite own(m_ownWrite);
-        const int written = writer(db, plain).insertRow(table, columns, values, rowid);
+        const int written = rowWriter.insertRow(table, columns, values, rowid);
         d->cache.followInsert(db, rowid, written, before);
     } catch (const Error& e) {
         failWith(e);
@@ -417,20 +417,19 @@ void Dataset::post()
         }
     }
 
+    const bool writes = !columns.isEmpty() || m_state == State::Insert;
+    RowWriter* rowWriter = writes ? &writer() : nullptr;
     // The rows follow a write of their own only where the file can be shown to match them after it.
     const QString& table = d->selection.table;
-    const std::optional<Database::ChangeStamp> before = columns.isEmpty() && m_state == State::Edit
-        ? std::nullopt
-        : ResultCache::stampInStep(m_database, d->selection.wholeTable, m_rowsStamp);
-    if (!columns.isEmpty() || m_state == State::Insert)
+    const std::optional<Database::ChangeStamp> before =
+        writes ? ResultCache::stampInStep(m_database, d->selection.wholeTable, m_rowsStamp) : std::nullopt;
+    if (writes)
         m_rowsStamp.reset();
     try {
-        std::optional<PlainRowWriter> plain;
         const OwnWrite own(m_ownWrite);
-        RowWriter& rowWriter = writer(db, plain);
         if (m_state == State::Edit) {
             if (!columns.isEmpty()) {
-                const int written = rowWriter.updateRow(table, d->rows.rowid(m_current), columns, values);
+                const int written = rowWriter->updateRow(table, d->rows.rowid(m_current), columns, values);
                 // The row's new record, from copies: the old values live in the text that grows.
                 std::vector<std::string> record;
                 for (int c = 0; c < fieldCount(); ++c) {
@@ -442,7 +441,7 @@ void Dataset::post()
             }
         } else {
             std::int64_t rowid = 0;
-            const int written = rowWriter.insertRow(table, columns, values, rowid);
+            const int written = rowWriter->insertRow(table, columns, values, rowid);
             // Read the new row back, so the values the database supplied are shown too.
             Statement statement(db, RowStore::rowSql(table));
             statement.bind(1, rowid);
@@ -488,6 +487,7 @@ void Dataset::deleteCurrent()
     }
     if (d->rows.size() == 0)
         fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    RowWriter& rowWriter = writer();
     cancel();
     const QString& table = d->selection.table;
     const std::optional<Database::ChangeStamp> before =
@@ -495,10 +495,10 @@ void Dataset::deleteCurrent()
     m_rowsStamp.reset();
     int written = 0;
     try {
-        const Database& db = database();
-        std::optional<PlainRowWriter> plain;
+        // Fails without an open connection, before anything is written.
+        database();
         const OwnWrite own(m_ownWrite);
-        written = writer(db, plain).deleteRow(table, d->rows.rowid(m_current));
+        written = rowWriter.deleteRow(table, d->rows.rowid(m_current));
     } catch (const Error& e) {
         failWith(e);
     }

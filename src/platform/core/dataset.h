@@ -44,7 +44,8 @@ public:
     // WholePartsPattern: no number cut in two, every character itself). Chosen in memory as the
     // rows containing a text are.
     void setSelectWholeParts(const QString& table, const QString& column, const QString& text);
-    // Where the dataset's writes go; without one, each runs alone on the dataset's connection.
+    // Where the dataset's writes go. Without one the dataset is read-only: every write fails
+    // before anything changes.
     void setWriter(RowWriter* writer) { m_writer = writer; }
 
     // Every row of `table` as a selection of the whole table reads them, read on `db` by any
@@ -148,7 +149,8 @@ private:
     // Rethrows an engine error with the dataset's name before it (once).
     [[noreturn]] void failWith(const Error& error) const;
     const Database& database() const;
-    RowWriter& writer(const Database& db, std::optional<PlainRowWriter>& plain) const;
+    // Where a write goes; fails when there is none, as a dataset without a writer is read-only.
+    RowWriter& writer() const;
     void checkActive() const;
     void checkBrowseMode();
     void resetResult();

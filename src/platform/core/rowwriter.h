@@ -44,19 +44,4 @@ int insert(const Database& db, const QString& table, const QStringList& columns,
 int remove(const Database& db, const QString& table, std::int64_t rowid);
 } // namespace rowstatements
 
-// A writer that runs each write alone in its own transaction on one connection.
-class PlainRowWriter : public RowWriter {
-public:
-    explicit PlainRowWriter(const Database& db) : m_db(db) {}
-
-    int updateRow(const QString& table, std::int64_t rowid, const QStringList& columns,
-                  const QStringList& values) override;
-    int insertRow(const QString& table, const QStringList& columns, const QStringList& values,
-                  std::int64_t& rowid) override;
-    int deleteRow(const QString& table, std::int64_t rowid) override;
-
-private:
-    const Database& m_db;
-};
-
 } // namespace platform
