@@ -350,7 +350,8 @@ void ResultCache::followInsert(const Database& db, std::int64_t rowid, int writt
         whole.reset();
         return;
     }
-    const std::optional<Database::ChangeStamp> after = stampAfterOwnWrite(&db, kept.table, kept.rows, before, -1, written);
+    const std::optional<Database::ChangeStamp> after =
+        stampAfterOwnWrite(&db, kept.table, kept.rows, before, -1, written);
     if (after)
         kept.stamp = *after;
     else

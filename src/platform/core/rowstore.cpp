@@ -67,33 +67,6 @@ RowStore RowStore::readFrom(const Database& db, const QString& sql, const QStrin
     return rows;
 }
 
-std::string_view RowStore::value(int row, int column) const
-{
-    const char* p = text.data() + starts[std::size_t(row)];
-    for (int c = 0;; ++c) {
-        std::size_t length = 0;
-        for (int shift = 0;; shift += 7) {
-            const auto byte = static_cast<unsigned char>(*p++);
-            length |= std::size_t(byte & 0x7F) << shift;
-            if (byte < 0x80)
-                break;
-        }
-        if (c == column)
-            return {p, length};
-        p += length;
-    }
-}
-
-std::int64_t RowStore::rowid(int row) const
-{
-    if (rowidField < 0)
-        return rowids[std::size_t(row)];
-    const std::string_view digits = value(row, rowidField);
-    std::int64_t id = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), id);
-    return id;
-}
-
 void RowStore::setRecord(std::size_t row, const std::vector<std::string_view>& values)
 {
     // A field that no longer shows the row's rowid cannot stand for it.

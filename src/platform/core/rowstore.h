@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -66,6 +67,7 @@ public:
     static QString rowSql(const QString& table);
 
     int size() const { return int(starts.size()); }
+    // Inline: the grid, the totals and every search read each value through these two.
     std::int64_t rowid(int row) const;
     std::string_view value(int row, int column) const;
     // Makes `values` (one per field) row `row`'s new record; the values must not lie in `text`
@@ -97,5 +99,32 @@ private:
     void holdRowids(int count);
     void writeRecord(std::size_t row, const std::vector<std::string_view>& values);
 };
+
+inline std::string_view RowStore::value(int row, int column) const
+{
+    const char* p = text.data() + starts[std::size_t(row)];
+    for (int c = 0;; ++c) {
+        std::size_t length = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(*p++);
+            length |= std::size_t(byte & 0x7F) << shift;
+            if (byte < 0x80)
+                break;
+        }
+        if (c == column)
+            return {p, length};
+        p += length;
+    }
+}
+
+inline std::int64_t RowStore::rowid(int row) const
+{
+    if (rowidField < 0)
+        return rowids[std::size_t(row)];
+    const std::string_view digits = value(row, rowidField);
+    std::int64_t id = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), id);
+    return id;
+}
 
 } // namespace platform
