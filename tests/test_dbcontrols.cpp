@@ -1,7 +1,7 @@
 // The data-aware controls and the length-limited memo of the platform layer, on a real ledger.
+#include "statementwriter.h"
 #include "testcore.h"
 
-#include "ledger/ledgerservice.h"
 #include "platform/core/dataset.h"
 #include "platform/core/sqlite.h"
 #include "platform/core/utf8list.h"
@@ -49,7 +49,7 @@ const QString kRemark = QStringLiteral("项目备注");
 struct Ledger {
     fixture::ProgramFolder folder;
     platform::Database db;
-    LedgerService service;
+    fixture::StatementWriter writer{db};
     platform::Dataset query{QStringLiteral("ADOQuery1")};
     platform::DataSource source{&query};
 
@@ -64,9 +64,8 @@ struct Ledger {
              QStringLiteral("35"), QStringLiteral("苹果")},
         });
         db.openExisting(folder.ledgerPath());
-        service.setDatabase(&db);
         query.setDatabase(&db);
-        query.setWriter(&service);
+        query.setWriter(&writer);
         query.setSelect(QStringLiteral("data"));
         query.open();
     }
