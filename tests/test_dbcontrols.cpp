@@ -1,4 +1,5 @@
 // The data-aware controls and the length-limited memo of the platform layer, on a real ledger.
+#include "statementwriter.h"
 #include "testcore.h"
 
 #include "platform/core/dataset.h"
@@ -48,6 +49,7 @@ const QString kRemark = QStringLiteral("项目备注");
 struct Ledger {
     fixture::ProgramFolder folder;
     platform::Database db;
+    fixture::StatementWriter writer{db};
     platform::Dataset query{QStringLiteral("ADOQuery1")};
     platform::DataSource source{&query};
 
@@ -63,6 +65,7 @@ struct Ledger {
         });
         db.openExisting(folder.ledgerPath());
         query.setDatabase(&db);
+        query.setWriter(&writer);
         query.setSelect(QStringLiteral("data"));
         query.open();
     }

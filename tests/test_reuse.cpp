@@ -1,6 +1,7 @@
 // A reload of an unchanged ledger uses the rows it read last time; every change to the file, by
 // the program or by anyone else, is read again, and the reload looks the same either way.
 #include "fixture.h"
+#include "statementwriter.h"
 
 #include "ui_Unit1.h"
 #include "ui_Unit_add_edit_del_info.h"
@@ -748,8 +749,10 @@ private slots:
         folder.exec(QStringLiteral("INSERT INTO u (rowid, a, b) VALUES (1, 1, 'x'), (2, 2, 'y')"));
         platform::Database db;
         db.openExisting(folder.ledgerPath());
+        fixture::StatementWriter writer(db);
         platform::Dataset dataset(QStringLiteral("query"));
         dataset.setDatabase(&db);
+        dataset.setWriter(&writer);
 
         dataset.setSelect(QStringLiteral("t"));
         dataset.open();

@@ -64,30 +64,4 @@ int remove(const Database& db, const QString& table, std::int64_t rowid)
 
 } // namespace rowstatements
 
-int PlainRowWriter::updateRow(const QString& table, std::int64_t rowid, const QStringList& columns,
-                              const QStringList& values)
-{
-    Transaction transaction(m_db);
-    const int written = rowstatements::update(m_db, table, rowid, columns, values);
-    transaction.commit();
-    return written;
-}
-
-int PlainRowWriter::insertRow(const QString& table, const QStringList& columns, const QStringList& values,
-                              std::int64_t& rowid)
-{
-    Transaction transaction(m_db);
-    const int written = rowstatements::insert(m_db, table, columns, values, rowid);
-    transaction.commit();
-    return written;
-}
-
-int PlainRowWriter::deleteRow(const QString& table, std::int64_t rowid)
-{
-    Transaction transaction(m_db);
-    const int written = rowstatements::remove(m_db, table, rowid);
-    transaction.commit();
-    return written;
-}
-
 } // namespace platform

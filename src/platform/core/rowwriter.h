@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -26,6 +27,13 @@ public:
     virtual int deleteRow(const QString& table, std::int64_t rowid) = 0;
 };
 
+// The rows of one table that a write changed, by rowid.
+struct RowChanges {
+    std::vector<std::int64_t> inserted;
+    std::vector<std::int64_t> updated;
+    std::vector<std::int64_t> deleted;
+};
+
 // The statements of a row write, on a connection, inside a transaction the caller holds; each
 // returns the rows it wrote.
 namespace rowstatements {
@@ -35,20 +43,5 @@ int insert(const Database& db, const QString& table, const QStringList& columns,
            std::int64_t& rowid);
 int remove(const Database& db, const QString& table, std::int64_t rowid);
 } // namespace rowstatements
-
-// A writer that runs each write alone in its own transaction on one connection.
-class PlainRowWriter : public RowWriter {
-public:
-    explicit PlainRowWriter(const Database& db) : m_db(db) {}
-
-    int updateRow(const QString& table, std::int64_t rowid, const QStringList& columns,
-                  const QStringList& values) override;
-    int insertRow(const QString& table, const QStringList& columns, const QStringList& values,
-                  std::int64_t& rowid) override;
-    int deleteRow(const QString& table, std::int64_t rowid) override;
-
-private:
-    const Database& m_db;
-};
 
 } // namespace platform
