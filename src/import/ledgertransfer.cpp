@@ -194,7 +194,8 @@ importrows::Source readPlain(importtable::Table table)
 
     const QStringList header = headerOf(cells);
     const QStringList& entryColumns = ledgerschema::entryColumns();
-    std::array<qsizetype, 6> at{};
+    // A file of the design's seven columns has no 成员: its rows come with an empty member.
+    std::array<qsizetype, 7> at{};
     for (std::size_t i = 0; i < at.size(); ++i)
         at[i] = header.indexOf(entryColumns.at(qsizetype(i)));
     // Not one of the ledger's columns, and no bill: a file of another kind, said in plain words.
@@ -212,7 +213,8 @@ importrows::Source readPlain(importtable::Table table)
     for (std::size_t r = 1; r < cells.records.size(); ++r) {
         QStringList& record = cells.records[r];
         importrows::Row row;
-        std::array<QString*, 6> fields{&row.itemName, &row.category, &row.dateText, &row.kind, &row.amount, &row.remark};
+        std::array<QString*, 7> fields{&row.itemName, &row.category, &row.dateText, &row.kind,
+                                       &row.amount,   &row.remark,   &row.member};
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (at[i] >= 0 && at[i] < record.size())
                 *fields[i] = unprotectFormula(std::move(record[at[i]]));

@@ -29,11 +29,12 @@ const QStringList& ruleColumns()
                                      QStringLiteral("支出或收入"), QStringLiteral("金额"),
                                      QStringLiteral("项目备注"), QStringLiteral("周期"),
                                      QStringLiteral("日"), QStringLiteral("月"),
-                                     QStringLiteral("起始"), QStringLiteral("截止")};
+                                     QStringLiteral("起始"), QStringLiteral("截止"),
+                                     ledgerschema::memberColumn()};
     return columns;
 }
 
-// Binds the rule's values to parameters 1 to 10; 月 and 截止 stay unbound, that is NULL, when
+// Binds the rule's values to parameters 1 to 11; 月 and 截止 stay unbound, that is NULL, when
 // the rule has none.
 void bindRule(platform::Statement& statement, const Rule& rule)
 {
@@ -45,6 +46,7 @@ void bindRule(platform::Statement& statement, const Rule& rule)
     statement.bind(9, storedDate(rule.start));
     if (rule.end.isValid())
         statement.bind(10, storedDate(rule.end));
+    statement.bind(11, rule.member);
 }
 
 QString textOf(const platform::Statement& statement, int column)
@@ -80,6 +82,7 @@ Entry entryOf(const Occurrence& occurrence)
     entry.kind = rule.kind;
     entry.amount = rule.amount;
     entry.remark = rule.remark;
+    entry.member = rule.member;
     return entry;
 }
 
@@ -110,7 +113,8 @@ std::vector<Rule> readRules(const platform::Database& ledger)
         rule.month = int(select.columnInt64(8));
         rule.start = dateFromStored(textOf(select, 9));
         rule.end = dateFromStored(textOf(select, 10));
-        rule.enteredTo = dateFromStored(textOf(select, 11));
+        rule.member = textOf(select, 11);
+        rule.enteredTo = dateFromStored(textOf(select, 12));
         rules.push_back(rule);
     }
     return rules;
