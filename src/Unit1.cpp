@@ -8,6 +8,7 @@
 #include "gui/tools/recurringgroup.h"
 #include "gui/tools/restoregroup.h"
 #include "gui/tools/transfergroup.h"
+#include "gui/tools/membersgroup.h"
 #include "gui/tools/trashgroup.h"
 #include "gui/undoshortcut.h"
 #include "ui_Unit_add_edit_del_info.h"
@@ -138,6 +139,7 @@ TForm1::TForm1(QWidget* parent)
     m_recurringGroup = new RecurringGroup(ledger, {&RefreshListAndTotals, report}, &QDate::currentDate, toolsTabs);
     toolsTabs->addTab(m_recurringGroup, QStringLiteral("定期收支"));
     toolsTabs->addTab(new TrashGroup(ledger, {&RefreshListAndTotals, report}, toolsTabs), QStringLiteral("回收站"));
+    toolsTabs->addTab(new MembersGroup(ledger, {&RefreshListAndTotals, report}, toolsTabs), QStringLiteral("家庭成员"));
     setAcceptDrops(true);
 }
 

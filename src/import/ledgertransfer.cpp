@@ -261,6 +261,11 @@ importrows::Source readTables(std::vector<importtable::Table> tables)
             throw refused(several && !refusal.namesFile ? QStringLiteral("“") + name + QStringLiteral("”: ") + refusal.reason
                                                         : refusal.reason);
         }
+        // A bill names one holder: its rows are that holder's.
+        if (!one.holders.empty()) {
+            for (importrows::Row& row : one.rows)
+                row.holder = int(all.holders.size());
+        }
         for (importrows::BillHolder& holder : one.holders) {
             holder.file = name;
             all.holders.push_back(std::move(holder));
@@ -309,7 +314,16 @@ void checkRows(std::vector<importrows::Row>& rows, const QSet<QString>& namesInL
 
 QString verdictText(const importrows::Row& row)
 {
-    return row.skipReason.isEmpty() ? QStringLiteral("导入") : QStringLiteral("跳过: ") + row.skipReason;
+    if (!row.skipReason.isEmpty())
+        return QStringLiteral("跳过: ") + row.skipReason;
+    if (row.internalTransfer)
+        return row.internalTicked ? QStringLiteral("导入: 家庭内部转账") : QStringLiteral("不导入: 家庭内部转账");
+    return QStringLiteral("导入");
+}
+
+QString internalTransferKind()
+{
+    return QStringLiteral("家庭内部转账");
 }
 
 Counts countsOf(const std::vector<importrows::Row>& rows)
@@ -318,6 +332,14 @@ Counts countsOf(const std::vector<importrows::Row>& rows)
     for (const importrows::Row& row : rows) {
         if (!row.skipReason.isEmpty()) {
             ++counts.skipped;
+            continue;
+        }
+        if (row.internalTransfer) {
+            // Counted apart; a ticked one is imported with a kind that neither total counts.
+            ++counts.internal;
+            counts.internalSum += ledgerrules::amountOf(row.amount).value;
+            if (row.internalTicked)
+                ++counts.toImport;
             continue;
         }
         ++counts.toImport;
@@ -331,20 +353,27 @@ Counts countsOf(const std::vector<importrows::Row>& rows)
 
 QString countsText(const importrows::Source& source, const Counts& counts)
 {
-    if (source.title.isEmpty())
-        return QStringLiteral("将导入 %1 条, 跳过 %2 条").arg(counts.toImport).arg(counts.skipped);
-    return QStringLiteral("将导入 %1 条, 支出 %2 元, 收入 %3 元, 跳过 %4 条")
-        .arg(counts.toImport)
-        .arg(platform::intText(counts.expense), platform::intText(counts.income))
-        .arg(counts.skipped);
+    QString text = source.title.isEmpty()
+                       ? QStringLiteral("将导入 %1 条, 跳过 %2 条").arg(counts.toImport).arg(counts.skipped)
+                       : QStringLiteral("将导入 %1 条, 支出 %2 元, 收入 %3 元, 跳过 %4 条")
+                             .arg(counts.toImport)
+                             .arg(platform::intText(counts.expense), platform::intText(counts.income))
+                             .arg(counts.skipped);
+    if (counts.internal > 0)
+        text += QStringLiteral("; 家庭内部转账 ") + platform::intText(counts.internal) + QStringLiteral(" 条, 共 ")
+                + platform::intText(counts.internalSum) + QStringLiteral(" 元 (不计入支出和收入)");
+    return text;
 }
 
 int writeRows(LedgerService& ledger, const std::vector<importrows::Row>& rows)
 {
     std::vector<Entry> entries;
     for (const importrows::Row& row : rows) {
-        if (row.skipReason.isEmpty())
-            entries.push_back(row);
+        if (!row.skipReason.isEmpty() || (row.internalTransfer && !row.internalTicked))
+            continue;
+        entries.push_back(row);
+        if (row.internalTransfer)
+            entries.back().kind = internalTransferKind();
     }
     try {
         ledger.addEntries(entries);

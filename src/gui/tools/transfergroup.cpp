@@ -5,6 +5,7 @@
 #include "import/billcategories.h"
 #include "import/importtable.h"
 #include "import/ledgertransfer.h"
+#include "import/memberfiling.h"
 #include "ledger/entryrules.h"
 #include "ledger/ledgerservice.h"
 
@@ -149,6 +150,10 @@ void TransferGroup::importFiles(const QStringList& paths)
     }
 
     importrows::Source source = ledgertransfer::readTables(std::move(tables));
+    // Each bill under its holder's member: the family-internal transfers are proposed once the
+    // rows' verdicts are known.
+    memberfiling::Family family = memberfiling::readFamily(ledger);
+    memberfiling::fileUnderHolders(source, family.members);
     const bool anyBill = std::any_of(source.rows.begin(), source.rows.end(),
                                      [](const importrows::Row& row) { return row.billRow; });
     const QStringList categories = categoryList(anyBill);
@@ -157,6 +162,7 @@ void TransferGroup::importFiles(const QStringList& paths)
     ledgertransfer::checkRows(source.rows, entryrules::ledgerNames(ledger));
     {
         ImportPreview preview(source, window(), categories, m_ledger.addCategory);
+        preview.offerMembers(m_service, std::move(family));
         if (preview.exec() != QDialog::Accepted) {
             m_ledger.report(kCancelled);
             return;
