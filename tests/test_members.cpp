@@ -244,13 +244,19 @@ private slots:
         QCOMPARE(errorOf([&] { members::setHolderNames(ledger.service, QStringLiteral("爸爸"), {QStringLiteral("小芳")}); }),
                  QStringLiteral("账单户名“小芳”已属于成员“妈妈”"));
 
-        // The import's answer for an unknown holder: remembered, and a new member made when asked.
-        members::addHolderName(ledger.service, QStringLiteral("爸爸"), QStringLiteral("老王"));
-        members::addHolderName(ledger.service, QStringLiteral("小明"), QStringLiteral("明明"));
-        const std::vector<members::Member> now = members::list(ledger.db);
+        // The import's answer for an unknown holder: remembered, and a new member made when asked;
+        // a corrected answer moves the names.
+        members::assignHolderNames(ledger.service, QStringLiteral("爸爸"), {QStringLiteral("老王"), QString()});
+        members::assignHolderNames(ledger.service, QStringLiteral("小明"), {QStringLiteral("明明"), QStringLiteral("ming@example.com")});
+        std::vector<members::Member> now = members::list(ledger.db);
         QCOMPARE(members::ownerOf(now, QStringLiteral("老王")), std::optional<QString>(QStringLiteral("爸爸")));
-        QCOMPARE(members::ownerOf(now, QStringLiteral("明明")), std::optional<QString>(QStringLiteral("小明")));
+        QCOMPARE(members::ownerOf(now, QStringLiteral("ming@example.com")), std::optional<QString>(QStringLiteral("小明")));
         QCOMPARE(members::names(ledger.db), QStringList({"妈妈", "爸爸", "小明"}));
+        members::assignHolderNames(ledger.service, QStringLiteral("爸爸"), {QStringLiteral("明明"), QStringLiteral("ming@example.com")});
+        now = members::list(ledger.db);
+        QCOMPARE(now.at(1).holderNames, QStringList({"老王", "明明", "ming@example.com"}));
+        QCOMPARE(now.at(2).holderNames, QStringList());
+        QVERIFY(!errorOf([&] { members::assignHolderNames(ledger.service, QStringLiteral("全部"), {QStringLiteral("x")}); }).isEmpty());
     }
 
     void ownMemberIsASettingOfThisComputer()

@@ -136,13 +136,23 @@ QStringList gridColumn(const QString& name)
     return {};
 }
 
+// Picks the file on the tools page and answers its preview with `look`. A fixture failure inside
+// `look` is carried out of the event loop and thrown here.
 bool importThroughWindow(const QString& path, std::function<void(ImportPreview&)> look)
 {
     showPage(Form1->ui->TabSheet3);
     Files files(path);
-    PreviewWatch watch(std::move(look));
+    QString failure;
+    PreviewWatch watch([&failure, look = std::move(look)](ImportPreview& preview) {
+        try {
+            look(preview);
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+    });
     QTest::mouseClick(child<QPushButton>(Form1->ui->TabSheet3, QStringLiteral("ButtonImportCsv")), Qt::LeftButton);
     QCoreApplication::processEvents();
+    fixture::require(failure.isEmpty(), failure);
     return watch.shown;
 }
 
@@ -244,7 +254,7 @@ private slots:
 
     void membersTabAndTheEditor()
     {
-        Program program({});
+        Program program(QList<Entry>{});
         QWidget* tab = membersTab();
         auto* name = child<QLineEdit>(tab, QStringLiteral("EditMemberName"));
         for (const QString& member : {QStringLiteral("妈妈"), QStringLiteral("爸爸")}) {
@@ -322,7 +332,7 @@ private slots:
 
     void billsFiledUnderTheirHolderAndInternalTransfers()
     {
-        Program program({});
+        Program program(QList<Entry>{});
         members::add(Form1->ledger, QStringLiteral("妈妈"));
         members::setHolderNames(Form1->ledger, QStringLiteral("妈妈"), {QStringLiteral("测试")});
         members::add(Form1->ledger, QStringLiteral("爸爸"));
@@ -365,7 +375,8 @@ private slots:
             QVERIFY(chooser->isEnabled());
             QCOMPARE(chooser->currentText(), QStringLiteral("请选择…"));
             unfiled = fixture::previewColumn(preview, QStringLiteral("成员"));
-            answerName([&] { pick(chooser, QStringLiteral("新成员…")); }, QStringLiteral("小明"));
+            // "新成员…" is the last item: End picks it, as in any closed list box.
+            answerName([&] { QTest::keyClick(chooser, Qt::Key_End); }, QStringLiteral("小明"));
             QCOMPARE(chooser->currentText(), QStringLiteral("小明"));
             filed = fixture::previewColumn(preview, QStringLiteral("成员"));
             QTest::mouseClick(preview.ui->ButtonImport, Qt::LeftButton);
@@ -413,7 +424,10 @@ private slots:
             // The budget view counts the whole family whoever is chosen.
             page->ui->viewBox->setCurrentIndex(page->ui->viewBox->findText(QStringLiteral("预算执行")));
             const QList<QStringList> budgetChosen = reportRows();
-            QVERIFY2(budgetChosen.join(u'|').contains(QStringLiteral("380")), qPrintable(budgetChosen.join(u'|')));
+            QString budgetText;
+            for (const QStringList& cells : budgetChosen)
+                budgetText += cells.join(u',') + u'|';
+            QVERIFY2(budgetText.contains(QStringLiteral("家庭支出,1000,380,")), qPrintable(budgetText));
             pick(box, QStringLiteral("全部"));
             QCOMPARE(reportRows(), budgetChosen);
 

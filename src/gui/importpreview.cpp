@@ -403,7 +403,8 @@ void ImportPreview::offerMembers(LedgerService& ledger, memberfiling::Family fam
     refile();
     if (m_source.holders.empty())
         return;
-    // Each bill's line with its member beside it, in place of the plain lines.
+    // Each bill's line with its member beside it, in place of the plain lines. A holder already
+    // known is filed without a question (its member is changed in the tab 家庭成员).
     ui->LabelHolders->hide();
     auto* box = new QWidget(this);
     box->setObjectName(QStringLiteral("HolderMembers"));
@@ -454,24 +455,31 @@ void ImportPreview::holderChosen(int index, QComboBox* chooser)
                                        &accepted)
                      .trimmed();
         if (!accepted || member.isEmpty()) {
-            chooser->setCurrentIndex(0);
+            const QSignalBlocker quiet(chooser);
+            chooser->setCurrentIndex(std::max(0, chooser->findText(holder.member.isEmpty() ? kChooseMember : holder.member)));
             return;
         }
     }
+    const auto showAnswer = [&] {
+        const QSignalBlocker quiet(chooser);
+        chooser->setCurrentIndex(std::max(0, chooser->findText(members::shownName(holder.member))));
+    };
     try {
-        for (const QString& name : {holder.name, holder.account}) {
-            if (!name.trimmed().isEmpty())
-                members::addHolderName(*m_ledger, member, name);
-        }
+        // Remembered at once; a second answer moves the names to the member chosen then.
+        members::assignHolderNames(*m_ledger, member, {holder.name, holder.account});
     } catch (const platform::Error&) {
-        chooser->setCurrentIndex(0);
+        showAnswer();
         throw;
     }
     holder.member = member;
     m_family.members = members::list(*m_ledger->database());
+    // The question is answered: the chooser now offers the family to correct the answer.
+    const QSignalBlocker quiet(chooser);
     chooser->clear();
-    chooser->addItem(member);
-    chooser->setEnabled(false);
+    for (const members::Member& each : m_family.members)
+        chooser->addItem(each.name);
+    chooser->addItem(kNewMember);
+    showAnswer();
     refile();
 }
 

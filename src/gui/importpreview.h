@@ -37,8 +37,8 @@ public:
 
     // Shows each bill's member on its holder's line. A holder that no member is known for gets a
     // chooser "成员" (the family's members and "新成员…"): the answer files the bill's rows under
-    // the member, is remembered through `ledger` as the member's holder name, and the family-internal
-    // transfers are proposed again.
+    // the member, is remembered at once through `ledger` as the member's holder names (a later
+    // answer moves them), and the family-internal transfers are proposed again.
     void offerMembers(LedgerService& ledger, memberfiling::Family family);
 
 private:

@@ -15,20 +15,15 @@ QStringList memberChoices(const platform::Database* ledger)
 
 void fillMemberChoice(QComboBox* box, const platform::Database* ledger)
 {
-    const QString current = box->currentText();
     const QStringList choices = memberChoices(ledger) << members::unsetText();
     QStringList items;
     for (int i = 0; i < box->count(); ++i)
         items.append(box->itemText(i));
-    if (items == choices)
-        return;
-    box->clear();
-    box->addItems(choices);
-    const int kept = box->findText(current);
-    if (kept >= 0)
-        box->setCurrentIndex(kept);
-    else
-        chooseOwnMember(box);
+    if (items != choices) {
+        box->clear();
+        box->addItems(choices);
+    }
+    chooseOwnMember(box);
 }
 
 void chooseOwnMember(QComboBox* box)

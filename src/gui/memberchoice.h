@@ -13,8 +13,8 @@ class Database;
 // others in the family's order.
 QStringList memberChoices(const platform::Database* ledger);
 
-// Fills the record editor's add tab chooser: the members as above, then "(未指定)". The current
-// choice stays when it is still offered, else this computer's member (or "(未指定)") is chosen.
+// Fills the record editor's add tab chooser: the members as above, then "(未指定)"; this
+// computer's member (or "(未指定)") is chosen.
 void fillMemberChoice(QComboBox* box, const platform::Database* ledger);
 
 // Chooses this computer's member, or "(未指定)" when it has none.

@@ -261,10 +261,10 @@ void setHolderNames(LedgerService& ledger, const QString& name, const QStringLis
     });
 }
 
-void addHolderName(LedgerService& ledger, const QString& name, const QString& holder)
+void assignHolderNames(LedgerService& ledger, const QString& name, const QStringList& holders)
 {
     const QString trimmedName = name.trimmed();
-    const QString trimmedHolder = holder.trimmed();
+    const QStringList given = cleanHolderNames(holders);
     ledger.run([&](const platform::Database& db, LedgerChange& change) {
         ledgerschema::ensureTable(db, Table::Member);
         std::vector<Member> family = list(db);
@@ -278,11 +278,15 @@ void addHolderName(LedgerService& ledger, const QString& name, const QString& ho
                     {trimmedName});
             family.push_back({trimmedName, {}});
         }
-        QStringList holders = existing(family, trimmedName).holderNames;
-        holders.append(trimmedHolder);
-        holders = cleanHolderNames(holders);
-        refuseTakenHolders(family, trimmedName, holders);
-        writeHolderNames(db, trimmedName, holders);
+        for (const Member& member : family) {
+            QStringList kept = member.holderNames;
+            if (member.name == trimmedName)
+                kept = cleanHolderNames(kept + given);
+            else
+                kept.removeIf([&given](const QString& holder) { return given.contains(holder); });
+            if (kept != member.holderNames)
+                writeHolderNames(db, member.name, kept);
+        }
         change.tables.insert(kMember);
     });
 }

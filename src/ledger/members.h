@@ -59,9 +59,10 @@ void remove(LedgerService& ledger, const QString& name, const std::optional<QStr
 // Replaces the member's holder names (blank lines dropped, each trimmed); a name that belongs to
 // another member is refused.
 void setHolderNames(LedgerService& ledger, const QString& name, const QStringList& holderNames);
-// Adds one holder name to the member, creating the member when it does not exist yet (the
-// import's answer for a bill of an unknown holder).
-void addHolderName(LedgerService& ledger, const QString& name, const QString& holder);
+// Gives the holder names to the member, creating the member when it does not exist yet, and takes
+// them from any other member that had them: the import's answer for a bill of an unknown holder,
+// which the family may correct before importing.
+void assignHolderNames(LedgerService& ledger, const QString& name, const QStringList& holders);
 
 // This computer's own member: a setting of this computer, kept beside the program in
 // "本机成员.txt", not in the ledger. Empty when none is set or the file cannot be read.

@@ -18,6 +18,8 @@
 #include <QShowEvent>
 #include <QTableWidget>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {

@@ -8,7 +8,7 @@ class LedgerService;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QTableWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QShowEvent;
@@ -49,7 +49,7 @@ private:
 
     LedgerService& m_ledger;
     MainWindowHooks m_hooks;
-    QListWidget* m_list;
+    QTableWidget* m_list;
     QLineEdit* m_name;
     QPushButton* m_add;
     QPushButton* m_rename;
