@@ -114,8 +114,12 @@ TForm2::~TForm2()
 void TForm2::addMemberBoxes()
 {
     // Beside each tab's buttons, where the designed controls leave room.
+    // Editable like every box of the add tab: a member may be picked or typed.
     ComboBoxMember = new QComboBox(ui->GroupBox1);
     ComboBoxMember->setObjectName(QStringLiteral("ComboBoxMember"));
+    ComboBoxMember->setEditable(true);
+    ComboBoxMember->setInsertPolicy(QComboBox::NoInsert);
+    ComboBoxMember->setCompleter(nullptr);
     ComboBoxMember->setGeometry(268, 182, 122, 20);
     auto* addLabel = new QLabel(QStringLiteral("成员"), ui->GroupBox1);
     addLabel->setGeometry(240, 186, 26, 14);

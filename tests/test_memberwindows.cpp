@@ -276,7 +276,7 @@ private slots:
         QComboBox* memberBox = Form2->ComboBoxMember;
         QCOMPARE(memberBox->currentText(), QStringLiteral("爸爸"));
         QCOMPARE(memberBox->accessibleName(), QStringLiteral("成员"));
-        pick(memberBox, QStringLiteral("妈妈"));
+        fixture::retype(memberBox, QStringLiteral("妈妈"));
         fixture::retype(editor.ComboBoxxiangmu, QStringLiteral("午饭"));
         fixture::retype(editor.ComboBoxxiangmuleibie, QStringLiteral("餐饮"));
         fixture::retype(editor.ComboBoxzhichushouru, QStringLiteral("支出"));

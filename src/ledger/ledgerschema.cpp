@@ -102,12 +102,13 @@ QString createSql(Table table)
                               "\"起始\" TEXT NOT NULL, \"截止\" TEXT, \"已记到\" TEXT, "
                               "\"成员\" TEXT NOT NULL DEFAULT '')");
     case Table::Deleted:
-        // A deleted row keeps its 编号 as a value: the table's own rowid tells its rows apart.
+        // A deleted row keeps its 编号 as a value: the table's own rowid tells its rows apart. A
+        // table made before 成员 has it last, after 删除时间: every statement names its columns.
         return QStringLiteral("CREATE TABLE IF NOT EXISTS deleted ("
                               "\"编号\" INTEGER NOT NULL, "
                               "\"项目名称\" TEXT, \"项目类别\" TEXT, \"时间日期\" TEXT, "
-                              "\"支出或收入\" TEXT, \"金额\" TEXT, \"项目备注\" TEXT, "
-                              "\"删除时间\" TEXT NOT NULL, \"成员\" TEXT)");
+                              "\"支出或收入\" TEXT, \"金额\" TEXT, \"项目备注\" TEXT, \"成员\" TEXT, "
+                              "\"删除时间\" TEXT NOT NULL)");
     case Table::Member:
         // The order is the family's own; the holder names are one a line.
         return QStringLiteral("CREATE TABLE IF NOT EXISTS member ("
