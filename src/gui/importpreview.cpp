@@ -295,8 +295,11 @@ void fitColumns(QTableView* table, const std::vector<importrows::Row>& rows)
     table->resizeColumnsToContents();
 
     QSet<QString> reasons;
-    for (const importrows::Row& row : rows)
+    bool internal = false;
+    for (const importrows::Row& row : rows) {
         reasons.insert(row.skipReason);
+        internal = internal || row.internalTransfer;
+    }
     // The text's advance leaves no room for the cell's margins and focus frame.
     constexpr int kCellMargins = 24;
     int verdictWidth = header->sectionSize(0);
@@ -305,6 +308,14 @@ void fitColumns(QTableView* table, const std::vector<importrows::Row>& rows)
         shown.skipReason = reason;
         const int advance = table->fontMetrics().horizontalAdvance(ledgertransfer::verdictText(shown));
         verdictWidth = std::max(verdictWidth, advance + kCellMargins);
+    }
+    if (internal) {
+        // The longer of its two verdicts beside its tick box.
+        constexpr int kTickBox = 24;
+        importrows::Row shown;
+        shown.internalTransfer = true;
+        const int advance = table->fontMetrics().horizontalAdvance(ledgertransfer::verdictText(shown));
+        verdictWidth = std::max(verdictWidth, advance + kCellMargins + kTickBox);
     }
     header->resizeSection(0, verdictWidth);
     // The last column, the remark, has no column after it to keep in view.
@@ -401,6 +412,8 @@ void ImportPreview::offerMembers(LedgerService& ledger, memberfiling::Family fam
     m_ledger = &ledger;
     m_family = std::move(family);
     refile();
+    // The rows now have their members and their proposals: the columns fit them again.
+    fitColumns(ui->TableRows, m_source.rows);
     if (m_source.holders.empty())
         return;
     // Each bill's line with its member beside it, in place of the plain lines. A holder already
@@ -420,6 +433,7 @@ void ImportPreview::offerMembers(LedgerService& ledger, memberfiling::Family fam
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
         auto* chooser = new QComboBox(box);
         chooser->setObjectName(QStringLiteral("ComboBoxHolderMember") + QString::number(i));
+        chooser->setMinimumWidth(120);
         auto* label = new QLabel(QStringLiteral("成员"), box);
         label->setBuddy(chooser);
         chooser->setAccessibleName(QStringLiteral("成员"));

@@ -91,7 +91,7 @@ MembersGroup::MembersGroup(LedgerService& ledger, MainWindowHooks hooks, QWidget
     m_own->setGeometry(408, 236, 140, 22);
     labelFor(m_own, QStringLiteral("本机成员"), {348, 240, 58, 18}, this);
     auto* ownNote = new QLabel(QStringLiteral("在本机添加的记录默认记在这个成员下"), this);
-    ownNote->setGeometry(556, 240, 185, 18);
+    ownNote->setGeometry(348, 264, 389, 18);
     ownNote->setWordWrap(false);
 
     connect(m_list, &QTableWidget::itemSelectionChanged, this, &MembersGroup::selectionMoved);
