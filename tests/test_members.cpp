@@ -425,6 +425,19 @@ private slots:
         QCOMPARE(old.rows.size(), std::size_t(1));
         QCOMPARE(old.rows.front().member, QString());
         QCOMPARE(old.rows.front().amount, QStringLiteral("6"));
+
+        // A ledger of the older version that could not be brought up (read-only) exports its seven.
+        fixture::ProgramFolder older;
+        writeVersion1Ledger(older);
+        platform::Database olderDb;
+        olderDb.openReadOnly(older.ledgerPath());
+        platform::Dataset olderRows{QStringLiteral("ADOQuery1")};
+        olderRows.setDatabase(&olderDb);
+        olderRows.setSelect(QStringLiteral("data"));
+        olderRows.open();
+        const QString olderFile = QString::fromUtf8(ledgertransfer::exportCsv(olderRows));
+        QCOMPARE(olderFile.left(olderFile.indexOf(QStringLiteral("\r\n2,"))),
+                 QStringLiteral("编号,项目名称,项目类别,时间日期,支出或收入,金额,项目备注\r\n1,午饭,餐饮,2026/12/1,支出,30,"));
     }
 };
 

@@ -102,8 +102,11 @@ QString unprotectFormula(const QString& text)
 
 QByteArray exportCsv(const platform::Dataset& shown)
 {
-    const QStringList columns = exportColumns();
+    QStringList columns = exportColumns();
     const int rows = shown.isActive() ? shown.recordCount() : 0;
+    // A read-only ledger of an older version was never given 成员: its export has the seven columns.
+    if (shown.isActive() && shown.fieldIndex(ledgerschema::memberColumn()) < 0)
+        columns.removeOne(ledgerschema::memberColumn());
     std::vector<int> index;
     for (const QString& column : columns) {
         const int i = shown.fieldIndex(column);
