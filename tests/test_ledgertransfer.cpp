@@ -384,7 +384,7 @@ void TestLedgerTransfer::writeIsAllOrNothing()
                                "SELECT RAISE(ABORT, 'database or disk is full') FROM inserts WHERE n >= 10; END"));
     std::vector<Row> rows;
     for (int i = 0; i < 15; ++i)
-        rows.push_back({QStringLiteral("新%1").arg(i), "c", "d", "支出", "1", "", "", ""});
+        rows.push_back({QStringLiteral("新%1").arg(i), "c", "d", "支出", "1", "", "", "", ""});
     QString message;
     try {
         written(ledger, rows);
