@@ -14,6 +14,7 @@
 #include "import/importtable.h"
 #include "import/ledgertransfer.h"
 #include "ledger/entryrules.h"
+#include "ledger/entrytable.h"
 #include "ledger/ledgerfile.h"
 #include "ledger/ledgerservice.h"
 #include "ui_importpreview.h"
@@ -138,7 +139,7 @@ void createLedger(const QString& path)
     ledger.openExisting(path);
     platform::Transaction transaction(ledger);
     for (int i = 0; i < 5000; ++i) {
-        LedgerService::insertEntry(ledger, {QStringLiteral("项目%1").arg(i), QStringLiteral("家庭支出"),
+        entrytable::insert(ledger, {QStringLiteral("项目%1").arg(i), QStringLiteral("家庭支出"),
                                             QStringLiteral("2023/%1/%2").arg(i % 12 + 1).arg(i % 28 + 1),
                                             QStringLiteral("支出"), QString::number(i % 500), QString()});
     }

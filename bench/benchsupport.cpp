@@ -160,6 +160,8 @@ ExpectedTotals fillLedger(const QString& path, int rows)
     const auto uniform = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     const auto pick = [&uniform](const auto& list) { return std::string(list[uniform(0, int(std::size(list)) - 1)]); };
 
+    static const QString familyMembers[] = {QStringLiteral("妈妈"), QStringLiteral("爸爸"), QStringLiteral("小明")};
+
     LedgerRows ledger(path);
     ExpectedTotals totals;
     for (int i = 0; i < rows; ++i) {
@@ -177,8 +179,9 @@ ExpectedTotals fillLedger(const QString& path, int rows)
         // One after the other: the order of the draws fixes the generated ledger.
         const std::string name = pick(names);
         const std::string category = pick(categories);
+        // Every entry has its member, taken in turn so that the draws, and the ledger, stay as before.
         ledger.add({QString::fromStdString(name), QString::fromStdString(category), QString::fromStdString(date),
-                    QString::fromUtf8(kinds[kind]), QString::number(amount), remark});
+                    QString::fromUtf8(kinds[kind]), QString::number(amount), remark, familyMembers[i % 3]});
     }
     ledger.commit();
 

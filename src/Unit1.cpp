@@ -5,6 +5,7 @@
 #include "gui/datafolderline.h"
 #include "gui/formwindow.h"
 #include "gui/reportpage.h"
+#include "gui/tools/membersgroup.h"
 #include "gui/tools/recurringgroup.h"
 #include "gui/tools/restoregroup.h"
 #include "gui/tools/transfergroup.h"

@@ -3,19 +3,25 @@
 
 #include "gui/budgetline.h"
 #include "gui/formwindow.h"
+#include "gui/memberchoice.h"
 #include "Unit1.h"
 #include "Unit_del_trueorfalse.h"
 #include "Unit_mokuai.h"
 #include "UnitaddeditdelXMLB.h"
 
 #include "ledger/ledgerrules.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/members.h"
 
 #include "platform/core/convert.h"
 #include "platform/widgets/accessiblerole.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/handler.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QScopeGuard>
+#include <QShowEvent>
 
 TForm2* Form2 = nullptr;
 
@@ -91,6 +97,7 @@ TForm2::TForm2(QWidget* parent)
     Timershuaxinliebiao.setSingleShot(true);
     Timershuaxinliebiao.setInterval(0);
 
+    addMemberBoxes();
     connectHandlers();
     // Stays above the list it edits; fixed in size, so there is nothing to maximise.
     setUpFormWindow(this, QSize(446, 249),
@@ -102,6 +109,60 @@ TForm2::~TForm2()
 {
     if (Form2 == this)
         Form2 = nullptr;
+}
+
+void TForm2::addMemberBoxes()
+{
+    // Beside each tab's buttons, where the designed controls leave room.
+    // Editable like every box of the add tab: a member may be picked or typed.
+    ComboBoxMember = new QComboBox(ui->GroupBox1);
+    ComboBoxMember->setObjectName(QStringLiteral("ComboBoxMember"));
+    ComboBoxMember->setEditable(true);
+    ComboBoxMember->setInsertPolicy(QComboBox::NoInsert);
+    ComboBoxMember->setCompleter(nullptr);
+    ComboBoxMember->setGeometry(268, 182, 122, 20);
+    auto* addLabel = new QLabel(QStringLiteral("成员"), ui->GroupBox1);
+    addLabel->setGeometry(240, 186, 26, 14);
+    addLabel->setBuddy(ComboBoxMember);
+    ComboBoxMember->setAccessibleName(QStringLiteral("成员"));
+    QWidget::setTabOrder(ui->Buttonc, ComboBoxMember);
+
+    DBComboBoxMember = new platform::DbComboBox(ui->GroupBox2);
+    DBComboBoxMember->setObjectName(QStringLiteral("DBComboBoxMember"));
+    DBComboBoxMember->setGeometry(350, 184, 84, 20);
+    DBComboBoxMember->setDataSource(&Form1->DataSource1);
+    DBComboBoxMember->setDataField(ledgerschema::memberColumn());
+    DBComboBoxMember->lineEdit()->setPlaceholderText(members::unsetText());
+    auto* editLabel = new QLabel(QStringLiteral("成员"), ui->GroupBox2);
+    editLabel->setGeometry(322, 188, 26, 14);
+    editLabel->setBuddy(DBComboBoxMember);
+    DBComboBoxMember->setAccessibleName(QStringLiteral("成员"));
+    QWidget::setTabOrder(ui->Button1, DBComboBoxMember);
+    fillMemberBoxes();
+}
+
+void TForm2::fillMemberBoxes()
+{
+    const platform::Database* ledger = Form1->ADOConnection1.get();
+    if (ledger && !ledger->isOpen())
+        ledger = nullptr;
+    fillMemberChoice(ComboBoxMember, ledger);
+    // The edit tab's box shows the row's own text whatever its items are.
+    const QStringList choices = memberChoices(ledger);
+    QStringList items;
+    for (int i = 0; i < DBComboBoxMember->count(); ++i)
+        items.append(DBComboBoxMember->itemText(i));
+    if (items != choices) {
+        DBComboBoxMember->clear();
+        DBComboBoxMember->addItems(choices);
+    }
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        platform::runGuarded([this] { fillMemberBoxes(); });
 }
 
 void TForm2::connectHandlers()
@@ -123,6 +184,7 @@ void TForm2::connectHandlers()
     bindHandler(ui->DBComboBoxeditdate, &platform::DbComboBox::changed, this, &TForm2::DBComboBoxeditdateChange);
     bindHandler(ui->DBMemoxiangmubeizhuedit, &platform::DbMemo::changed, this,
                 &TForm2::DBMemoxiangmubeizhueditChange);
+    bindHandler(DBComboBoxMember, &platform::DbComboBox::changed, this, &TForm2::DBComboBoxMemberChange);
 }
 
 void TForm2::FormCreate()
@@ -148,7 +210,7 @@ void TForm2::ButtonaddinfoClick()
     } else {
         // Stored exactly as typed: the amount and the date are the user's own texts.
         InsertEntry(name, category, ui->DateTimePickeredit->text(), kind, ui->ComboBoxjine->currentText(),
-                    ui->Memobeizhu->toPlainText());
+                    ui->Memobeizhu->toPlainText(), chosenMember(ComboBoxMember));
         Form1->setPanelText(4, name + QStringLiteral("添加成功!"));
         RefreshListAndTotals();
     }
@@ -163,6 +225,8 @@ void TForm2::resetAddBoxes()
     ui->ComboBoxjine->setEditText(QStringLiteral("0"));
     ui->ComboBoxzhichushouru->setEditText(kKindPrompt);
     ui->Memobeizhu->setPlainText(QStringLiteral("未填写备注"));
+    // The next entry is this computer's member's again.
+    chooseOwnMember(ComboBoxMember);
 }
 
 void TForm2::ButtoncClick()
@@ -187,9 +251,9 @@ void TForm2::ButtoneditClick()
     if (!ItemNameExists(name)) {
         if (refuseUnreadableAmount(kind, amount))
             return;
-        // A new name: the six texts go into the row at once.
+        // A new name: the texts go into the row at once.
         UpdateCurrentEntry(name, ui->DBComboBoxclass->currentText(), ui->DBComboBoxeditdate->currentText(),
-                           kind, amount, ui->DBMemoxiangmubeizhuedit->toPlainText());
+                           kind, amount, ui->DBMemoxiangmubeizhuedit->toPlainText(), DBComboBoxMember->currentText());
         return;
     }
     if (ui->Edit_falseortrue->text() != kTrue) {
@@ -264,6 +328,11 @@ void TForm2::DBComboBoxeditdateChange()
 }
 
 void TForm2::DBMemoxiangmubeizhueditChange()
+{
+    markModified();
+}
+
+void TForm2::DBComboBoxMemberChange()
 {
     markModified();
 }

@@ -5,8 +5,14 @@
 
 #include <memory>
 
+class QComboBox;
+
 namespace Ui {
 class TForm2;
+}
+
+namespace platform {
+class DbComboBox;
 }
 
 // The record editor: the add tab takes a new entry; the edit tab shows the list's current row in
@@ -23,6 +29,10 @@ public:
     // The delayed save of the edit tab: 修改 starts it, and it fires once per start.
     QTimer Timershuaxinliebiao;
 
+    // Whose entry it is, on the add tab and (bound to 成员) on the edit tab.
+    QComboBox* ComboBoxMember = nullptr;
+    platform::DbComboBox* DBComboBoxMember = nullptr;
+
     void FormCreate();
     void ButtonaddinfoClick();
     void ButtoncClick();
@@ -37,8 +47,15 @@ public:
     void DBComboBoxjineChange();
     void DBComboBoxeditdateChange();
     void DBMemoxiangmubeizhueditChange();
+    void DBComboBoxMemberChange();
+
+protected:
+    // The member choosers offer the family as it is when the window is shown.
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void addMemberBoxes();
+    void fillMemberBoxes();
     void connectHandlers();
     void resetAddBoxes();
     void markModified();

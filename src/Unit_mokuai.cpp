@@ -184,9 +184,9 @@ void filterRows(const QString& column, const QString& text)
 }
 
 QStringList entryValues(const QString& itemName, const QString& category, const QString& dateText,
-                        const QString& kind, const QString& amount, const QString& remark)
+                        const QString& kind, const QString& amount, const QString& remark, const QString& member)
 {
-    return Entry{itemName, category, dateText, kind, amount, remark}.values();
+    return Entry{itemName, category, dateText, kind, amount, remark, member}.values();
 }
 
 } // namespace
@@ -261,17 +261,18 @@ bool ItemNameExists(const QString& itemName)
 }
 
 void InsertEntry(const QString& itemName, const QString& category, const QString& dateText,
-                 const QString& kind, const QString& amount, const QString& remark)
+                 const QString& kind, const QString& amount, const QString& remark, const QString& member)
 {
-    listQuery().insertRow(ledgerschema::entryColumns(), entryValues(itemName, category, dateText, kind, amount, remark));
+    listQuery().insertRow(ledgerschema::entryColumns(),
+                          entryValues(itemName, category, dateText, kind, amount, remark, member));
 }
 
 void UpdateCurrentEntry(const QString& itemName, const QString& category, const QString& dateText,
-                        const QString& kind, const QString& amount, const QString& remark)
+                        const QString& kind, const QString& amount, const QString& remark, const QString& member)
 {
     platform::Dataset& query = listQuery();
     query.edit();
-    const QStringList values = entryValues(itemName, category, dateText, kind, amount, remark);
+    const QStringList values = entryValues(itemName, category, dateText, kind, amount, remark, member);
     const QStringList& columns = ledgerschema::entryColumns();
     for (int i = 0; i < columns.size(); ++i)
         query.setFieldByName(columns.at(i), values.at(i));

@@ -23,9 +23,11 @@ void MigrateLedger();
 void ReloadAllRecords();
 bool ItemNameExists(const QString& itemName);
 void InsertEntry(const QString& itemName, const QString& category, const QString& dateText,
-                 const QString& kind, const QString& amount, const QString& remark);
+                 const QString& kind, const QString& amount, const QString& remark,
+                 const QString& member = {});
 void UpdateCurrentEntry(const QString& itemName, const QString& category, const QString& dateText,
-                        const QString& kind, const QString& amount, const QString& remark);
+                        const QString& kind, const QString& amount, const QString& remark,
+                        const QString& member = {});
 void PostPendingEdit();
 void DeleteCurrentEntry();
 void SearchEntries(const QString& column, const QString& keyword);

@@ -158,7 +158,8 @@ private slots:
         QCOMPARE(Form2->Timershuaxinliebiao.interval(), 0);
 
         const QList<QComboBox*> boxes = Form2->findChildren<QComboBox*>();
-        QCOMPARE(boxes.size(), 8);
+        // The design's eight, and the 成员 box of each tab.
+        QCOMPARE(boxes.size(), 10);
         for (const QComboBox* box : boxes) {
             QVERIFY2(box->isEditable(), qPrintable(box->objectName()));
             QCOMPARE(box->insertPolicy(), QComboBox::NoInsert);

@@ -362,7 +362,7 @@ private slots:
             }
             ++named;
         }
-        QCOMPARE(named, 10);
+        QCOMPARE(named, 11);
         // 每周 puts the weekday box in the day's place, under the label "星期".
         choose(child<QComboBox>(window, "rulePeriodBox"), QStringLiteral("每周"));
         auto* weekday = child<QComboBox>(window, "ruleWeekdayBox");

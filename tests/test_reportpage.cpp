@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(page()->ui->yearLabel->text(), QStringLiteral("年份"));
         QCOMPARE(page()->ui->viewLabel->text(), QStringLiteral("视图"));
         QCOMPARE(page()->ui->exportButton->text(), QStringLiteral("导出图片"));
-        QCOMPARE(comboItems(page()->ui->viewBox), (QStringList{"月度收支", "支出构成", "历年对比", "预算执行"}));
+        QCOMPARE(comboItems(page()->ui->viewBox), (QStringList{"月度收支", "支出构成", "历年对比", "预算执行", "成员对比"}));
         QCOMPARE(page()->ui->yearBox->accessibleName(), QStringLiteral("年份"));
         QCOMPARE(page()->ui->viewBox->accessibleName(), QStringLiteral("视图"));
         QVERIFY(!page()->chartView()->accessibleName().isEmpty());

@@ -139,7 +139,7 @@ void TestTransfer::exportWritesTheRowsTheGridShows()
     QList<QStringList> records = csvRecords(all);
     QCOMPARE(records.size(), 1 + fixture::householdEntries().size());
     QCOMPARE(records.first(), ledgertransfer::exportColumns());
-    QCOMPARE(records.at(1), (QStringList{"1", "大米", "家庭支出", "2026/12/1", "支出", "120", "十斤"}));
+    QCOMPARE(records.at(1), (QStringList{"1", "大米", "家庭支出", "2026/12/1", "支出", "120", "十斤", ""}));
     QCOMPARE(fixture::panelTexts().at(4), QStringLiteral("已导出 12 条记录"));
 
     // After a search, only what was found.
@@ -337,9 +337,9 @@ void TestTransfer::previewOfBill()
     bill.title = QStringLiteral("支付宝账单");
     bill.ownSummary = QStringList{QStringLiteral("共 3 笔记录"), QStringLiteral("支出: 2 笔 37.50 元")};
     bill.rows = {
-        {"超市", "支付宝", "2026/12/1", "支出", "12", "", "¥12.50", ""},
-        {"退款", "支付宝", "2026/12/2", "收入", "25", "", "¥25.00", ""},
-        {"转账", "支付宝", "2026/12/3", "支出", "25", "", "¥25.00", "交易关闭"},
+        {"超市", "支付宝", "2026/12/1", "支出", "12", "", "", "¥12.50", ""},
+        {"退款", "支付宝", "2026/12/2", "收入", "25", "", "", "¥25.00", ""},
+        {"转账", "支付宝", "2026/12/3", "支出", "25", "", "", "¥25.00", "交易关闭"},
     };
     ImportPreview preview(bill);
     QCOMPARE(preview.windowTitle(), QStringLiteral("导入预览 - 支付宝账单"));
@@ -354,7 +354,7 @@ void TestTransfer::previewOfBill()
 
     // Nothing to import: only "取消" does anything.
     importrows::Source skipped;
-    skipped.rows = {{"a", "", "d", "支出", "1", "", "", "项目类别为空"}};
+    skipped.rows = {{"a", "", "d", "支出", "1", "", "", "", "项目类别为空"}};
     ImportPreview nothing(skipped);
     QVERIFY(!nothing.ui->ButtonImport->isEnabled());
     QCOMPARE(nothing.ui->LabelCounts->text(), QStringLiteral("将导入 0 条, 跳过 1 条"));

@@ -242,9 +242,11 @@ private slots:
         openTrash();
         QCOMPARE(trashRows(), (QList<QStringList>{
                                   {QStringLiteral("大米"), QStringLiteral("家庭支出"), QStringLiteral("2026/12/1"),
-                                   QStringLiteral("支出"), QStringLiteral("120"), QStringLiteral("2026-12-20 09:31:20")},
+                                   QStringLiteral("支出"), QStringLiteral("120"), QStringLiteral("2026-12-20 09:31:20"),
+                                   QStringLiteral("(未指定)")},
                                   {QStringLiteral("电费"), QStringLiteral("家庭支出"), QStringLiteral("2026/12/6"),
-                                   QStringLiteral("支出"), QStringLiteral(" 215 "), QStringLiteral("2026-12-20 09:30:05")}}));
+                                   QStringLiteral("支出"), QStringLiteral(" 215 "), QStringLiteral("2026-12-20 09:30:05"),
+                                   QStringLiteral("(未指定)")}}));
         QCOMPARE(child<QLabel>("trashCount")->text(), QStringLiteral("共 2 条记录"));
         QVERIFY(!restoreButton()->isEnabled());
 

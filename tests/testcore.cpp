@@ -31,7 +31,7 @@ void writeLedger(const QString& path, const QList<Entry>& entries)
     platform::Database db;
     db.openExisting(path);
     platform::Transaction transaction(db);
-    const QString insert = QStringLiteral("INSERT INTO data (") + kEntryColumns + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?)");
+    const QString insert = QStringLiteral("INSERT INTO data (") + kEntryColumns + QStringLiteral(", 成员) VALUES (?, ?, ?, ?, ?, ?, ?)");
     for (const Entry& e : entries)
         db.exec(insert, e.values());
     transaction.commit();
@@ -140,7 +140,7 @@ QList<QStringList> rowsOf(const QList<Entry>& entries)
 {
     QList<QStringList> rows;
     for (const Entry& e : entries)
-        rows.append(e.values());
+        rows.append(e.values().mid(0, 6));
     return rows;
 }
 

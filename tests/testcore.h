@@ -54,7 +54,7 @@ public:
     void exec(const QString& sql, const QStringList& params = {}) const;
     // Every row of `sql` on data.mdb, each value as text.
     QList<QStringList> query(const QString& sql) const;
-    // Every row of table `data` in rowid order, without the 编号 column.
+    // Every row of table `data` in rowid order: the design's six columns, without 编号 and 成员.
     QList<QStringList> entries() const;
 
     QByteArray readFile(const QString& file) const;
@@ -67,7 +67,8 @@ private:
 // Twelve entries of a small household: expenses, incomes and kinds that do not count.
 QList<Entry> householdEntries();
 
-// The entries as the ledger's rows read back, in column order.
+// The entries as the ledger's rows read back, in column order: the design's six columns, as
+// ProgramFolder::entries() reads them.
 QList<QStringList> rowsOf(const QList<Entry>& entries);
 
 // The reports' figures of these rows, each its stored category, date, kind and amount.

@@ -3,13 +3,19 @@
 
 #include "gui/formwindow.h"
 #include "import/billcategories.h"
+#include "import/memberfiling.h"
+#include "ledger/members.h"
 
+#include "ledger/ledgerservice.h"
+
+#include "platform/core/errors.h"
 #include "platform/widgets/handler.h"
 
 #include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QBrush>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -52,10 +58,10 @@ bool isDefaultRow(const importrows::Row& row)
 // come first, so that the family checks them first; the rest keep the files' order.
 class PreviewModel : public QAbstractTableModel {
 public:
-    enum class Column { Verdict, Name, Category, Basis, Date, Kind, Amount, SourceAmount, Remark };
+    enum class Column { Verdict, Name, Category, Basis, Date, Kind, Amount, SourceAmount, Member, Remark };
 
-    PreviewModel(std::vector<importrows::Row>& rows, bool withSourceAmount, bool withBasis, bool categoriesEditable,
-                 QObject* parent)
+    PreviewModel(std::vector<importrows::Row>& rows, bool withSourceAmount, bool withBasis, bool withMember,
+                 bool categoriesEditable, QObject* parent)
         : QAbstractTableModel(parent)
         , m_rows(rows)
         , m_categoriesEditable(categoriesEditable)
@@ -70,7 +76,8 @@ public:
                 m_order.push_back(i);
         }
         for (int c = int(Column::Verdict); c <= int(Column::Remark); ++c) {
-            if ((Column(c) != Column::SourceAmount || withSourceAmount) && (Column(c) != Column::Basis || withBasis))
+            if ((Column(c) != Column::SourceAmount || withSourceAmount) && (Column(c) != Column::Basis || withBasis)
+                && (Column(c) != Column::Member || withMember))
                 m_columns.push_back(Column(c));
         }
     }
@@ -93,8 +100,17 @@ public:
         if (m_categoriesEditable && index.isValid() && m_columns[std::size_t(index.column())] == Column::Category
             && rowAt(index).skipReason.isEmpty())
             flags |= Qt::ItemIsEditable;
+        // A family-internal transfer is imported only when ticked.
+        if (index.isValid() && m_columns[std::size_t(index.column())] == Column::Verdict && rowAt(index).internalTransfer)
+            flags |= Qt::ItemIsUserCheckable;
         return flags;
     }
+
+    // Tells the window that the rows to import changed (a tick).
+    std::function<void()> countsChanged;
+
+    // Shows the rows anew after their members or proposals changed.
+    void rowsChanged() { emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1)); }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -103,6 +119,8 @@ public:
         const importrows::Row& row = rowAt(index);
         const Column column = m_columns[std::size_t(index.column())];
         const bool categoryColumn = column == Column::Category || column == Column::Basis;
+        if (role == Qt::CheckStateRole && column == Column::Verdict && row.internalTransfer)
+            return row.internalTicked ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::ForegroundRole && column == Column::Verdict && !row.skipReason.isEmpty())
             return QBrush(QColor(0xB0, 0x20, 0x20));
         // A skipped row is filed nowhere: it shows no category.
@@ -123,6 +141,7 @@ public:
         case Column::Kind: return row.kind;
         case Column::Amount: return row.amount;
         case Column::SourceAmount: return row.sourceAmount;
+        case Column::Member: return members::shownName(row.member);
         case Column::Remark: return row.remark;
         }
         return {};
@@ -130,6 +149,13 @@ public:
 
     bool setData(const QModelIndex& index, const QVariant& value, int role) override
     {
+        if (role == Qt::CheckStateRole && (flags(index) & Qt::ItemIsUserCheckable)) {
+            m_rows[m_order[std::size_t(index.row())]].internalTicked = value.toInt() == Qt::Checked;
+            emit dataChanged(index, index);
+            if (countsChanged)
+                countsChanged();
+            return true;
+        }
         if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
             return false;
         const QString category = value.toString();
@@ -150,7 +176,7 @@ public:
         if (orientation == Qt::Vertical)
             return section + 1;
         static const char16_t* const names[] = {u"结果", u"项目名称", u"项目类别", u"依据", u"时间日期",
-                                                u"支出或收入", u"金额", u"原金额", u"项目备注"};
+                                                u"支出或收入", u"金额", u"原金额", u"成员", u"项目备注"};
         return QString::fromUtf16(names[int(m_columns[std::size_t(section)])]);
     }
 
@@ -230,6 +256,25 @@ bool anySourceAmount(const importrows::Source& source)
                        [](const importrows::Row& row) { return !row.sourceAmount.isEmpty(); });
 }
 
+QString holderLine(const importrows::BillHolder& holder, bool named)
+{
+    QString whose = holder.name.isEmpty() ? holder.account
+                    : holder.account.isEmpty() ? holder.name
+                                               : holder.name + QStringLiteral(" (") + holder.account + u')';
+    if (named)
+        whose = holder.file + QStringLiteral(": ") + whose;
+    return QStringLiteral("账单户名: ") + whose;
+}
+
+const QString kChooseMember = QStringLiteral("请选择…");
+const QString kNewMember = QStringLiteral("新成员…");
+
+bool anyMember(const importrows::Source& source)
+{
+    return !source.holders.empty() || std::any_of(source.rows.begin(), source.rows.end(),
+                                                  [](const importrows::Row& row) { return !row.member.isEmpty(); });
+}
+
 bool anyBasis(const importrows::Source& source)
 {
     return std::any_of(source.rows.begin(), source.rows.end(),
@@ -250,8 +295,11 @@ void fitColumns(QTableView* table, const std::vector<importrows::Row>& rows)
     table->resizeColumnsToContents();
 
     QSet<QString> reasons;
-    for (const importrows::Row& row : rows)
+    bool internal = false;
+    for (const importrows::Row& row : rows) {
         reasons.insert(row.skipReason);
+        internal = internal || row.internalTransfer;
+    }
     // The text's advance leaves no room for the cell's margins and focus frame.
     constexpr int kCellMargins = 24;
     int verdictWidth = header->sectionSize(0);
@@ -260,6 +308,14 @@ void fitColumns(QTableView* table, const std::vector<importrows::Row>& rows)
         shown.skipReason = reason;
         const int advance = table->fontMetrics().horizontalAdvance(ledgertransfer::verdictText(shown));
         verdictWidth = std::max(verdictWidth, advance + kCellMargins);
+    }
+    if (internal) {
+        // The longer of its two verdicts beside its tick box.
+        constexpr int kTickBox = 24;
+        importrows::Row shown;
+        shown.internalTransfer = true;
+        const int advance = table->fontMetrics().horizontalAdvance(ledgertransfer::verdictText(shown));
+        verdictWidth = std::max(verdictWidth, advance + kCellMargins + kTickBox);
     }
     header->resizeSection(0, verdictWidth);
     // The last column, the remark, has no column after it to keep in view.
@@ -274,34 +330,28 @@ ImportPreview::ImportPreview(importrows::Source& source, QWidget* parent, const 
                              std::function<void(const QString&)> addCategory)
     : QDialog(parent)
     , ui(std::make_unique<Ui::ImportPreview>())
+    , m_source(source)
 {
     ui->setupUi(this);
     if (!source.title.isEmpty())
         setWindowTitle(windowTitle() + QStringLiteral(" - ") + source.title);
     // Whose each bill is, as the bill names its holder: one line a file, named when several are.
     QStringList holders;
-    for (const importrows::BillHolder& holder : source.holders) {
-        QString whose = holder.name.isEmpty() ? holder.account
-                        : holder.account.isEmpty() ? holder.name
-                                                   : holder.name + QStringLiteral(" (") + holder.account + u')';
-        if (source.holders.size() > 1)
-            whose = holder.file + QStringLiteral(": ") + whose;
-        holders.append(QStringLiteral("账单户名: ") + whose);
-    }
+    for (const importrows::BillHolder& holder : source.holders)
+        holders.append(holderLine(holder, source.holders.size() > 1));
     ui->LabelHolders->setText(holders.join(u'\n'));
     ui->LabelHolders->setVisible(!holders.isEmpty());
     // The bill's own counts and sums sit just above ours, so that the user can compare them.
     ui->LabelSummary->setText(QStringLiteral("账单自述: ") + source.ownSummary.join(QStringLiteral(", ")));
     ui->LabelSummary->setVisible(!source.ownSummary.isEmpty());
 
-    const ledgertransfer::Counts counts = ledgertransfer::countsOf(source.rows);
-    ui->LabelCounts->setText(ledgertransfer::countsText(source, counts));
-    ui->ButtonImport->setEnabled(counts.toImport > 0);
-
     const QStringList offered = billcategories::listed(categories);
     auto* model = new PreviewModel(source.rows, !source.title.isEmpty() || anySourceAmount(source), anyBasis(source),
-                                   !offered.isEmpty(), this);
+                                   anyMember(source), !offered.isEmpty(), this);
+    m_model = model;
+    model->countsChanged = [this] { showCounts(); };
     ui->TableRows->setModel(model);
+    showCounts();
     if (!offered.isEmpty()) {
         CategoryDelegate::NewCategory newCategory;
         if (addCategory) {
@@ -356,3 +406,108 @@ ImportPreview::ImportPreview(importrows::Source& source, QWidget* parent, const 
 }
 
 ImportPreview::~ImportPreview() = default;
+
+void ImportPreview::offerMembers(LedgerService& ledger, memberfiling::Family family)
+{
+    m_ledger = &ledger;
+    m_family = std::move(family);
+    refile();
+    // The rows now have their members and their proposals: the columns fit them again.
+    fitColumns(ui->TableRows, m_source.rows);
+    if (m_source.holders.empty())
+        return;
+    // Each bill's line with its member beside it, in place of the plain lines. A holder already
+    // known is filed without a question (its member is changed in the tab 家庭成员).
+    ui->LabelHolders->hide();
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("HolderMembers"));
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const bool several = m_source.holders.size() > 1;
+    QStringList names;
+    for (const members::Member& member : m_family.members)
+        names.append(member.name);
+    for (int i = 0; i < int(m_source.holders.size()); ++i) {
+        const importrows::BillHolder& holder = m_source.holders[std::size_t(i)];
+        auto* line = new QLabel(holderLine(holder, several), box);
+        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto* chooser = new QComboBox(box);
+        chooser->setObjectName(QStringLiteral("ComboBoxHolderMember") + QString::number(i));
+        chooser->setMinimumWidth(120);
+        auto* label = new QLabel(QStringLiteral("成员"), box);
+        label->setBuddy(chooser);
+        chooser->setAccessibleName(QStringLiteral("成员"));
+        chooser->setAccessibleDescription(holderLine(holder, several));
+        if (holder.member.isEmpty()) {
+            // Asked once: the answer is remembered for the next bill of this holder.
+            chooser->addItem(kChooseMember);
+            chooser->addItems(names);
+            chooser->addItem(kNewMember);
+            connect(chooser, &QComboBox::activated, this,
+                    [this, i, chooser] { platform::runGuarded([&] { holderChosen(i, chooser); }); });
+        } else {
+            chooser->addItem(holder.member);
+            chooser->setEnabled(false);
+        }
+        grid->addWidget(line, i, 0);
+        grid->addWidget(label, i, 1);
+        grid->addWidget(chooser, i, 2);
+    }
+    grid->setColumnStretch(0, 1);
+    ui->LayoutPreview->insertWidget(ui->LayoutPreview->indexOf(ui->LabelHolders) + 1, box);
+}
+
+void ImportPreview::holderChosen(int index, QComboBox* chooser)
+{
+    importrows::BillHolder& holder = m_source.holders[std::size_t(index)];
+    QString member = chooser->currentText();
+    if (member == kChooseMember)
+        return;
+    if (member == kNewMember) {
+        bool accepted = false;
+        member = QInputDialog::getText(this, QStringLiteral("新成员"), QStringLiteral("成员名称:"), QLineEdit::Normal, {},
+                                       &accepted)
+                     .trimmed();
+        if (!accepted || member.isEmpty()) {
+            const QSignalBlocker quiet(chooser);
+            chooser->setCurrentIndex(std::max(0, chooser->findText(holder.member.isEmpty() ? kChooseMember : holder.member)));
+            return;
+        }
+    }
+    const auto showAnswer = [&] {
+        const QSignalBlocker quiet(chooser);
+        chooser->setCurrentIndex(std::max(0, chooser->findText(members::shownName(holder.member))));
+    };
+    try {
+        // Remembered at once; a second answer moves the names to the member chosen then.
+        members::assignHolderNames(*m_ledger, member, {holder.name, holder.account});
+    } catch (const platform::Error&) {
+        showAnswer();
+        throw;
+    }
+    holder.member = member;
+    m_family.members = members::list(*m_ledger->database());
+    // The question is answered: the chooser now offers the family to correct the answer.
+    const QSignalBlocker quiet(chooser);
+    chooser->clear();
+    for (const members::Member& each : m_family.members)
+        chooser->addItem(each.name);
+    chooser->addItem(kNewMember);
+    showAnswer();
+    refile();
+}
+
+void ImportPreview::showCounts()
+{
+    const ledgertransfer::Counts counts = ledgertransfer::countsOf(m_source.rows);
+    ui->LabelCounts->setText(ledgertransfer::countsText(m_source, counts));
+    ui->ButtonImport->setEnabled(counts.toImport > 0);
+}
+
+void ImportPreview::refile()
+{
+    memberfiling::fileUnderHolders(m_source, m_family.members);
+    memberfiling::proposeInternalTransfers(m_source.rows, m_family);
+    static_cast<PreviewModel*>(m_model)->rowsChanged();
+    showCounts();
+}

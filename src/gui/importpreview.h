@@ -2,11 +2,16 @@
 
 #include "import/importrows.h"
 #include "import/ledgertransfer.h"
+#include "import/memberfiling.h"
 
 #include <QDialog>
 
 #include <functional>
 #include <memory>
+
+class LedgerService;
+class QAbstractTableModel;
+class QComboBox;
 
 namespace Ui {
 class ImportPreview;
@@ -30,6 +35,20 @@ public:
 
     const std::unique_ptr<Ui::ImportPreview> ui;
 
+    // Shows each bill's member on its holder's line. A holder that no member is known for gets a
+    // chooser "成员" (the family's members and "新成员…"): the answer files the bill's rows under
+    // the member, is remembered at once through `ledger` as the member's holder names (a later
+    // answer moves them), and the family-internal transfers are proposed again.
+    void offerMembers(LedgerService& ledger, memberfiling::Family family);
+
 private:
+    void showCounts();
+    void refile();
+    void holderChosen(int holder, QComboBox* chooser);
+
+    importrows::Source& m_source;
+    QAbstractTableModel* m_model = nullptr;
+    LedgerService* m_ledger = nullptr;
+    memberfiling::Family m_family;
     QObject* m_categoryDelegate = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "gui/budgetview.h"
 #include "ledger/ledgerschema.h"
 #include "ledger/ledgerservice.h"
+#include "ledger/members.h"
 #include "ui_reportpage.h"
 
 #include "platform/core/errors.h"
@@ -22,6 +23,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
 #include <QPieSeries>
@@ -38,6 +40,8 @@ namespace {
 constexpr int kTableWidth = 300;
 constexpr int kBudgetTableWidth = 400;
 
+const QString kAllMembers = QStringLiteral("全部");
+
 } // namespace
 
 ReportPage::ReportPage(LedgerService& ledger, QWidget* parent)
@@ -53,6 +57,18 @@ ReportPage::ReportPage(LedgerService& ledger, QWidget* parent)
     ui->monthBox->hide();
     ui->budgetHintLabel->hide();
     ui->viewBox->setAccessibleName(ui->viewLabel->text());
+    ui->viewBox->addItem(reportViewName(ReportView::Members));
+    // Whose entries the views count: the whole family, or one member.
+    auto* memberLabel = new QLabel(QStringLiteral("成员"), this);
+    m_memberBox = new QComboBox(this);
+    m_memberBox->setObjectName(QStringLiteral("memberBox"));
+    m_memberBox->setMinimumSize(100, 22);
+    m_memberBox->addItem(kAllMembers);
+    memberLabel->setBuddy(m_memberBox);
+    m_memberBox->setAccessibleName(memberLabel->text());
+    const int afterView = ui->controlsLayout->indexOf(ui->viewBox) + 1;
+    ui->controlsLayout->insertWidget(afterView, memberLabel);
+    ui->controlsLayout->insertWidget(afterView + 1, m_memberBox);
     ui->figuresTable->setAccessibleName(QStringLiteral("统计表"));
     ui->figuresTable->verticalHeader()->hide();
     ui->figuresTable->verticalHeader()->setDefaultSectionSize(20);
@@ -77,6 +93,7 @@ ReportPage::ReportPage(LedgerService& ledger, QWidget* parent)
     bindHandler(ui->yearBox, &QComboBox::currentIndexChanged, this, &ReportPage::redraw);
     bindHandler(ui->viewBox, &QComboBox::currentIndexChanged, this, &ReportPage::redraw);
     bindHandler(ui->monthBox, &QComboBox::currentIndexChanged, this, &ReportPage::redraw);
+    bindHandler(m_memberBox, &QComboBox::currentIndexChanged, this, &ReportPage::memberChosen);
 
     m_budgets = new BudgetView(ledger, ui->figuresTable, this);
     connect(m_budgets, &BudgetView::statusMessage, this, &ReportPage::statusMessage);
@@ -88,7 +105,7 @@ ReportPage::~ReportPage() = default;
 
 ReportView ReportPage::currentView() const
 {
-    return ReportView(std::clamp(ui->viewBox->currentIndex(), 0, 3));
+    return ReportView(std::clamp(ui->viewBox->currentIndex(), 0, int(ReportView::Members)));
 }
 
 int ReportPage::currentYear() const
@@ -111,7 +128,9 @@ void ReportPage::markStale()
 
 void ReportPage::ledgerChanged(const LedgerChange& change)
 {
-    if (change.touches(ledgerschema::tableName(ledgerschema::Table::Data)))
+    // The member box lists the family as it is.
+    if (change.touches(ledgerschema::tableName(ledgerschema::Table::Data))
+        || change.touches(ledgerschema::tableName(ledgerschema::Table::Member)))
         markStale();
 }
 
@@ -142,10 +161,57 @@ void ReportPage::recompute()
         throw platform::Error(QStringLiteral("不能连接到数据库!"));
     m_readStamp.reset();
     m_report = LedgerReport::read(*database);
+    fillMembers(*database);
+    readMemberFigures(*database);
     // The stamp after the read: a write by another program during it marks the page stale once more.
     m_readStamp = database->changeStamp();
     m_stale = false;
     fillYears();
+    redraw();
+}
+
+std::optional<QString> ReportPage::chosenMember() const
+{
+    if (m_memberBox->currentIndex() <= 0)
+        return std::nullopt;
+    const QString text = m_memberBox->currentText();
+    return text == members::unsetText() ? QString() : text;
+}
+
+void ReportPage::fillMembers(const platform::Database& database)
+{
+    m_family = members::names(database);
+    const QString chosen = m_memberBox->currentText();
+    const QSignalBlocker quiet(m_memberBox);
+    m_memberBox->clear();
+    m_memberBox->addItem(kAllMembers);
+    m_memberBox->addItems(m_family);
+    m_memberBox->addItem(members::unsetText());
+    // A member renamed or removed meanwhile: the page shows the whole family again.
+    m_memberBox->setCurrentIndex(std::max(0, m_memberBox->findText(chosen)));
+}
+
+void ReportPage::readMemberFigures(const platform::Database& database)
+{
+    const std::optional<QString> member = chosenMember();
+    m_memberShown = member ? LedgerReport::read(database, QLocale(), member) : LedgerReport();
+    // The comparison is read only for its view: the other views never pay for it.
+    m_members = currentView() == ReportView::Members ? std::optional<MemberReport>(MemberReport::read(database))
+                                                     : std::nullopt;
+}
+
+const LedgerReport& ReportPage::shownReport(ReportView view) const
+{
+    // The budget view counts the whole family, whoever is chosen.
+    return chosenMember() && view != ReportView::Budget ? m_memberShown : m_report;
+}
+
+void ReportPage::memberChosen()
+{
+    const platform::Database* database = m_ledger.database();
+    if (!database)
+        throw platform::Error(QStringLiteral("不能连接到数据库!"));
+    readMemberFigures(*database);
     redraw();
 }
 
@@ -169,6 +235,10 @@ void ReportPage::redraw()
 {
     const ReportView view = currentView();
     const int year = currentYear();
+    if (view == ReportView::Members && !m_members) {
+        if (const platform::Database* database = m_ledger.database())
+            m_members = MemberReport::read(*database);
+    }
     const bool budgets = view == ReportView::Budget;
     ui->monthLabel->setVisible(budgets);
     ui->monthBox->setVisible(budgets);
@@ -190,14 +260,16 @@ void ReportPage::redraw()
         // The table first: it counts the rows that the chart draws.
         fillTable(m_budgets->table(m_report, year, currentMonth()));
         m_budgets->markTable();
+    } else if (view == ReportView::Members) {
+        fillTable(m_members ? m_members->table(year, m_family, chosenMember()) : ReportTable());
     } else {
-        fillTable(m_report.table(view, year));
+        fillTable(shownReport(view).table(view, year));
     }
     if (ui->figuresTable->columnCount() > 0)
         ui->figuresTable->horizontalHeader()->setSectionResizeMode(
             0, budgets ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
     drawChart(view, year);
-    ui->noteLabel->setText(m_report.noteText());
+    ui->noteLabel->setText(shownReport(view).noteText());
 }
 
 void ReportPage::redrawBudgetsIfShown()
@@ -224,36 +296,43 @@ void ReportPage::drawChart(ReportView view, int year)
 {
     QChart* chart = freshChart();
     const QString yearTitle = QStringLiteral("%1年").arg(year);
+    const LedgerReport& report = shownReport(view);
+    const std::optional<QString> member = chosenMember();
+    const QString whose = member && view != ReportView::Budget ? members::shownName(*member) + u' ' : QString();
     switch (view) {
     case ReportView::Monthly: {
         QStringList months;
         QList<IncomeExpense> figures;
-        const std::array<IncomeExpense, 12> byMonth = m_report.months(year);
+        const std::array<IncomeExpense, 12> byMonth = report.months(year);
         for (int month = 1; month <= 12; ++month) {
             months.append(QStringLiteral("%1月").arg(month));
             figures.append(byMonth[std::size_t(month - 1)]);
         }
-        drawBars(yearTitle + reportViewName(view), months, figures);
+        drawBars(whose + yearTitle + reportViewName(view), months, figures);
         break;
     }
     case ReportView::Categories:
-        drawDonut(yearTitle + reportViewName(view), m_report.expenseSlices(year), m_report.yearTotal(year).expense);
+        drawDonut(whose + yearTitle + reportViewName(view), report.expenseSlices(year), report.yearTotal(year).expense);
         break;
     case ReportView::Years: {
         QStringList years;
         QList<IncomeExpense> figures;
-        QList<int> newestFirst = m_report.years();
+        QList<int> newestFirst = report.years();
         std::reverse(newestFirst.begin(), newestFirst.end());
         for (const int each : newestFirst) {
             years.append(QString::number(each));
-            figures.append(m_report.yearTotal(each));
+            figures.append(report.yearTotal(each));
         }
-        drawBars(reportViewName(view), years, figures);
+        drawBars(whose + reportViewName(view), years, figures);
         break;
     }
     case ReportView::Budget:
         chart->setTitle(yearTitle + QString::number(currentMonth()) + u'月' + reportViewName(view));
         m_budgets->drawChart(chart, font());
+        break;
+    case ReportView::Members:
+        drawMemberBars(whose + yearTitle + reportViewName(view),
+                       m_members ? m_members->year(year, m_family) : QList<MemberMonths>(), member);
         break;
     }
     m_chartView->setAccessibleDescription(chart->title());
@@ -309,6 +388,48 @@ void ReportPage::drawBars(const QString& title, const QStringList& categories, c
     chart->addAxis(up, Qt::AlignLeft);
     bars->attachAxis(up);
     net->attachAxis(up);
+}
+
+void ReportPage::drawMemberBars(const QString& title, QList<MemberMonths> figures,
+                                const std::optional<QString>& only)
+{
+    QChart* chart = m_chartView->chart();
+    chart->setTitle(title);
+    chart->legend()->setVisible(true);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    if (only)
+        figures.removeIf([&only](const MemberMonths& months) { return months.member != *only; });
+    static const std::array<QColor, 6> colours{QColor(0x4e, 0x79, 0xa7), QColor(0xe1, 0x57, 0x59),
+                                               QColor(0x59, 0xa1, 0x4f), QColor(0xf2, 0x8e, 0x2b),
+                                               QColor(0xb0, 0x7a, 0xa1), QColor(0x9c, 0x75, 0x5f)};
+    auto* bars = new QBarSeries;
+    qint64 high = 0;
+    for (qsizetype m = 0; m < figures.size(); ++m) {
+        auto* set = new QBarSet(members::shownName(figures.at(m).member));
+        set->setColor(colours[std::size_t(m) % colours.size()]);
+        for (const qint64 expense : figures.at(m).expense) {
+            set->append(qreal(expense));
+            high = std::max(high, expense);
+        }
+        bars->append(set);
+    }
+    chart->addSeries(bars);
+    QStringList months;
+    for (int month = 1; month <= 12; ++month)
+        months.append(QString::number(month) + u'月');
+    auto* across = new QBarCategoryAxis;
+    across->append(months);
+    across->setLabelsFont(font());
+    across->setTruncateLabels(false);
+    chart->addAxis(across, Qt::AlignBottom);
+    bars->attachAxis(across);
+    auto* up = new QValueAxis;
+    up->setRange(0, qreal(high > 0 ? high : 1));
+    up->applyNiceNumbers();
+    up->setLabelFormat(QStringLiteral("%.0f"));
+    up->setLabelsFont(font());
+    chart->addAxis(up, Qt::AlignLeft);
+    bars->attachAxis(up);
 }
 
 void ReportPage::drawDonut(const QString& title, const QList<CategoryExpense>& slices, qint64 total)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ledger/ledgerreport.h"
+#include "ledger/memberreport.h"
 
 #include "platform/core/sqlite.h"
 
@@ -15,6 +16,7 @@ class LedgerService;
 struct LedgerChange;
 class QChart;
 class QChartView;
+class QComboBox;
 
 namespace Ui {
 class ReportPage;
@@ -37,8 +39,12 @@ public:
     int currentYear() const;
     // The month (1 to 12) of the budget view.
     int currentMonth() const;
-    // The figures the page shows, as last computed.
+    // The figures of the whole family, as last computed.
     const LedgerReport& report() const { return m_report; }
+    // The figures the view shows: those of the member chosen in "成员", or the whole family's.
+    const LedgerReport& shownReport(ReportView view) const;
+    // The member chosen in "成员": none for "全部", empty for "(未指定)".
+    std::optional<QString> chosenMember() const;
 
     // The ledger may have changed: recomputes at once while shown, else when next shown.
     void markStale();
@@ -61,6 +67,10 @@ private:
     void recomputeIfStale();
     void recompute();
     void fillYears();
+    void fillMembers(const platform::Database& database);
+    void readMemberFigures(const platform::Database& database);
+    void memberChosen();
+    void drawMemberBars(const QString& title, QList<MemberMonths> figures, const std::optional<QString>& only);
     void redraw();
     void redrawBudgetsIfShown();
     QChart* freshChart();
@@ -75,6 +85,11 @@ private:
     std::optional<platform::Database::ChangeStamp> m_readStamp;
     QChartView* m_chartView = nullptr;
     LedgerReport m_report;
+    // The chosen member's figures, and the comparison of the members, read only when shown.
+    LedgerReport m_memberShown;
+    std::optional<MemberReport> m_members;
+    QStringList m_family;
+    QComboBox* m_memberBox = nullptr;
     bool m_stale = true;
     bool m_yearChosen = false;
     BudgetView* m_budgets = nullptr;

@@ -2,6 +2,7 @@
 
 #include "gui/formwindow.h"
 #include "ledger/ledgerreport.h"
+#include "ledger/members.h"
 
 #include "platform/core/convert.h"
 #include "platform/widgets/dialogs.h"
@@ -46,6 +47,7 @@ RuleWindow::RuleWindow(const recurring::Rule& rule, const QStringList& categorie
     , m_category(new QComboBox(this))
     , m_kind(new QComboBox(this))
     , m_amount(new QLineEdit(this))
+    , m_member(new QComboBox(this))
     , m_remark(new QPlainTextEdit(this))
     , m_period(new QComboBox(this))
     , m_month(new QSpinBox(this))
@@ -85,6 +87,12 @@ RuleWindow::RuleWindow(const recurring::Rule& rule, const QStringList& categorie
     m_amount->setGeometry(80, 68, 140, 20);
     m_amount->setText(rule.amount);
     addLabel(QStringLiteral("金额"), 12, 71, 64, m_amount);
+
+    // Whose entries the rule makes.
+    m_member->setObjectName(QStringLiteral("ruleMemberBox"));
+    m_member->setGeometry(300, 68, 104, 20);
+    offerMembers({});
+    addLabel(QStringLiteral("成员"), 232, 71, 64, m_member);
 
     m_remark->setObjectName(QStringLiteral("ruleRemarkEdit"));
     m_remark->setGeometry(80, 96, 324, 44);
@@ -191,6 +199,20 @@ void RuleWindow::periodChanged()
     day->setAccessibleName(dayText);
 }
 
+void RuleWindow::offerMembers(const QStringList& family)
+{
+    QStringList choices = family;
+    // A rule keeps its member even when the family no longer lists it.
+    if (!m_original.member.isEmpty() && !choices.contains(m_original.member))
+        choices.append(m_original.member);
+    choices.append(members::unsetText());
+    m_member->clear();
+    m_member->addItems(choices);
+    // A new rule is this computer's member's, the first offered.
+    const QString chosen = m_original.id == 0 ? choices.front() : members::shownName(m_original.member);
+    m_member->setCurrentIndex(std::max(0, int(choices.indexOf(chosen))));
+}
+
 recurring::Rule RuleWindow::rule() const
 {
     recurring::Rule rule = m_original;
@@ -199,6 +221,7 @@ recurring::Rule RuleWindow::rule() const
     rule.kind = m_kind->currentText();
     rule.amount = m_amount->text();
     rule.remark = m_remark->toPlainText();
+    rule.member = m_member->currentText() == members::unsetText() ? QString() : m_member->currentText();
     rule.period = recurring::Period(m_period->currentIndex());
     rule.month = rule.period == recurring::Period::Yearly ? m_month->value() : 0;
     rule.day = rule.period == recurring::Period::Weekly ? m_weekday->currentIndex() + 1 : m_day->value();

@@ -28,6 +28,9 @@ public:
     // be read is left invalid.
     recurring::Rule rule() const;
 
+    // Offers the family's members (this computer's own first) in the box "成员", then "(未指定)".
+    void offerMembers(const QStringList& family);
+
     void okClick();
 
 private:
@@ -40,6 +43,7 @@ private:
     QComboBox* m_category;
     QComboBox* m_kind;
     QLineEdit* m_amount;
+    QComboBox* m_member;
     QPlainTextEdit* m_remark;
     QComboBox* m_period;
     QSpinBox* m_month;

@@ -303,6 +303,7 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c, bool date190
     row.counterparty = name;
     if (moment) {
         row.dateText = platform::dateText(moment->date);
+        row.moment = QDateTime(moment->date, moment->time);
         const QString when = row.dateText + u' ' + moment->time.toString(QStringLiteral("HH:mm:ss"));
         name = name.isEmpty() ? when : name + u' ' + when;
     } else {

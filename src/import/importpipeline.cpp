@@ -51,7 +51,10 @@ std::optional<Prepared> prepareImport(const std::vector<ChosenFile>& files, cons
         std::move(read->begin(), read->end(), std::back_inserter(tables));
     }
 
-    Prepared prepared{ledgertransfer::readTables(std::move(tables)), {}};
+    Prepared prepared{ledgertransfer::readTables(std::move(tables)), {}, memberfiling::readFamily(ledger)};
+    // Each bill under its holder's member; the family-internal transfers are proposed once the
+    // rows' verdicts are known.
+    memberfiling::fileUnderHolders(prepared.source, prepared.family.members);
     std::vector<importrows::Row>& rows = prepared.source.rows;
     const bool anyBill = std::any_of(rows.begin(), rows.end(), [](const importrows::Row& row) { return row.billRow; });
     try {

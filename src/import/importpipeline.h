@@ -2,6 +2,7 @@
 
 #include "import/importrows.h"
 #include "import/importtable.h"
+#include "import/memberfiling.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,8 +17,9 @@ class Database;
 }
 
 // The import from the files a user chose or dropped to the rows its preview shows: every file as
-// tables of cells, the tables as rows (a bill recognised, or the ledger's own columns), the bill
-// rows filed under the family's categories, every row checked against the ledger. One path for
+// tables of cells, the tables as rows (a bill recognised, or the ledger's own columns), each bill's
+// rows filed under its holder's member and the family's categories, every row checked against the
+// ledger. One path for
 // the tools page, a drop on the window, the tests, the benchmarks and the fuzz targets. No window
 // code: a password is asked for through a callback.
 namespace importpipeline {
@@ -45,6 +47,8 @@ struct Prepared {
     // The family's list that the bill rows' categories come from (empty when it could not be
     // read and no row is a bill row).
     QStringList categories;
+    // The family's members and the ledger's moments that the bills' rows were filed against.
+    memberfiling::Family family;
 };
 
 // The family's category list. Only a bill needs it: when no row is a bill row, a list that

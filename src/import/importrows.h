@@ -2,6 +2,7 @@
 
 #include "ledger/entry.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,14 @@ struct Row : Entry {
     // Why the row has its category: "以往记录", "相似记录", "账单分类", "常见商户", "默认",
     // "手动选择"; empty for a plain CSV.
     QString categoryBasis {};
+    // A bill row's moment of trade; invalid for a plain CSV.
+    QDateTime moment {};
+    // The bill whose holder the row belongs to: an index into Source::holders; -1 for none.
+    int holder = -1;
+    // Proposed as money moving inside the family: imported only when ticked, and then stored with
+    // the kind "家庭内部转账", which neither total counts.
+    bool internalTransfer = false;
+    bool internalTicked = false;
 };
 
 // Whose a bill is, as the bill itself names its holder.
@@ -41,6 +50,8 @@ struct BillHolder {
     QString name;
     // Alipay's 支付宝账户 (账号 in the older layout).
     QString account;
+    // The family member the holder belongs to, once known; empty when not yet.
+    QString member {};
 };
 
 struct Source {

@@ -103,8 +103,11 @@ QString unprotectFormula(const QString& text)
 
 QByteArray exportCsv(const platform::Dataset& shown)
 {
-    const QStringList columns = exportColumns();
+    QStringList columns = exportColumns();
     const int rows = shown.isActive() ? shown.recordCount() : 0;
+    // A read-only ledger of an older version was never given 成员: its export has the seven columns.
+    if (shown.isActive() && shown.fieldIndex(ledgerschema::memberColumn()) < 0)
+        columns.removeOne(ledgerschema::memberColumn());
     std::vector<int> index;
     for (const QString& column : columns) {
         const int i = shown.fieldIndex(column);
@@ -204,7 +207,8 @@ importrows::Source readPlain(importtable::Table table)
 
     const QStringList header = headerOf(cells);
     const QStringList& entryColumns = ledgerschema::entryColumns();
-    std::array<qsizetype, 6> at{};
+    // A file of the design's seven columns has no 成员: its rows come with an empty member.
+    std::array<qsizetype, 7> at{};
     for (std::size_t i = 0; i < at.size(); ++i)
         at[i] = header.indexOf(entryColumns.at(qsizetype(i)));
     // Not one of the ledger's columns, and no bill: a file of another kind, said in plain words.
@@ -222,7 +226,8 @@ importrows::Source readPlain(importtable::Table table)
     for (std::size_t r = 1; r < cells.size(); ++r) {
         const qsizetype width = cells.width(r);
         importrows::Row row;
-        std::array<QString*, 6> fields{&row.itemName, &row.category, &row.dateText, &row.kind, &row.amount, &row.remark};
+        std::array<QString*, 7> fields{&row.itemName, &row.category, &row.dateText, &row.kind,
+                                       &row.amount,   &row.remark,   &row.member};
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (at[i] >= 0 && at[i] < width)
                 *fields[i] = unprotectFormula(cells.cell(r, at[i]).toString());
@@ -266,6 +271,11 @@ importrows::Source readTables(std::vector<importtable::Table> tables)
         } catch (const Refusal& refusal) {
             throw refused(several && !refusal.namesFile ? QStringLiteral("“") + name + QStringLiteral("”: ") + refusal.reason
                                                         : refusal.reason);
+        }
+        // A bill names one holder: its rows are that holder's.
+        if (!one.holders.empty()) {
+            for (importrows::Row& row : one.rows)
+                row.holder = int(all.holders.size());
         }
         for (importrows::BillHolder& holder : one.holders) {
             holder.file = name;
@@ -324,7 +334,16 @@ void checkRows(std::vector<importrows::Row>& rows, const QSet<QString>& namesInL
 
 QString verdictText(const importrows::Row& row)
 {
-    return row.skipReason.isEmpty() ? QStringLiteral("导入") : QStringLiteral("跳过: ") + row.skipReason;
+    if (!row.skipReason.isEmpty())
+        return QStringLiteral("跳过: ") + row.skipReason;
+    if (row.internalTransfer)
+        return row.internalTicked ? QStringLiteral("导入: 家庭内部转账") : QStringLiteral("不导入: 家庭内部转账");
+    return QStringLiteral("导入");
+}
+
+QString internalTransferKind()
+{
+    return QStringLiteral("家庭内部转账");
 }
 
 Counts countsOf(const std::vector<importrows::Row>& rows)
@@ -333,6 +352,14 @@ Counts countsOf(const std::vector<importrows::Row>& rows)
     for (const importrows::Row& row : rows) {
         if (!row.skipReason.isEmpty()) {
             ++counts.skipped;
+            continue;
+        }
+        if (row.internalTransfer) {
+            // Counted apart; a ticked one is imported with a kind that neither total counts.
+            ++counts.internal;
+            counts.internalSum += ledgerrules::amountOf(row.amount).value;
+            if (row.internalTicked)
+                ++counts.toImport;
             continue;
         }
         ++counts.toImport;
@@ -346,20 +373,27 @@ Counts countsOf(const std::vector<importrows::Row>& rows)
 
 QString countsText(const importrows::Source& source, const Counts& counts)
 {
-    if (source.title.isEmpty())
-        return QStringLiteral("将导入 %1 条, 跳过 %2 条").arg(counts.toImport).arg(counts.skipped);
-    return QStringLiteral("将导入 %1 条, 支出 %2 元, 收入 %3 元, 跳过 %4 条")
-        .arg(counts.toImport)
-        .arg(platform::intText(counts.expense), platform::intText(counts.income))
-        .arg(counts.skipped);
+    QString text = source.title.isEmpty()
+                       ? QStringLiteral("将导入 %1 条, 跳过 %2 条").arg(counts.toImport).arg(counts.skipped)
+                       : QStringLiteral("将导入 %1 条, 支出 %2 元, 收入 %3 元, 跳过 %4 条")
+                             .arg(counts.toImport)
+                             .arg(platform::intText(counts.expense), platform::intText(counts.income))
+                             .arg(counts.skipped);
+    if (counts.internal > 0)
+        text += QStringLiteral("; 家庭内部转账 ") + platform::intText(counts.internal) + QStringLiteral(" 条, 共 ")
+                + platform::intText(counts.internalSum) + QStringLiteral(" 元 (不计入支出和收入)");
+    return text;
 }
 
 int writeRows(LedgerService& ledger, const std::vector<importrows::Row>& rows)
 {
     std::vector<Entry> entries;
     for (const importrows::Row& row : rows) {
-        if (row.skipReason.isEmpty())
-            entries.push_back(row);
+        if (!row.skipReason.isEmpty() || (row.internalTransfer && !row.internalTicked))
+            continue;
+        entries.push_back(row);
+        if (row.internalTransfer)
+            entries.back().kind = internalTransferKind();
     }
     try {
         ledger.addEntries(entries);

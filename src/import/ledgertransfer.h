@@ -55,8 +55,12 @@ importrows::Source readImport(const QByteArray& bytes, const QString& fileName =
 // neither in the ledger nor on an earlier row that is imported. A reason a row already has stays.
 void checkRows(std::vector<importrows::Row>& rows, const QSet<QString>& namesInLedger);
 
-// The verdict as the preview shows it: "导入" or "跳过: <reason>".
+// The verdict as the preview shows it: "导入" or "跳过: <reason>"; a proposed family-internal
+// transfer "不导入: 家庭内部转账", or "导入: 家庭内部转账" once ticked.
 QString verdictText(const importrows::Row& row);
+
+// The kind of a family-internal transfer that the family imports all the same: "家庭内部转账".
+QString internalTransferKind();
 
 struct Counts {
     int toImport = 0;
@@ -64,12 +68,16 @@ struct Counts {
     // The amounts of the rows to import, as the totals count them.
     qint64 expense = 0;
     qint64 income = 0;
+    // The rows proposed as family-internal transfers, ticked or not, and their amounts.
+    int internal = 0;
+    qint64 internalSum = 0;
 };
 Counts countsOf(const std::vector<importrows::Row>& rows);
 // "将导入 N 条, 跳过 M 条"; with the sums for a recognised bill.
 QString countsText(const importrows::Source& source, const Counts& counts);
 
-// Inserts every row without a skip reason as one command of the service and returns how many:
+// Inserts every row without a skip reason (a family-internal transfer only when ticked, with the
+// kind "家庭内部转账") as one command of the service and returns how many:
 // either all of them are in the ledger afterwards or none is. Throws Error saying that nothing
 // was written.
 int writeRows(LedgerService& ledger, const std::vector<importrows::Row>& rows);

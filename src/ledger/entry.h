@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// One ledger entry's six values, as stored: the row of table `data` without its 编号.
+// One ledger entry's values, as stored: the row of table `data` without its 编号. The design's six
+// values come first; the family member whose entry it is follows (empty: not set).
 struct Entry {
     QString itemName;
     QString category;
@@ -11,13 +12,15 @@ struct Entry {
     QString kind;
     QString amount;
     QString remark;
+    QString member {};
 
     // The values in the order of ledgerschema::entryColumns().
-    QStringList values() const { return {itemName, category, dateText, kind, amount, remark}; }
-    // The entry of six values in that order; missing values are empty.
+    QStringList values() const { return {itemName, category, dateText, kind, amount, remark, member}; }
+    // The entry of the values in that order; missing values are empty.
     static Entry fromValues(const QStringList& values)
     {
-        return {values.value(0), values.value(1), values.value(2), values.value(3), values.value(4), values.value(5)};
+        return {values.value(0), values.value(1), values.value(2), values.value(3),
+                values.value(4), values.value(5), values.value(6)};
     }
 
     friend bool operator==(const Entry& a, const Entry& b) { return a.values() == b.values(); }

@@ -64,6 +64,8 @@ QString reportViewName(ReportView view)
         return QStringLiteral("历年对比");
     case ReportView::Budget:
         return QStringLiteral("预算执行");
+    case ReportView::Members:
+        return QStringLiteral("成员对比");
     }
     return {};
 }
@@ -132,12 +134,18 @@ LedgerReport::LedgerReport(const QLocale& locale)
 {
 }
 
-LedgerReport LedgerReport::read(const platform::Database& database, const QLocale& locale)
+LedgerReport LedgerReport::read(const platform::Database& database, const QLocale& locale,
+                                const std::optional<QString>& member)
 {
     LedgerReport report(locale);
     // The category, the date, the kind and the amount, in that order.
-    platform::Statement rows(database, ledgerschema::selectSql(ledgerschema::Table::Data,
-                                                             ledgerschema::entryColumns().mid(1, 4)));
+    QString sql = ledgerschema::selectSql(ledgerschema::Table::Data, ledgerschema::entryColumns().mid(1, 4));
+    if (member)
+        sql += QStringLiteral(" WHERE coalesce(") + platform::quoteIdentifier(ledgerschema::memberColumn())
+               + QStringLiteral(", '') = ?");
+    platform::Statement rows(database, sql);
+    if (member)
+        rows.bind(1, *member);
     while (rows.step())
         report.addRow(rows.columnUtf8(0), rows.columnUtf8(1), rows.columnUtf8(2), rows.columnUtf8(3));
     return report;
@@ -335,6 +343,8 @@ ReportTable LedgerReport::table(ReportView view, int year) const
     }
     case ReportView::Budget:
         // Counted against the budgets of one month: budget::rows and budget::table.
+    case ReportView::Members:
+        // Counted by member: MemberReport.
         break;
     }
     return table;

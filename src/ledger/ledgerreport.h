@@ -33,10 +33,10 @@ struct CategoryExpense {
     qint64 expense = 0;
 };
 
-// The four views of the reports page, in the order of its view box.
-enum class ReportView { Monthly, Categories, Years, Budget };
+// The views of the reports page, in the order of its view box.
+enum class ReportView { Monthly, Categories, Years, Budget, Members };
 
-// The view's caption: "月度收支", "支出构成", "历年对比", "预算执行".
+// The view's caption: "月度收支", "支出构成", "历年对比", "预算执行", "成员对比".
 QString reportViewName(ReportView view);
 
 // A table of figures as the page shows it: column titles and rows of texts.
@@ -100,8 +100,10 @@ public:
 
     explicit LedgerReport(const QLocale& locale = QLocale());
 
-    // Reads every row of table `data` on this connection.
-    static LedgerReport read(const platform::Database& database, const QLocale& locale = QLocale());
+    // Reads every row of table `data` on this connection; with `member`, only the rows of that
+    // member (empty: the rows without one).
+    static LedgerReport read(const platform::Database& database, const QLocale& locale = QLocale(),
+                             const std::optional<QString>& member = std::nullopt);
 
     // Counts one row, given its stored UTF-8 texts.
     void addRow(std::string_view category, std::string_view date, std::string_view kind, std::string_view amount);

@@ -28,20 +28,35 @@ QString tableName(Table table)
         return QStringLiteral("recurring");
     case Table::Deleted:
         return QStringLiteral("deleted");
+    case Table::Member:
+        return QStringLiteral("member");
     }
     return {};
+}
+
+const QString& memberColumn()
+{
+    static const QString column = QStringLiteral("成员");
+    return column;
 }
 
 const QStringList& entryColumns()
 {
     static const QStringList columns{QStringLiteral("项目名称"), QStringLiteral("项目类别"), QStringLiteral("时间日期"),
-                                     QStringLiteral("支出或收入"), QStringLiteral("金额"), QStringLiteral("项目备注")};
+                                     QStringLiteral("支出或收入"), QStringLiteral("金额"), QStringLiteral("项目备注"),
+                                     memberColumn()};
     return columns;
 }
 
 const QStringList& dataColumns()
 {
     static const QStringList columns = QStringList{QStringLiteral("编号")} + entryColumns();
+    return columns;
+}
+
+const QStringList& designDataColumns()
+{
+    static const QStringList columns = dataColumns().mid(0, 7);
     return columns;
 }
 
@@ -57,13 +72,20 @@ const QStringList& ruleColumns()
                                      QStringLiteral("支出或收入"), QStringLiteral("金额"),
                                      QStringLiteral("项目备注"), QStringLiteral("周期"),
                                      QStringLiteral("日"), QStringLiteral("月"),
-                                     QStringLiteral("起始"), QStringLiteral("截止")};
+                                     QStringLiteral("起始"), QStringLiteral("截止"),
+                                     memberColumn()};
     return columns;
 }
 
 const QStringList& deletedColumns()
 {
     static const QStringList columns = dataColumns() + QStringList{QStringLiteral("删除时间")};
+    return columns;
+}
+
+const QStringList& memberColumns()
+{
+    static const QStringList columns{memberColumn(), QStringLiteral("顺序"), QStringLiteral("账单户名")};
     return columns;
 }
 
@@ -75,7 +97,7 @@ QString createSql(Table table)
         return QStringLiteral("CREATE TABLE IF NOT EXISTS data ("
                               "\"编号\" INTEGER PRIMARY KEY AUTOINCREMENT, "
                               "\"项目名称\" TEXT, \"项目类别\" TEXT, \"时间日期\" TEXT, "
-                              "\"支出或收入\" TEXT, \"金额\" TEXT, \"项目备注\" TEXT)");
+                              "\"支出或收入\" TEXT, \"金额\" TEXT, \"项目备注\" TEXT, \"成员\" TEXT)");
     case Table::Budget:
         return QStringLiteral("CREATE TABLE IF NOT EXISTS budget ("
                               "\"项目类别\" TEXT PRIMARY KEY, "
@@ -88,14 +110,22 @@ QString createSql(Table table)
                               "\"项目备注\" TEXT NOT NULL DEFAULT '', "
                               "\"周期\" TEXT NOT NULL CHECK (\"周期\" IN ('每月','每周','每年')), "
                               "\"日\" INTEGER NOT NULL, \"月\" INTEGER, "
-                              "\"起始\" TEXT NOT NULL, \"截止\" TEXT, \"已记到\" TEXT)");
+                              "\"起始\" TEXT NOT NULL, \"截止\" TEXT, \"已记到\" TEXT, "
+                              "\"成员\" TEXT NOT NULL DEFAULT '')");
     case Table::Deleted:
-        // A deleted row keeps its 编号 as a value: the table's own rowid tells its rows apart.
+        // A deleted row keeps its 编号 as a value: the table's own rowid tells its rows apart. A
+        // table made before 成员 has it last, after 删除时间: every statement names its columns.
         return QStringLiteral("CREATE TABLE IF NOT EXISTS deleted ("
                               "\"编号\" INTEGER NOT NULL, "
                               "\"项目名称\" TEXT, \"项目类别\" TEXT, \"时间日期\" TEXT, "
-                              "\"支出或收入\" TEXT, \"金额\" TEXT, \"项目备注\" TEXT, "
+                              "\"支出或收入\" TEXT, \"金额\" TEXT, \"项目备注\" TEXT, \"成员\" TEXT, "
                               "\"删除时间\" TEXT NOT NULL)");
+    case Table::Member:
+        // The order is the family's own; the holder names are one a line.
+        return QStringLiteral("CREATE TABLE IF NOT EXISTS member ("
+                              "\"成员\" TEXT PRIMARY KEY NOT NULL CHECK (\"成员\" <> ''), "
+                              "\"顺序\" INTEGER NOT NULL, "
+                              "\"账单户名\" TEXT NOT NULL DEFAULT '')");
     }
     return {};
 }
@@ -103,6 +133,17 @@ QString createSql(Table table)
 void ensureTable(const platform::Database& db, Table table)
 {
     db.exec(createSql(table));
+}
+
+bool hasColumn(const platform::Database& db, Table table, const QString& column)
+{
+    platform::Statement info(db, QStringLiteral("PRAGMA table_info(") + platform::quoteIdentifier(tableName(table)) + u')');
+    while (info.step()) {
+        const std::string_view name = info.columnUtf8(1);
+        if (QString::fromUtf8(name.data(), qsizetype(name.size())) == column)
+            return true;
+    }
+    return false;
 }
 
 bool hasTable(const platform::Database& db, Table table)
@@ -158,6 +199,15 @@ void migrate(const platform::Database& db)
         return;
     platform::Transaction transaction(db);
     // Version 0 is every ledger written before versions were recorded: table `data` as it is.
+    // Up to version 1 no entry had a member: the column comes empty, so every entry shows as
+    // "(未指定)" and counts as before.
+    for (const Table table : {Table::Data, Table::Deleted, Table::Recurring}) {
+        if (!hasTable(db, table) || hasColumn(db, table, memberColumn()))
+            continue;
+        const QString type = table == Table::Recurring ? QStringLiteral(" TEXT NOT NULL DEFAULT ''") : QStringLiteral(" TEXT");
+        db.exec(QStringLiteral("ALTER TABLE ") + platform::quoteIdentifier(tableName(table)) + QStringLiteral(" ADD COLUMN ")
+                + platform::quoteIdentifier(memberColumn()) + type);
+    }
     db.exec(QStringLiteral("PRAGMA user_version = ") + QString::number(kVersion));
     transaction.commit();
 }

@@ -12,30 +12,42 @@ class Database;
 namespace ledgerschema {
 
 // The schema version that this program writes into PRAGMA user_version. Version 1 is the ledger
-// of table `data`, with the tables below made on demand.
-constexpr int kVersion = 1;
+// of table `data`, with the tables below made on demand; version 2 adds the column 成员 to the
+// tables of entries (`data`, `deleted`, `recurring`).
+constexpr int kVersion = 2;
 
-enum class Table { Data, Budget, Recurring, Deleted };
+enum class Table { Data, Budget, Recurring, Deleted, Member };
 
 QString tableName(Table table);
 
-// An entry's six columns, in the order of Entry::values().
+// An entry's columns, in the order of Entry::values(): the design's six, then 成员.
 const QStringList& entryColumns();
-// Table `data`'s seven columns: 编号 first, then the entry's six.
+// The column of the family member whose entry it is: "成员".
+const QString& memberColumn();
+// Table `data`'s columns: 编号 first, then the entry's.
 const QStringList& dataColumns();
+// Table `data`'s columns before 成员 was added: the design's seven. A ledger or backup of an
+// older version has these.
+const QStringList& designDataColumns();
 // Table `budget`'s columns: the category (the whole expense is "(全部支出)") and its monthly budget.
 const QStringList& budgetColumns();
 // The columns of table `recurring` that a rule's window writes: the entry it makes (without a
-// date), then its schedule; 编号 and 已记到 are not among them.
+// date), then its schedule, then the member whose entries it makes; 编号 and 已记到 are not among
+// them.
 const QStringList& ruleColumns();
 // Table `deleted`'s columns: those of `data`, then 删除时间.
 const QStringList& deletedColumns();
+// Table `member`'s columns: the member's name, its place in the family's order and its bill
+// holder names (one a line).
+const QStringList& memberColumns();
 
 // The statement that makes the table when it is missing.
 QString createSql(Table table);
 // Makes the table when it is missing; for use inside a write that needs it.
 void ensureTable(const platform::Database& db, Table table);
 bool hasTable(const platform::Database& db, Table table);
+// Whether the table has the column (a ledger of an older version may lack a newer one).
+bool hasColumn(const platform::Database& db, Table table, const QString& column);
 
 // "INSERT INTO <table> (<columns>) VALUES (?, …)" with the names quoted.
 QString insertSql(Table table, const QStringList& columns);

@@ -3,6 +3,7 @@
 #include "ledger/budget.h"
 #include "ledger/entrytable.h"
 #include "ledger/ledgerschema.h"
+#include "ledger/members.h"
 #include "ledger/recurringstore.h"
 
 #include "platform/core/errors.h"
@@ -258,6 +259,42 @@ int LedgerService::enterOccurrences(const std::vector<recurring::Occurrence>& oc
         throw platform::Error(QStringLiteral("记入定期收支失败,没有写入任何记录: ") + e.message());
     }
     return written;
+}
+
+QString LedgerService::addMember(const QString& name)
+{
+    QString stored;
+    run([&](const platform::Database& db, LedgerChange& change) { stored = members::addStep(db, name, change); });
+    return stored;
+}
+
+void LedgerService::renameMember(const QString& from, const QString& to)
+{
+    run([&](const platform::Database& db, LedgerChange& change) { members::renameStep(db, from, to, change); });
+}
+
+void LedgerService::moveMember(const QString& name, int step)
+{
+    run([&](const platform::Database& db, LedgerChange& change) { members::moveStep(db, name, step, change); });
+}
+
+void LedgerService::removeMember(const QString& name, const std::optional<QString>& heir)
+{
+    run([&](const platform::Database& db, LedgerChange& change) { members::removeStep(db, name, heir, change); });
+}
+
+void LedgerService::setHolderNames(const QString& name, const QStringList& holderNames)
+{
+    run([&](const platform::Database& db, LedgerChange& change) {
+        members::setHolderNamesStep(db, name, holderNames, change);
+    });
+}
+
+void LedgerService::assignHolderNames(const QString& name, const QStringList& holders)
+{
+    run([&](const platform::Database& db, LedgerChange& change) {
+        members::assignHolderNamesStep(db, name, holders, change);
+    });
 }
 
 void LedgerService::replaceWith(const platform::Database& copy)

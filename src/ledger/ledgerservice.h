@@ -62,6 +62,15 @@ public:
     void deleteRule(qint64 id);
     int enterOccurrences(const std::vector<recurring::Occurrence>& occurrences);
 
+    // The family's members (see members.h): add, rename (every entry follows), reorder, remove
+    // (the entries go to `heir`), and the bill holder names of each.
+    QString addMember(const QString& name);
+    void renameMember(const QString& from, const QString& to);
+    void moveMember(const QString& name, int step);
+    void removeMember(const QString& name, const std::optional<QString>& heir);
+    void setHolderNames(const QString& name, const QStringList& holderNames);
+    void assignHolderNames(const QString& name, const QStringList& holders);
+
     // A restore: replaces the whole ledger by `copy` (a ledger of this program's version) in one
     // step, then announces everything changed and replaced().
     void replaceWith(const platform::Database& copy);

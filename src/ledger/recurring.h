@@ -26,6 +26,8 @@ struct Rule {
     QString kind;
     QString amount;
     QString remark;
+    // The family member whose entries it makes; empty: not set.
+    QString member {};
     // The schedule: 日 is the day of the month (每月, 每年) or 1 (Monday) to 7 (每周); 月 is used by
     // 每年 only, 0 standing for NULL.
     Period period = Period::Monthly;

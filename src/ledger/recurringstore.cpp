@@ -23,7 +23,7 @@ using ledgerschema::Table;
 const QString kRecurring = ledgerschema::tableName(Table::Recurring);
 const QString kExistingName = QStringLiteral("已存在相同的项目名称");
 
-// Binds the rule's values to parameters 1 to 10; 月 and 截止 stay unbound, that is NULL, when
+// Binds the rule's values to parameters 1 to 11; 月 and 截止 stay unbound, that is NULL, when
 // the rule has none.
 void bindRule(platform::Statement& statement, const Rule& rule)
 {
@@ -35,6 +35,7 @@ void bindRule(platform::Statement& statement, const Rule& rule)
     statement.bind(9, storedDate(rule.start));
     if (rule.end.isValid())
         statement.bind(10, storedDate(rule.end));
+    statement.bind(11, rule.member);
 }
 
 QString textOf(const platform::Statement& statement, int column)
@@ -63,6 +64,7 @@ Entry entryOf(const Occurrence& occurrence)
     entry.kind = rule.kind;
     entry.amount = rule.amount;
     entry.remark = rule.remark;
+    entry.member = rule.member;
     return entry;
 }
 
@@ -93,7 +95,8 @@ std::vector<Rule> readRules(const platform::Database& ledger)
         rule.month = int(select.columnInt64(8));
         rule.start = dateFromStored(textOf(select, 9));
         rule.end = dateFromStored(textOf(select, 10));
-        rule.enteredTo = dateFromStored(textOf(select, 11));
+        rule.member = textOf(select, 11);
+        rule.enteredTo = dateFromStored(textOf(select, 12));
         rules.push_back(rule);
     }
     return rules;

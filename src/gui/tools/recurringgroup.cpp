@@ -2,6 +2,7 @@
 
 #include "gui/duewindow.h"
 #include "gui/listtable.h"
+#include "gui/memberchoice.h"
 #include "gui/rulewindow.h"
 #include "ledger/ledgerschema.h"
 #include "ledger/ledgerservice.h"
@@ -188,6 +189,7 @@ void RecurringGroup::editClick()
 void RecurringGroup::openRuleWindow(const recurring::Rule& rule)
 {
     auto* window = new RuleWindow(rule, categoryList(), [this](const recurring::Rule& r) { saveRule(r); }, this->window());
+    window->offerMembers(memberChoices(m_ledger.database()));
     window->setAttribute(Qt::WA_DeleteOnClose);
     // A rule saved with an occurrence already due is offered at once, once its window is gone,
     // not only at the next start.

@@ -1,5 +1,6 @@
 #include "gui/tools/toolspage.h"
 
+#include "gui/tools/membersgroup.h"
 #include "gui/tools/recurringgroup.h"
 #include "gui/tools/restoregroup.h"
 #include "gui/tools/transfergroup.h"
@@ -19,4 +20,5 @@ ToolsPage::ToolsPage(LedgerService& ledger, MainWindowHooks hooks, std::function
     m_tabs->addTab(m_restore, QStringLiteral("恢复数据库"));
     m_tabs->addTab(m_recurring, QStringLiteral("定期收支"));
     m_tabs->addTab(new TrashGroup(ledger, hooks, m_tabs), QStringLiteral("回收站"));
+    m_tabs->addTab(new MembersGroup(ledger, hooks, m_tabs), QStringLiteral("家庭成员"));
 }

@@ -15,7 +15,7 @@ class RestoreGroup;
 class TransferGroup;
 
 // What the tools page holds beyond the design's backup group: "导入导出" below it, then one tab
-// each for "恢复数据库", "定期收支" and "回收站". Its widgets belong to the page they are put on.
+// each for "恢复数据库", "定期收支", "回收站" and "家庭成员". Its widgets belong to the page they are put on.
 class ToolsPage : public QObject {
     Q_OBJECT
 public:

@@ -116,6 +116,7 @@ void TransferGroup::importFiles(const QStringList& paths)
     importrows::Source& source = prepared->source;
     {
         ImportPreview preview(source, window(), prepared->categories, m_hooks.addCategory);
+        preview.offerMembers(m_service, std::move(prepared->family));
         if (preview.exec() != QDialog::Accepted) {
             m_hooks.report(kCancelled);
             return;

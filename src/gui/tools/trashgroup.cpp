@@ -3,6 +3,7 @@
 #include "gui/listtable.h"
 #include "ledger/ledgerschema.h"
 #include "ledger/ledgerservice.h"
+#include "ledger/members.h"
 
 #include "platform/core/convert.h"
 #include "platform/widgets/dialogs.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-enum Column { ItemName, Category, Date, Kind, Amount, DeletedAt, ColumnCount };
+enum Column { ItemName, Category, Date, Kind, Amount, DeletedAt, Member, ColumnCount };
 
 QString countText(std::size_t count)
 {
@@ -41,10 +42,11 @@ TrashGroup::TrashGroup(LedgerService& ledger, MainWindowHooks hooks, QWidget* pa
     m_table->setObjectName(QStringLiteral("trashTable"));
     m_table->setAccessibleName(QStringLiteral("回收站中的记录"));
     m_table->setAccessibleDescription(QStringLiteral("删除的记录, 最近删除的在前; 可选多条后按还原"));
-    // The entry's six columns without its remark, then 删除时间.
+    // The entry's columns without its remark, then 删除时间, then whose entry it was.
     QStringList headers = ledgerschema::entryColumns().mid(0, 5);
     headers.append(ledgerschema::deletedColumns().last());
-    setUpListTable(m_table, headers, {180, 110, 90, 80, 80, 150});
+    headers.append(ledgerschema::memberColumn());
+    setUpListTable(m_table, headers, {160, 100, 90, 70, 70, 150, 80});
     // Several entries go back at once.
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Placed as the restore group beside it places its table and button.
@@ -113,6 +115,7 @@ void TrashGroup::refill()
         m_table->setItem(row, Kind, listCell(deleted.entry.kind));
         m_table->setItem(row, Amount, listCell(deleted.entry.amount, Qt::AlignRight | Qt::AlignVCenter));
         m_table->setItem(row, DeletedAt, listCell(deleted.deletedAt));
+        m_table->setItem(row, Member, listCell(members::shownName(deleted.entry.member)));
     }
     for (int row = 0; row < int(m_entries.size()); ++row) {
         if (selected.contains(m_entries[std::size_t(row)].trashId))
