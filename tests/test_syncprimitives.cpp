@@ -360,7 +360,7 @@ void TestSyncPrimitives::encryptionRoundTripAndDamage()
     QElapsedTimer timer;
     timer.start();
     const SyncKey key = setUpPassword(dir, QStringLiteral("家里的密码"));
-    qInfo("Argon2id key derivation and check: %lld ms", timer.elapsed());
+    qInfo("Argon2id key derivation: %lld ms", timer.elapsed());
     QVERIFY(folderIsEncrypted(dir));
     const QByteArray salt = readAll(QDir(dir).filePath(QStringLiteral("salt")));
 

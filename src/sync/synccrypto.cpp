@@ -55,6 +55,16 @@ SyncKey deriveKey(const QString& password, const QByteArray& salt)
 
 } // namespace
 
+namespace {
+
+void checkKey(const QString& logDir, const SyncKey& key)
+{
+    if (unseal(key, readSmallFile(QDir(logDir).filePath(checkName))) != checkText)
+        throw platform::Error(QStringLiteral("同步密码不对, 同步文件夹的记录无法读取"));
+}
+
+} // namespace
+
 SyncKey::SyncKey()
 {
     sodium_memzero(m_key, bytes);
@@ -100,8 +110,10 @@ SyncKey setUpPassword(const QString& logDir, const QString& password)
     writeNewFile(saltPath, salt);
     SyncKey key = deriveKey(password, readSmallFile(saltPath));
     writeNewFile(QDir(logDir).filePath(checkName), seal(key, checkText));
-    // Another computer may have set its password in the same moment: its check value decides.
-    return openFolder(logDir, password);
+    // Another computer may have set its password in the same moment: the check value that stayed
+    // decides.
+    checkKey(logDir, key);
+    return key;
 }
 
 SyncKey openFolder(const QString& logDir, const QString& password)
@@ -111,10 +123,8 @@ SyncKey openFolder(const QString& logDir, const QString& password)
         throw platform::Error(QStringLiteral("同步文件夹没有设置同步密码"));
     if (password.isEmpty())
         throw platform::Error(QStringLiteral("同步文件夹的记录已加密, 请填写同步密码"));
-    const QByteArray check = readSmallFile(QDir(logDir).filePath(checkName));
     SyncKey key = deriveKey(password, readSmallFile(QDir(logDir).filePath(saltName)));
-    if (unseal(key, check) != checkText)
-        throw platform::Error(QStringLiteral("同步密码不对, 同步文件夹的记录无法读取"));
+    checkKey(logDir, key);
     return key;
 }
 
