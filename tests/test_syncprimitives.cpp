@@ -76,6 +76,8 @@ private slots:
     void cutAtEveryByteReadsOnlyWholeRecords();
     void flippedByteStopsReadingAtItsRecord();
     void readerReadsOnWhenTheTailArrives();
+    void recordsStopAtAPayloadThatIsNoRecord();
+    void logIsReadOnFromWhereItStopped();
     void logNamesToComputers_data();
     void logNamesToComputers();
     void appendWritesOnlyTheOwnLogAndCutsATornTail();
@@ -219,6 +221,48 @@ void TestSyncPrimitives::readerReadsOnWhenTheTailArrives()
     const FrameRead hugeRead = readFrames(huge);
     QCOMPARE(hugeRead.payloads.size(), 1);
     QCOMPARE(hugeRead.tail, LogTail::Damaged);
+}
+
+void TestSyncPrimitives::recordsStopAtAPayloadThatIsNoRecord()
+{
+    const QByteArray first = frame(encodeRecord(record(1, QStringLiteral("客厅"))));
+    const QByteArray bytes = first + frame("not a record") + frame(encodeRecord(record(2, QStringLiteral("客厅"))));
+    const RecordRead read = readRecords(bytes);
+    QCOMPARE(read.records.size(), 1);
+    QCOMPARE(read.records.at(0), record(1, QStringLiteral("客厅")));
+    QCOMPARE(read.stoppedAt, qint64(first.size()));
+    QCOMPARE(read.tail, LogTail::Damaged);
+
+    // A payload the opener refuses stops reading the same way.
+    int opened = 0;
+    const RecordRead refused = readRecords(first + first, 0, [&](const QByteArray& payload) {
+        return ++opened == 1 ? std::optional<QByteArray>(payload) : std::nullopt;
+    });
+    QCOMPARE(refused.records.size(), 1);
+    QCOMPARE(refused.stoppedAt, qint64(first.size()));
+    QCOMPARE(refused.tail, LogTail::Damaged);
+}
+
+void TestSyncPrimitives::logIsReadOnFromWhereItStopped()
+{
+    QTemporaryDir shared;
+    LogFolder folder(shared.path(), QStringLiteral("客厅"));
+    folder.append({encodeRecord(record(1, QStringLiteral("客厅"))), encodeRecord(record(2, QStringLiteral("客厅")))});
+    const RecordRead first = LogFolder::readLog(folder.ownLogPath(), 0);
+    QCOMPARE(first.records.size(), 2);
+    QCOMPARE(first.stoppedAt, QFileInfo(folder.ownLogPath()).size());
+
+    folder.append({encodeRecord(record(3, QStringLiteral("客厅")))});
+    const RecordRead next = LogFolder::readLog(folder.ownLogPath(), first.stoppedAt);
+    QCOMPARE(next.records.size(), 1);
+    QCOMPARE(next.records.at(0).entryId, QStringLiteral("e-3"));
+    QCOMPARE(next.stoppedAt, QFileInfo(folder.ownLogPath()).size());
+    QCOMPARE(next.tail, LogTail::Whole);
+
+    // The file was put back shorter than where reading stopped: it is read again from its start.
+    const RecordRead anew = LogFolder::readLog(folder.ownLogPath(), next.stoppedAt + 100);
+    QCOMPARE(anew.records.size(), 3);
+    QVERIFY_THROWS_EXCEPTION(platform::Error, LogFolder::readLog(shared.filePath(QStringLiteral("none.log")), 0));
 }
 
 void TestSyncPrimitives::logNamesToComputers_data()
@@ -383,6 +427,19 @@ void TestSyncPrimitives::encryptionRoundTripAndDamage()
     }
     QVERIFY(!unseal(key, sealed.left(sealed.size() - 1)));
     QVERIFY(!unseal(key, QByteArray()));
+
+    // A log of sealed records reads back through the key; under another folder's key nothing is read.
+    const QByteArray log = frame(sealed) + frame(seal(key, encodeRecord(record(2, QStringLiteral("笔记本")))));
+    const auto opener = [](const SyncKey& k) { return [&k](const QByteArray& p) { return unseal(k, p); }; };
+    const RecordRead read = readRecords(log, 0, opener(key));
+    QCOMPARE(read.records.size(), 2);
+    QCOMPARE(read.records.at(0), record(1, QStringLiteral("笔记本")));
+    QTemporaryDir elsewhere;
+    const SyncKey stranger = setUpPassword(elsewhere.path(), QStringLiteral("家里的密码"));
+    const RecordRead unread = readRecords(log, 0, opener(stranger));
+    QVERIFY(unread.records.isEmpty());
+    QCOMPARE(unread.stoppedAt, 0);
+    QCOMPARE(unread.tail, LogTail::Damaged);
 }
 
 void TestSyncPrimitives::wrongPasswordRefusedBeforeReading()

@@ -81,6 +81,20 @@ QList<LogFile> LogFolder::otherLogs() const
     return logs;
 }
 
+RecordRead LogFolder::readLog(const QString& path, qint64 offset, const PayloadOpener& open)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::Error(QStringLiteral("无法读取同步记录 \"%1\"。%2").arg(path, file.errorString()));
+    if (offset > file.size())
+        offset = 0;
+    if (!file.seek(offset))
+        throw platform::Error(QStringLiteral("无法读取同步记录 \"%1\"。%2").arg(path, file.errorString()));
+    RecordRead read = readRecords(file.readAll(), 0, open);
+    read.stoppedAt += offset;
+    return read;
+}
+
 void LogFolder::append(const QList<QByteArray>& payloads)
 {
     const QString path = ownLogPath();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/logrecord.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -33,6 +35,12 @@ public:
     // this computer's log are listed too: reading records again changes nothing, and such a copy may
     // hold records this computer lost.
     QList<LogFile> otherLogs() const;
+
+    // The records of a log from `offset` on, as readRecords reads them, with `stoppedAt` counted from
+    // the file's start: a log that grows is read from where the last read stopped, not from its
+    // start. A log now shorter than `offset` (a copy put back by a sync tool) is read from its start;
+    // its records are known already and change nothing. Throws platform::Error when it cannot be read.
+    static RecordRead readLog(const QString& path, qint64 offset, const PayloadOpener& open = {});
 
     // Adds the frames of `payloads` to the end of this computer's log and syncs the file (and the
     // folder when the file is new) before returning. A tail that an earlier crash left cut short is

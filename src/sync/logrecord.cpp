@@ -116,4 +116,23 @@ FrameRead readFrames(const QByteArray& bytes, qint64 offset)
     return read;
 }
 
+RecordRead readRecords(const QByteArray& bytes, qint64 offset, const PayloadOpener& open)
+{
+    const FrameRead framed = readFrames(bytes, offset);
+    RecordRead read;
+    read.stoppedAt = offset;
+    for (const QByteArray& payload : framed.payloads) {
+        const std::optional<QByteArray> opened = open ? open(payload) : std::optional<QByteArray>(payload);
+        std::optional<LogRecord> record = opened ? decodeRecord(*opened) : std::nullopt;
+        if (!record) {
+            read.tail = LogTail::Damaged;
+            return read;
+        }
+        read.records.append(std::move(*record));
+        read.stoppedAt += frameHeaderBytes + payload.size();
+    }
+    read.tail = framed.tail;
+    return read;
+}
+
 } // namespace syncing

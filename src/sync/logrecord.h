@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 namespace syncing {
@@ -51,6 +52,20 @@ struct FrameRead {
 // The whole frames of `bytes` from `offset` on. Reading stops at the first frame that is cut short or
 // damaged and says where, so that a reader keeps its place and reads on when the file is whole.
 FrameRead readFrames(const QByteArray& bytes, qint64 offset = 0);
+
+struct RecordRead {
+    QList<LogRecord> records;
+    qint64 stoppedAt = 0;
+    LogTail tail = LogTail::Whole;
+};
+
+// Opens a frame's payload (decrypts it); nothing when it cannot.
+using PayloadOpener = std::function<std::optional<QByteArray>(const QByteArray& payload)>;
+
+// The records of the whole frames from `offset` on, as readFrames reads them. A frame whose checksum
+// holds but whose payload cannot be opened or is not a record (another password, a newer program)
+// stops reading there as damage does: nothing after it is applied out of order.
+RecordRead readRecords(const QByteArray& bytes, qint64 offset = 0, const PayloadOpener& open = {});
 
 // The largest payload a frame may carry; a longer length is read as damage.
 constexpr quint32 maxPayloadBytes = 16 * 1024 * 1024;
