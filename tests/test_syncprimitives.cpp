@@ -336,7 +336,7 @@ void TestSyncPrimitives::settingsRoundTripAndDefaults()
     QCOMPARE(none.machine, defaultMachineName());
     QVERIFY(!none.machine.isEmpty());
 
-    const QString folder = shared.filePath(QStringLiteral("家庭 账本"));
+    const QString folder = shared.filePath(QStringLiteral("家庭, 账本;#1"));
     QVERIFY(QDir().mkpath(folder));
     writeSyncSettings(ledger, {folder, QStringLiteral("笔记本")});
     const SyncSettings back = readSyncSettings(ledger);
@@ -345,10 +345,14 @@ void TestSyncPrimitives::settingsRoundTripAndDefaults()
     QVERIFY(readAll(syncSettingsPath(ledger)).contains("[sync]"));
 
     // A file an administrator wrote by hand, in UTF-8.
-    writeAll(syncSettingsPath(ledger), ("[sync]\nfolder=" + folder + "\nmachine=妈妈的电脑\n").toUtf8());
+    writeAll(syncSettingsPath(ledger), ("[sync]\nfolder=\"" + folder + "\"\nmachine=妈妈的电脑\n").toUtf8());
     const SyncSettings byHand = readSyncSettings(ledger);
     QCOMPARE(byHand.folder, folder);
     QCOMPARE(byHand.machine, QStringLiteral("妈妈的电脑"));
+    // Unquoted, the comma would split it into a list.
+    const QString plain = shared.filePath(QStringLiteral("a, b"));
+    writeAll(syncSettingsPath(ledger), ("[sync]\nfolder=" + plain + "\n").toUtf8());
+    QCOMPARE(readSyncSettings(ledger).folder, plain);
 
     // A refused value leaves the file as it was.
     const QByteArray before = readAll(syncSettingsPath(ledger));

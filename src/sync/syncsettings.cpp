@@ -49,7 +49,9 @@ SyncSettings readSyncSettings(const QString& ledgerPath)
     QSettings file(syncSettingsPath(ledgerPath), QSettings::IniFormat);
     file.beginGroup(group);
     SyncSettings settings;
-    settings.folder = file.value(folderKey).toString().trimmed();
+    // QSettings splits an unquoted value at commas: a hand-written path with a comma comes back as a
+    // list, put together again here rather than read as no folder (write such a path in quotes).
+    settings.folder = file.value(folderKey).toStringList().join(QStringLiteral(", ")).trimmed();
     settings.machine = file.value(machineKey).toString().trimmed();
     if (settings.machine.isEmpty())
         settings.machine = defaultMachineName();
