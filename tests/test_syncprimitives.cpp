@@ -316,6 +316,14 @@ void TestSyncPrimitives::appendWritesOnlyTheOwnLogAndCutsATornTail()
     QCOMPARE(decodeRecord(own.payloads.at(1))->entryId, QStringLiteral("e-4"));
 
     QCOMPARE(readAll(QDir(folder.dir()).filePath(QStringLiteral("客厅.log"))), theirs);
+
+    // A damaged frame is not this program's crash: nothing is cut and nothing is written behind it.
+    QByteArray damaged = readAll(again.ownLogPath());
+    damaged[30] = char(damaged.at(30) ^ 1);
+    writeAll(again.ownLogPath(), damaged);
+    LogFolder third(shared.path(), QStringLiteral("笔记本"));
+    QVERIFY_THROWS_EXCEPTION(platform::Error, third.append({encodeRecord(record(6, QStringLiteral("笔记本")))}));
+    QCOMPARE(readAll(again.ownLogPath()), damaged);
     QStringList listed;
     for (const LogFile& log : again.otherLogs())
         listed << QFileInfo(log.path).fileName() + QLatin1Char('=') + log.machine;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <fcntl.h>
@@ -98,18 +99,25 @@ RecordRead LogFolder::readLog(const QString& path, qint64 offset, const PayloadO
 void LogFolder::append(const QList<QByteArray>& payloads)
 {
     const QString path = ownLogPath();
+    const bool folderIsNew = !QFileInfo::exists(m_dir);
     if (!QDir().mkpath(m_dir))
         throw writeError(path, QStringLiteral("无法创建文件夹 \"%1\"").arg(m_dir));
+    if (folderIsNew && !syncPath(QFileInfo(m_dir).absolutePath(), true))
+        throw writeError(path, QStringLiteral("无法同步文件夹到磁盘"));
     const bool isNew = !QFile::exists(path);
 
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         throw writeError(path, file.errorString());
     if (!m_tailChecked) {
-        // Only this computer writes here, so a tail that is not whole is what a crash of this
-        // program left, and no other computer has read past it.
+        // Only this computer writes here, so a frame cut short at the end is what a crash of this
+        // program left, unsent, and no other computer has read past it. A damaged frame is something
+        // else's doing and may be followed by records already sent: it is not cut, and nothing is
+        // written behind it where no reader would reach.
         const FrameRead read = readFrames(file.readAll());
-        if (read.tail != LogTail::Whole && !file.resize(read.stoppedAt))
+        if (read.tail == LogTail::Damaged)
+            throw writeError(path, QStringLiteral("本机的同步记录已损坏"));
+        if (read.tail == LogTail::Torn && !file.resize(read.stoppedAt))
             throw writeError(path, file.errorString());
         m_tailChecked = true;
     }

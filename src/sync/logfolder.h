@@ -43,9 +43,10 @@ public:
     static RecordRead readLog(const QString& path, qint64 offset, const PayloadOpener& open = {});
 
     // Adds the frames of `payloads` to the end of this computer's log and syncs the file (and the
-    // folder when the file is new) before returning. A tail that an earlier crash left cut short is
-    // cut off first, so that the new records do not sit behind bytes no reader gets past. Throws
-    // platform::Error on failure; the records are then not to be marked sent.
+    // folder when the file is new) before returning. A frame that an earlier crash left cut short at
+    // the end is cut off first, so that the new records do not sit behind bytes no reader gets past;
+    // a damaged frame is refused instead, with nothing written. Throws platform::Error on failure;
+    // the records are then not to be marked sent.
     void append(const QList<QByteArray>& payloads);
 
 private:
