@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ledgertrash {
@@ -69,6 +70,10 @@ struct LedgerChange {
     // The rows that the command's own statements wrote to `data` and `deleted`, without what
     // triggers wrote: a dataset tells its own write from anyone else's by it.
     int rowsWritten = 0;
+    // Rows of `data` made from something another computer may make too, with the key all computers
+    // give it: a bill row ("bill:<service>:<order number>") or a rule's occurrence
+    // ("rule:<the rule's 编号>:<date>").
+    std::vector<std::pair<qint64, QString>> keys;
     // How Ctrl+Z takes the write back, for the writes that it can take back.
     std::optional<UndoStep> undo;
 

@@ -2,6 +2,7 @@
 
 #include "ledger/budget.h"
 #include "ledger/entrytable.h"
+#include "ledger/ledgerjournal.h"
 #include "ledger/ledgerschema.h"
 #include "ledger/members.h"
 #include "ledger/recurringstore.h"
@@ -124,7 +125,7 @@ const platform::Database& LedgerService::db() const
     return *m_db;
 }
 
-LedgerChange LedgerService::run(const Command& command)
+LedgerChange LedgerService::run(const Command& command, bool journaled)
 {
     const platform::Database& ledger = db();
     LedgerChange change;
@@ -132,6 +133,8 @@ LedgerChange LedgerService::run(const Command& command)
     {
         platform::Transaction transaction(ledger);
         command(ledger, change);
+        if (journaled && m_journal)
+            m_journal->record(ledger, change);
         transaction.commit();
     }
     change.after = ledger.changeStamp();
@@ -195,11 +198,15 @@ LedgerChange LedgerService::deleteEntry(qint64 id)
     });
 }
 
-std::vector<qint64> LedgerService::addEntries(const std::vector<Entry>& entries)
+std::vector<qint64> LedgerService::addEntries(const std::vector<Entry>& entries, const QStringList& keys)
 {
-    LedgerChange change = run([&entries](const platform::Database& db, LedgerChange& change) {
-        for (const Entry& entry : entries)
-            change.inserted.push_back(entrytable::insert(db, entry));
+    LedgerChange change = run([&entries, &keys](const platform::Database& db, LedgerChange& change) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const qint64 id = entrytable::insert(db, entries[i]);
+            change.inserted.push_back(id);
+            if (const QString key = keys.value(qsizetype(i)); !key.isEmpty())
+                change.keys.emplace_back(id, key);
+        }
         change.tables.insert(dataTable());
         change.undo = UndoStep::imported(change.inserted, entries);
     });
@@ -297,12 +304,24 @@ void LedgerService::assignHolderNames(const QString& name, const QStringList& ho
     });
 }
 
+LedgerChange LedgerService::applyMerged(const Step& step)
+{
+    return run(step, false);
+}
+
 void LedgerService::replaceWith(const platform::Database& copy)
 {
     const platform::Database& ledger = db();
     LedgerChange change;
+    if (m_journal)
+        m_journal->beforeReplace(ledger);
     // The backup API copies every table in one step: the ledger is replaced whole or not at all.
     platform::OnlineBackup(ledger, copy).copyAll();
+    if (m_journal) {
+        platform::Transaction transaction(ledger);
+        m_journal->afterReplace(ledger, change);
+        transaction.commit();
+    }
     change.everything = true;
     emit changed(change);
     emit replaced();

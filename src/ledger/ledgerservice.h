@@ -21,6 +21,8 @@ namespace platform {
 class Database;
 }
 
+class LedgerJournal;
+
 // The ledger's one way to write: every write of the program is one of the typed commands below,
 // each run in one transaction and, once committed, announced to whoever shows the ledger with
 // what it changed. On any failure the transaction is rolled back, nothing is announced, and the
@@ -44,7 +46,8 @@ public:
     qint64 addEntry(const Entry& entry);
     LedgerChange updateEntry(qint64 id, const Entry& entry);
     LedgerChange deleteEntry(qint64 id);
-    std::vector<qint64> addEntries(const std::vector<Entry>& entries);
+    // `keys` gives each entry its key as a bill row where it has one (see LedgerChange::keys).
+    std::vector<qint64> addEntries(const std::vector<Entry>& entries, const QStringList& keys = {});
 
     // The 回收站: 还原 and 清空.
     ledgertrash::Restored restoreFromTrash(const std::vector<qint64>& trashIds);
@@ -79,21 +82,30 @@ public:
     // the add, edit or delete above; a write of any other table is refused.
     platform::RowWriter& rowWriter();
 
+    // Who records each command beside the ledger; none by default. Not owned.
+    void setJournal(LedgerJournal* journal) { m_journal = journal; }
+
+    // The changes another computer made, merged into this ledger: one transaction like any
+    // command, announced like one, but not recorded by the journal (they are its own records).
+    using Step = std::function<void(const platform::Database&, LedgerChange&)>;
+    LedgerChange applyMerged(const Step& step);
+
 signals:
     void changed(const LedgerChange& change);
     void replaced();
 
 private:
     class DataRowWriter;
-    using Command = std::function<void(const platform::Database&, LedgerChange&)>;
+    using Command = Step;
 
     const platform::Database& db() const;
     LedgerChange add(const Entry& entry);
     // The edit; a dataset may also give the row a new 编号.
     LedgerChange edit(qint64 id, const Entry& entry, std::optional<qint64> newId);
-    LedgerChange run(const Command& command);
+    LedgerChange run(const Command& command, bool journaled = true);
 
     const platform::Database* m_db = nullptr;
     std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
     std::unique_ptr<DataRowWriter> m_rowWriter;
+    LedgerJournal* m_journal = nullptr;
 };

@@ -181,7 +181,9 @@ int writeOccurrences(const platform::Database& ledger, const std::vector<Occurre
         const Entry entry = entryOf(occurrence);
         if (entryrules::nameTaken(ledger, entry.itemName))
             continue;
-        change.inserted.push_back(entrytable::insert(ledger, entry));
+        const qint64 entryId = entrytable::insert(ledger, entry);
+        change.inserted.push_back(entryId);
+        change.keys.emplace_back(entryId, QStringLiteral("rule:") + QString::number(id) + u':' + storedDate(occurrence.date));
         ++written;
     }
     // The marks after every entry: a failure between the two undoes the entries too.

@@ -319,6 +319,12 @@ void Statement::bind(int index, std::int64_t value)
         throw Error(m_db.errorText());
 }
 
+void Statement::bindBlob(int index, const QByteArray& bytes)
+{
+    if (sqlite3_bind_blob64(m_stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        throw Error(m_db.errorText());
+}
+
 bool Statement::step()
 {
     const int rc = sqlite3_step(m_stmt);
@@ -351,6 +357,12 @@ std::string_view Statement::columnUtf8(int column) const
     if (!text)
         return {};
     return {text, std::size_t(sqlite3_column_bytes(m_stmt, column))};
+}
+
+QByteArray Statement::columnBlob(int column) const
+{
+    const void* bytes = sqlite3_column_blob(m_stmt, column);
+    return bytes ? QByteArray(static_cast<const char*>(bytes), sqlite3_column_bytes(m_stmt, column)) : QByteArray();
 }
 
 std::int64_t Statement::columnInt64(int column) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -102,6 +103,7 @@ public:
     void bind(int index, const QString& text); // index from 1
     void bindAll(const QStringList& texts);
     void bind(int index, std::int64_t value);
+    void bindBlob(int index, const QByteArray& bytes);
 
     // True when a row is ready; false when done. Throws on an engine error.
     bool step();
@@ -113,6 +115,7 @@ public:
     // The column as UTF-8 text; NULL reads as empty text.
     std::string_view columnUtf8(int column) const;
     std::int64_t columnInt64(int column) const;
+    QByteArray columnBlob(int column) const;
     // What SQL sees of the column beyond its text: NULL, a value stored as text or as an
     // integer, or another. Asked before the value is read as text, which may convert it.
     enum class Storage { Null, Text, Integer, Other };

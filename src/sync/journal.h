@@ -1,0 +1,42 @@
+#pragma once
+
+#include "sync/hlc.h"
+#include "sync/syncstate.h"
+
+#include "ledger/ledgerjournal.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+
+// Turns each committed command of this computer into records for the other computers: what the
+// command changed, field by field, against what the shared state last knew, stamped by this
+// computer's clock and put in the outbox in the command's own transaction.
+namespace syncing {
+
+class SyncJournal : public LedgerJournal {
+public:
+    explicit SyncJournal(HybridClock& clock) : m_clock(clock) {}
+
+    void record(const platform::Database& db, LedgerChange& change) override;
+    void beforeReplace(const platform::Database& db) override;
+    void afterReplace(const platform::Database& db, LedgerChange& change) override;
+
+    // Compares the whole ledger with the shared state and records every difference: a ledger that
+    // was kept before it was shared (or changed by a program that does not log) is logged whole.
+    void reconcile(const platform::Database& db, LedgerChange& change);
+
+private:
+    void stampAndSend(const platform::Database& db, SharedObject& object, const QMap<QString, QVariant>& fields);
+
+    HybridClock& m_clock;
+};
+
+// Recomputes the names `data` shows for the live entries named `names`: of the entries sharing
+// one name, the one made on this computer keeps it (else the earliest made), and the others show
+// " (2)", " (3)" in the order they were made.
+void settleNames(const platform::Database& db, const QStringList& names, const QString& machine, LedgerChange& change);
+
+} // namespace syncing

@@ -1,0 +1,187 @@
+#include "sync/merge.h"
+
+#include "sync/journal.h"
+#include "sync/sharedtables.h"
+#include "sync/syncstate.h"
+
+#include "ledger/ledgerchange.h"
+#include "ledger/ledgerschema.h"
+#include "ledger/ledgertrash.h"
+
+#include "platform/core/errors.h"
+#include "platform/core/sqlite.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace syncing {
+
+namespace {
+
+const QString& nameField()
+{
+    return ledgerschema::entryColumns().front();
+}
+
+void noteTable(LedgerChange& change, ledgerschema::Table table)
+{
+    change.tables.insert(ledgerschema::tableName(table));
+}
+
+// Makes the entry's row here what the shared state says; `before` is the name it had before the
+// merge. The names to settle go to `names`.
+void materializeEntry(const platform::Database& db, SharedObject& object, const QString& before, const QString& deletedAt,
+                      LedgerChange& change, QStringList& names)
+{
+    const sharedtables::Values row = object.local ? sharedtables::readEntry(db, object.local) : sharedtables::Values{};
+    names.append(before);
+    if (object.deleted()) {
+        if (!row.isEmpty()) {
+            ledgertrash::moveToTrash(db, object.local, deletedAt, change);
+            noteTable(change, ledgerschema::Table::Deleted);
+        }
+        return;
+    }
+    sharedtables::Values wanted;
+    for (const QString& field : sharedtables::fieldsOf(Kind::Entry))
+        wanted.insert(field, object.value(field));
+    const QString name = wanted.value(nameField());
+    names.append(name);
+    // A name that did not change keeps what this computer shows of it (" (2)").
+    if (!row.isEmpty() && name == before)
+        wanted.insert(nameField(), row.value(nameField()));
+    if (row.isEmpty()) {
+        if (object.local != 0 && ledgerschema::hasTable(db, ledgerschema::Table::Deleted)) {
+            // Back from the dead: its copy in this computer's 回收站 is no longer deleted.
+            platform::Statement drop(db, QStringLiteral("DELETE FROM deleted WHERE \"编号\" = ?"));
+            drop.bind(1, std::int64_t(object.local));
+            drop.step();
+            noteTable(change, ledgerschema::Table::Deleted);
+        }
+        object.local = sharedtables::writeEntry(db, 0, wanted);
+        change.inserted.push_back(object.local);
+    } else if (row != wanted) {
+        sharedtables::writeEntry(db, object.local, wanted);
+        change.updated.push_back(object.local);
+    }
+    object.shown = wanted.value(nameField());
+    noteTable(change, ledgerschema::Table::Data);
+}
+
+void materialize(const platform::Database& db, SharedObject& object)
+{
+    sharedtables::Values values;
+    for (const QString& field : sharedtables::fieldsOf(object.kind))
+        values.insert(field, object.value(field));
+    const QString key = object.id.mid(2);
+    switch (object.kind) {
+    case Kind::Rule:
+        if (object.deleted()) {
+            if (object.local != 0)
+                sharedtables::removeRow(db, Kind::Rule, QString::number(object.local));
+            object.local = 0;
+        } else {
+            object.local = sharedtables::writeRule(db, object.local, values);
+        }
+        break;
+    case Kind::Budget:
+    case Kind::Member:
+        if (object.deleted())
+            sharedtables::removeRow(db, object.kind, key);
+        else
+            sharedtables::writeKeyed(db, object.kind, key, values);
+        break;
+    case Kind::Entry:
+        break;
+    }
+}
+
+ledgerschema::Table tableOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Rule:
+        return ledgerschema::Table::Recurring;
+    case Kind::Budget:
+        return ledgerschema::Table::Budget;
+    case Kind::Member:
+        return ledgerschema::Table::Member;
+    case Kind::Entry:
+        break;
+    }
+    return ledgerschema::Table::Data;
+}
+
+} // namespace
+
+int applyRecords(const platform::Database& db, const QList<LogRecord>& records, HybridClock& clock,
+                 const QString& deletedAt, LedgerChange& change)
+{
+    ensureTables(db);
+    QHash<QString, SharedObject> objects;
+    QHash<QString, QString> namesBefore;
+    QStringList order;
+    QSet<QString> ordered;
+    int changed = 0;
+    for (const LogRecord& record : records) {
+        clock.receive(record.stamp);
+        const std::optional<Kind> kind = kindOfId(record.entryId);
+        if (!kind)
+            continue; // a kind of a newer program: nothing here to apply it to
+        auto found = objects.find(record.entryId);
+        if (found == objects.end()) {
+            SharedObject object = loadObject(db, record.entryId).value_or(SharedObject{});
+            if (object.id.isEmpty()) {
+                object.id = record.entryId;
+                object.kind = *kind;
+            }
+            namesBefore.insert(object.id, object.deleted() ? QString() : object.value(nameField()));
+            found = objects.insert(object.id, object);
+        }
+        if (found->merge(record)) {
+            ++changed;
+            if (!ordered.contains(record.entryId)) {
+                ordered.insert(record.entryId);
+                order.append(record.entryId);
+            }
+        }
+    }
+    QStringList names;
+    // Rules, budgets and members before entries, so that an entry's member exists when it comes.
+    for (const bool entries : {false, true}) {
+        for (const QString& id : order) {
+            SharedObject& object = objects[id];
+            if ((object.kind == Kind::Entry) != entries)
+                continue;
+            // A thing whose first record has not come yet (only a later change from a third
+            // computer has) waits for it: a row of only some values would be no entry.
+            bool complete = true;
+            for (const QString& field : sharedtables::fieldsOf(object.kind))
+                complete = complete && object.fields.contains(field);
+            if (!complete) {
+                saveObject(db, object);
+                continue;
+            }
+            // A value this ledger cannot hold (from a damaged or newer program) leaves that one
+            // row as it was; the shared state still advances, so every computer agrees on it.
+            db.exec(QStringLiteral("SAVEPOINT merge_one"));
+            try {
+                if (entries)
+                    materializeEntry(db, object, namesBefore.value(id), deletedAt, change, names);
+                else
+                    materialize(db, object);
+                db.exec(QStringLiteral("RELEASE merge_one"));
+            } catch (const platform::Error&) {
+                db.exec(QStringLiteral("ROLLBACK TO merge_one"));
+                db.exec(QStringLiteral("RELEASE merge_one"));
+            }
+            if (!entries)
+                noteTable(change, tableOf(object.kind));
+            saveObject(db, object);
+        }
+    }
+    settleNames(db, names, clock.machine(), change);
+    setMeta(db, QStringLiteral("clock"), clock.latest().toText());
+    return changed;
+}
+
+} // namespace syncing

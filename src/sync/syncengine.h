@@ -1,0 +1,89 @@
+#pragma once
+
+#include "sync/hlc.h"
+#include "sync/journal.h"
+#include "sync/synccrypto.h"
+#include "sync/syncsettings.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class LedgerService;
+class QFileSystemWatcher;
+class QTimer;
+
+namespace syncing {
+
+// A computer seen in the shared folder, as the 多台电脑 tab lists it.
+struct ComputerSeen {
+    QString machine;
+    // The stamp of its latest record read here, as yyyy-MM-dd HH:mm:ss; empty when none yet.
+    QString lastRecord;
+    // How much of its log(s) this computer has read, and their size.
+    qint64 readBytes = 0;
+    qint64 logBytes = 0;
+    qint64 records = 0;
+};
+
+// Keeps this computer's ledger in step with the family's other computers through the shared
+// folder of sync.ini: while shared, every command of the service is logged (SyncJournal), sent to
+// this computer's log, and the other computers' logs are read and merged through the service.
+class SyncEngine : public QObject {
+    Q_OBJECT
+public:
+    // The clock gives milliseconds since the epoch; the system's when empty (tests set their own).
+    SyncEngine(LedgerService& service, QString ledgerPath, HybridClock::WallClock wall = {}, QObject* parent = nullptr);
+    ~SyncEngine() override;
+
+    const SyncSettings& settings() const { return m_settings; }
+    bool isShared() const { return !m_settings.folder.isEmpty(); }
+
+    // Reads sync.ini and starts sharing when it names a folder (a refused folder is not shared and
+    // the reason thrown as platform::Error). Logs what the ledger holds that the log lacks.
+    void start();
+    // Writes sync.ini and starts again with the new settings. Throws platform::Error.
+    void changeSettings(const SyncSettings& settings);
+
+    // The folder's records are encrypted and this computer has not been given the password yet.
+    bool needsPassword() const;
+    // Opens an encrypted folder with its password, or sets a password on a folder without one.
+    // Throws platform::Error (a wrong password, before anything is read).
+    void setPassword(const QString& password);
+
+    // One round: sends the outbox to this computer's log, then reads and merges the others' new
+    // records in one transaction. Returns what panel 4 says ("已同步: 来自 笔记本 3 条"), empty when
+    // nothing new came. Throws platform::Error.
+    QString syncNow();
+
+    // Watches the folder and checks it every `intervalMs` too, syncing when something changed.
+    void watch(int intervalMs = 5000);
+
+    std::vector<ComputerSeen> computers() const;
+
+signals:
+    // A round that merged something: the panel's text.
+    void synced(const QString& text);
+    // A round that failed, in the user's words.
+    void failed(const QString& message);
+
+private:
+    QString logDir() const;
+    void send();
+    void trySync();
+
+    LedgerService& m_service;
+    QString m_ledgerPath;
+    HybridClock::WallClock m_wall;
+    SyncSettings m_settings;
+    std::unique_ptr<HybridClock> m_clock;
+    std::unique_ptr<SyncJournal> m_journal;
+    std::optional<SyncKey> m_key;
+    QFileSystemWatcher* m_watcher = nullptr;
+    QTimer* m_timer = nullptr;
+};
+
+} // namespace syncing

@@ -1,0 +1,261 @@
+#include "sync/syncstate.h"
+
+#include "platform/core/errors.h"
+#include "platform/core/sqlite.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+
+namespace syncing {
+
+namespace {
+
+const char* const createStatements[] = {
+    "CREATE TABLE IF NOT EXISTS sync_object (id TEXT PRIMARY KEY, kind TEXT NOT NULL, local INTEGER, "
+    "shown TEXT, name TEXT, live INTEGER NOT NULL, created TEXT NOT NULL, state BLOB NOT NULL)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS sync_object_local ON sync_object (kind, local) WHERE local IS NOT NULL",
+    "CREATE INDEX IF NOT EXISTS sync_object_name ON sync_object (name) WHERE name IS NOT NULL",
+    "CREATE TABLE IF NOT EXISTS sync_outbox (seq INTEGER PRIMARY KEY AUTOINCREMENT, payload BLOB NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS sync_peer (file TEXT PRIMARY KEY, machine TEXT NOT NULL, "
+    "offset INTEGER NOT NULL, records INTEGER NOT NULL, last TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS sync_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+};
+
+const QString objectColumns = QStringLiteral("id, kind, local, shown, created, state");
+
+QString text(const platform::Statement& statement, int column)
+{
+    const std::string_view value = statement.columnUtf8(column);
+    return QString::fromUtf8(value.data(), qsizetype(value.size()));
+}
+
+QByteArray encodeFields(const QMap<QString, FieldState>& fields)
+{
+    QCborMap map;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        const HlcStamp& stamp = it->stamp;
+        map.insert(it.key(), QCborArray{it->value, stamp.wallMs, qint64(stamp.counter), stamp.machine});
+    }
+    return QCborValue(map).toCbor();
+}
+
+QMap<QString, FieldState> decodeFields(const QByteArray& bytes)
+{
+    QMap<QString, FieldState> fields;
+    const QCborMap map = QCborValue::fromCbor(bytes).toMap();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const QCborArray parts = it.value().toArray();
+        fields.insert(it.key().toString(),
+                      FieldState{parts.at(0).toString(),
+                                 HlcStamp{parts.at(1).toInteger(), quint32(parts.at(2).toInteger()), parts.at(3).toString()}});
+    }
+    return fields;
+}
+
+SharedObject readObject(const platform::Statement& statement)
+{
+    SharedObject object;
+    object.id = text(statement, 0);
+    object.kind = kindOfId(object.id).value_or(Kind::Entry);
+    object.local = statement.columnStorage(2) == platform::Statement::Storage::Null ? 0 : statement.columnInt64(2);
+    object.shown = text(statement, 3);
+    object.created = HlcStamp::fromText(text(statement, 4)).value_or(HlcStamp{});
+    object.fields = decodeFields(statement.columnBlob(5));
+    return object;
+}
+
+std::vector<SharedObject> readObjects(platform::Statement& statement)
+{
+    std::vector<SharedObject> objects;
+    while (statement.step())
+        objects.push_back(readObject(statement));
+    return objects;
+}
+
+} // namespace
+
+QChar kindLetter(Kind kind)
+{
+    switch (kind) {
+    case Kind::Entry:
+        return u'e';
+    case Kind::Rule:
+        return u'r';
+    case Kind::Budget:
+        return u'b';
+    case Kind::Member:
+        return u'm';
+    }
+    return u'?';
+}
+
+std::optional<Kind> kindOfId(const QString& id)
+{
+    if (id.size() < 3 || id.at(1) != u':')
+        return std::nullopt;
+    for (const Kind kind : {Kind::Entry, Kind::Rule, Kind::Budget, Kind::Member}) {
+        if (id.at(0) == kindLetter(kind))
+            return kind;
+    }
+    return std::nullopt;
+}
+
+bool SharedObject::merge(const LogRecord& record)
+{
+    bool newer = false;
+    for (auto it = record.fields.cbegin(); it != record.fields.cend(); ++it) {
+        FieldState& known = fields[it.key()];
+        // Ties cannot happen between two records (the stamp names its computer); an equal stamp is
+        // the same record read again.
+        if (!known.stamp.isNull() && !(known.stamp < record.stamp))
+            continue;
+        known.stamp = record.stamp;
+        known.value = it.key() == LogRecord::deletedField ? QString(it.value().toBool() ? u'1' : u'0')
+                                                          : it.value().toString();
+        newer = true;
+    }
+    if (created.isNull() || record.stamp < created)
+        created = record.stamp;
+    return newer;
+}
+
+void ensureTables(const platform::Database& db)
+{
+    for (const char* sql : createStatements)
+        db.exec(QString::fromUtf8(sql));
+}
+
+bool hasTables(const platform::Database& db)
+{
+    platform::Statement statement(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sync_object'"));
+    return statement.step();
+}
+
+std::optional<SharedObject> loadObject(const platform::Database& db, const QString& id)
+{
+    platform::Statement statement(db, QStringLiteral("SELECT ") + objectColumns + QStringLiteral(" FROM sync_object WHERE id = ?"));
+    statement.bind(1, id);
+    if (!statement.step())
+        return std::nullopt;
+    return readObject(statement);
+}
+
+std::optional<SharedObject> loadByLocal(const platform::Database& db, Kind kind, qint64 local)
+{
+    platform::Statement statement(db, QStringLiteral("SELECT ") + objectColumns
+                                          + QStringLiteral(" FROM sync_object WHERE kind = ? AND local = ?"));
+    statement.bind(1, QString(kindLetter(kind)));
+    statement.bind(2, std::int64_t(local));
+    if (!statement.step())
+        return std::nullopt;
+    return readObject(statement);
+}
+
+std::vector<SharedObject> loadAll(const platform::Database& db, Kind kind)
+{
+    platform::Statement statement(db, QStringLiteral("SELECT ") + objectColumns + QStringLiteral(" FROM sync_object WHERE kind = ?"));
+    statement.bind(1, QString(kindLetter(kind)));
+    return readObjects(statement);
+}
+
+std::vector<SharedObject> entriesNamed(const platform::Database& db, const QString& name)
+{
+    platform::Statement statement(db, QStringLiteral("SELECT ") + objectColumns
+                                          + QStringLiteral(" FROM sync_object WHERE name = ? AND kind = 'e' AND live = 1"));
+    statement.bind(1, name);
+    return readObjects(statement);
+}
+
+void saveObject(const platform::Database& db, const SharedObject& object)
+{
+    // A row number is one thing's at a time: one that was given again (a rule's 编号 after the rule
+    // was deleted) no longer names the thing that had it.
+    if (object.local != 0) {
+        platform::Statement release(db, QStringLiteral("UPDATE sync_object SET local = NULL WHERE kind = ? AND local = ? AND id <> ?"));
+        release.bind(1, QString(kindLetter(object.kind)));
+        release.bind(2, std::int64_t(object.local));
+        release.bind(3, object.id);
+        release.step();
+    }
+    platform::Statement statement(db, QStringLiteral("INSERT OR REPLACE INTO sync_object "
+                                                     "(id, kind, local, shown, name, live, created, state) "
+                                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    statement.bind(1, object.id);
+    statement.bind(2, QString(kindLetter(object.kind)));
+    if (object.local != 0)
+        statement.bind(3, std::int64_t(object.local));
+    const bool entry = object.kind == Kind::Entry;
+    const bool live = !object.deleted();
+    if (entry)
+        statement.bind(4, object.shown);
+    // The name groups entries for " (2)": only the live ones take part.
+    if (entry && live)
+        statement.bind(5, object.value(QStringLiteral("项目名称")));
+    statement.bind(6, std::int64_t(live ? 1 : 0));
+    statement.bind(7, object.created.toText());
+    statement.bindBlob(8, encodeFields(object.fields));
+    statement.step();
+}
+
+void addToOutbox(const platform::Database& db, const LogRecord& record)
+{
+    platform::Statement statement(db, QStringLiteral("INSERT INTO sync_outbox (payload) VALUES (?)"));
+    statement.bindBlob(1, encodeRecord(record));
+    statement.step();
+}
+
+std::vector<Pending> outbox(const platform::Database& db)
+{
+    std::vector<Pending> pending;
+    platform::Statement statement(db, QStringLiteral("SELECT seq, payload FROM sync_outbox ORDER BY seq"));
+    while (statement.step())
+        pending.push_back(Pending{statement.columnInt64(0), statement.columnBlob(1)});
+    return pending;
+}
+
+void markSent(const platform::Database& db, qint64 seq)
+{
+    platform::Statement statement(db, QStringLiteral("DELETE FROM sync_outbox WHERE seq <= ?"));
+    statement.bind(1, std::int64_t(seq));
+    statement.step();
+}
+
+std::vector<Peer> peers(const platform::Database& db)
+{
+    std::vector<Peer> result;
+    platform::Statement statement(db, QStringLiteral("SELECT file, machine, offset, records, last FROM sync_peer ORDER BY file"));
+    while (statement.step())
+        result.push_back(Peer{text(statement, 0), text(statement, 1), statement.columnInt64(2), statement.columnInt64(3),
+                              text(statement, 4)});
+    return result;
+}
+
+void savePeer(const platform::Database& db, const Peer& peer)
+{
+    platform::Statement statement(db, QStringLiteral("INSERT OR REPLACE INTO sync_peer (file, machine, offset, records, last) "
+                                                     "VALUES (?, ?, ?, ?, ?)"));
+    statement.bind(1, peer.file);
+    statement.bind(2, peer.machine);
+    statement.bind(3, std::int64_t(peer.offset));
+    statement.bind(4, std::int64_t(peer.records));
+    statement.bind(5, peer.lastStamp);
+    statement.step();
+}
+
+QString meta(const platform::Database& db, const QString& key)
+{
+    platform::Statement statement(db, QStringLiteral("SELECT value FROM sync_meta WHERE key = ?"));
+    statement.bind(1, key);
+    return statement.step() ? text(statement, 0) : QString();
+}
+
+void setMeta(const platform::Database& db, const QString& key, const QString& value)
+{
+    platform::Statement statement(db, QStringLiteral("INSERT OR REPLACE INTO sync_meta (key, value) VALUES (?, ?)"));
+    statement.bind(1, key);
+    statement.bind(2, value);
+    statement.step();
+}
+
+} // namespace syncing

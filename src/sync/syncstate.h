@@ -1,0 +1,90 @@
+#pragma once
+
+#include "sync/hlc.h"
+#include "sync/logrecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace platform {
+class Database;
+}
+
+// What this computer knows of the shared ledger, kept in the ledger file beside the tables it
+// describes (so that it commits with them): every shared thing's global id and the latest value of
+// each of its fields with the stamp that set it, the records not yet sent, and how far each other
+// computer's log has been read.
+namespace syncing {
+
+// The kinds of shared things. The global id starts with the kind's letter: "e:…" an entry, "r:…" a
+// recurring rule, "b:<类别>" a budget, "m:<成员>" a member.
+enum class Kind { Entry, Rule, Budget, Member };
+QChar kindLetter(Kind kind);
+std::optional<Kind> kindOfId(const QString& id);
+
+// The value a field was last set to, and when.
+struct FieldState {
+    QString value;
+    HlcStamp stamp;
+};
+
+struct SharedObject {
+    QString id;
+    Kind kind = Kind::Entry;
+    // Its row here: 编号 of `data` (entries) or `recurring` (rules); 0 for none.
+    qint64 local = 0;
+    // An entry's name as `data` shows it here, which may carry " (2)".
+    QString shown;
+    // The earliest stamp known of it: the computer that made it and when.
+    HlcStamp created;
+    QMap<QString, FieldState> fields;
+
+    QString value(const QString& field) const { return fields.value(field).value; }
+    bool deleted() const { return fields.value(LogRecord::deletedField).value == QLatin1String("1"); }
+    // Takes the fields of `record` that are newer than what is known; true when any was.
+    bool merge(const LogRecord& record);
+};
+
+// The tables of the sync state; made when missing.
+void ensureTables(const platform::Database& db);
+bool hasTables(const platform::Database& db);
+
+std::optional<SharedObject> loadObject(const platform::Database& db, const QString& id);
+std::optional<SharedObject> loadByLocal(const platform::Database& db, Kind kind, qint64 local);
+// Every object of a kind.
+std::vector<SharedObject> loadAll(const platform::Database& db, Kind kind);
+// The live entries whose name (as set by the records, without " (2)") is `name`.
+std::vector<SharedObject> entriesNamed(const platform::Database& db, const QString& name);
+void saveObject(const platform::Database& db, const SharedObject& object);
+
+// Records made here and not yet in this computer's log, oldest first.
+struct Pending {
+    qint64 seq = 0;
+    QByteArray payload;
+};
+void addToOutbox(const platform::Database& db, const LogRecord& record);
+std::vector<Pending> outbox(const platform::Database& db);
+// The records up to `seq` are in the log: they leave the outbox.
+void markSent(const platform::Database& db, qint64 seq);
+
+// How far a log of the folder has been read, by file name.
+struct Peer {
+    QString file;
+    QString machine;
+    qint64 offset = 0;
+    qint64 records = 0;
+    QString lastStamp;
+};
+std::vector<Peer> peers(const platform::Database& db);
+void savePeer(const platform::Database& db, const Peer& peer);
+
+// Small values: the clock's latest stamp ("clock").
+QString meta(const platform::Database& db, const QString& key);
+void setMeta(const platform::Database& db, const QString& key, const QString& value);
+
+} // namespace syncing
