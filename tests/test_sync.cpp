@@ -58,6 +58,7 @@ struct Computer {
     std::unique_ptr<syncing::SyncEngine> engine;
     QString lastPanel;
 
+    // An empty `sharedFolder`: a ledger kept alone, not shared (yet).
     Computer(const QString& machine, const QString& sharedFolder, qint64 offsetMs = 0)
         : name(machine)
         , folder(sharedFolder)
@@ -360,6 +361,185 @@ private slots:
             if (!deletedTags.contains(tag))
                 QVERIFY2(tags.contains(tag), qPrintable(QStringLiteral("lost: ") + tag));
         }
+    }
+
+    // Two entries of one name made on two computers: each computer keeps its own entry's name, a
+    // third shows " (2)" on the later one.
+    void oneNameOnTwoComputers()
+    {
+        QTemporaryDir shared(temporaryTemplate());
+        Computer livingRoom(QStringLiteral("客厅"), shared.path());
+        Computer laptop(QStringLiteral("笔记本"), shared.path());
+        livingRoom.service.addEntry(entry(QStringLiteral("午饭"), QStringLiteral("30"), QStringLiteral("客厅的")));
+        QTest::qWait(5);
+        laptop.service.addEntry(entry(QStringLiteral("午饭"), QStringLiteral("45"), QStringLiteral("笔记本的")));
+        Computer study(QStringLiteral("书房"), shared.path());
+        for (int pass = 0; pass < 2; ++pass) {
+            for (Computer* computer : {&livingRoom, &laptop, &study})
+                computer->sync();
+        }
+        auto names = [](const Computer& computer) {
+            QStringList result;
+            for (const QStringList& row : computer.entries())
+                result.append(row.at(5) + u'=' + row.at(0));
+            return result;
+        };
+        QCOMPARE(names(livingRoom), (QStringList{QStringLiteral("客厅的=午饭"), QStringLiteral("笔记本的=午饭 (2)")}));
+        QCOMPARE(names(laptop), (QStringList{QStringLiteral("客厅的=午饭 (2)"), QStringLiteral("笔记本的=午饭")}));
+        QCOMPARE(names(study), (QStringList{QStringLiteral("客厅的=午饭"), QStringLiteral("笔记本的=午饭 (2)")}));
+
+        // Once the living room's is deleted, the laptop's is 午饭 everywhere.
+        livingRoom.service.deleteEntry(livingRoom.idOf(QStringLiteral("午饭")));
+        for (int pass = 0; pass < 2; ++pass) {
+            for (Computer* computer : {&livingRoom, &laptop, &study})
+                computer->sync();
+        }
+        for (Computer* computer : {&livingRoom, &laptop, &study})
+            QCOMPARE(names(*computer), QStringList{QStringLiteral("笔记本的=午饭")});
+        QCOMPARE(ledgertrash::list(laptop.db).size(), size_t(1)); // in every computer's 回收站
+    }
+
+    // A crash after the commit and before the send, or after the log was written and before the
+    // outbox was emptied: nothing is lost, and records sent twice count once.
+    void crashBetweenCommitAndSend()
+    {
+        QTemporaryDir shared(temporaryTemplate());
+        Computer livingRoom(QStringLiteral("客厅"), shared.path());
+        Computer laptop(QStringLiteral("笔记本"), shared.path());
+        livingRoom.service.addEntry(entry(QStringLiteral("电费"), QStringLiteral("120"), QStringLiteral("十二月")));
+        livingRoom.restart(); // the program stopped before it sent anything
+        QCOMPARE(syncing::outbox(livingRoom.db).size(), size_t(1));
+
+        // The log is written, the program stops before it marks the records sent.
+        QList<QByteArray> payloads;
+        for (const syncing::Pending& pending : syncing::outbox(livingRoom.db))
+            payloads.append(pending.payload);
+        syncing::LogFolder(shared.path(), QStringLiteral("客厅")).append(payloads);
+        livingRoom.restart();
+        livingRoom.sync(); // sends the same records again
+        QVERIFY(syncing::outbox(livingRoom.db).empty());
+
+        QCOMPARE(laptop.sync(), QStringLiteral("已同步: 来自 客厅 1 条"));
+        QCOMPARE(laptop.entries(), livingRoom.entries());
+        QCOMPARE(laptop.entries().size(), 1);
+        QCOMPARE(laptop.sync(), QString()); // nothing new
+    }
+
+    // A computer whose clock is a year ahead does not make the others' later edits lose.
+    void clockAYearAhead()
+    {
+        QTemporaryDir shared(temporaryTemplate());
+        Computer livingRoom(QStringLiteral("客厅"), shared.path());
+        Computer ahead(QStringLiteral("笔记本"), shared.path(), 365LL * 24 * 3600 * 1000);
+        ahead.service.addEntry(entry(QStringLiteral("水费"), QStringLiteral("80"), QStringLiteral("水")));
+        ahead.sync();
+        livingRoom.sync();
+        livingRoom.service.updateEntry(livingRoom.idOf(QStringLiteral("水费")),
+                                       entry(QStringLiteral("水费"), QStringLiteral("85"), QStringLiteral("水")));
+        livingRoom.sync();
+        ahead.sync();
+        QCOMPARE(ahead.entries().front().at(4), QStringLiteral("85"));
+        // And the computer ahead can still change it after that.
+        ahead.service.updateEntry(ahead.idOf(QStringLiteral("水费")), entry(QStringLiteral("水费"), QStringLiteral("90"), QStringLiteral("水")));
+        ahead.sync();
+        livingRoom.sync();
+        QCOMPARE(livingRoom.entries(), ahead.entries());
+        QCOMPARE(livingRoom.entries().front().at(4), QStringLiteral("90"));
+    }
+
+    // An encrypted folder: without the password nothing is read, a wrong one is refused before
+    // anything is applied, and the logs hold no entry in the clear.
+    void syncPassword()
+    {
+        QTemporaryDir shared(temporaryTemplate());
+        Computer livingRoom(QStringLiteral("客厅"), shared.path());
+        livingRoom.engine->setPassword(QStringLiteral("家里的同步密码"));
+        livingRoom.service.addEntry(entry(QStringLiteral("体检费"), QStringLiteral("680"), QStringLiteral("医院")));
+        livingRoom.sync();
+        QFile log(QDir(shared.path()).filePath(QStringLiteral("kestrilan/客厅.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray bytes = log.readAll();
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(!bytes.contains(QStringLiteral("体检费").toUtf8()));
+
+        Computer laptop(QStringLiteral("笔记本"), shared.path());
+        QVERIFY(laptop.engine->needsPassword());
+        QVERIFY_THROWS_EXCEPTION(platform::Error, laptop.sync());
+        try {
+            laptop.engine->setPassword(QStringLiteral("猜的密码"));
+            QFAIL("a wrong password was taken");
+        } catch (const platform::Error& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("同步密码不对")), qPrintable(e.message()));
+        }
+        QVERIFY(laptop.engine->needsPassword());
+        QVERIFY(laptop.entries().isEmpty());
+        laptop.engine->setPassword(QStringLiteral("家里的同步密码"));
+        laptop.sync();
+        QCOMPARE(laptop.entries(), livingRoom.entries());
+    }
+
+    // A computer that joins: an empty ledger is built from the logs; one with entries of its own
+    // adds them, and a bill both imported is one entry.
+    void joining()
+    {
+        QTemporaryDir shared(temporaryTemplate());
+        Computer livingRoom(QStringLiteral("客厅"), shared.path());
+        livingRoom.service.addEntries({entry(QStringLiteral("超市"), QStringLiteral("230"), QStringLiteral("周末")),
+                                       entry(QStringLiteral("地铁"), QStringLiteral("4"), QStringLiteral("上班"))},
+                                      {QStringLiteral("bill:alipay:2026120122001"), QString()});
+        livingRoom.service.setBudget(QStringLiteral("餐饮"), 1500);
+        livingRoom.service.addMember(QStringLiteral("妈妈"));
+        livingRoom.sync();
+
+        // A ledger kept alone before it is shared: its settings name no folder yet.
+        Computer laptop(QStringLiteral("笔记本"), QString());
+        laptop.service.addEntries({entry(QStringLiteral("超市"), QStringLiteral("230"), QStringLiteral("周末"))},
+                                  {QStringLiteral("bill:alipay:2026120122001")});
+        laptop.service.addEntry(entry(QStringLiteral("话费"), QStringLiteral("50"), QStringLiteral("手机")));
+        QVERIFY(syncing::outbox(laptop.db).empty()); // not shared: nothing logged
+        laptop.engine->changeSettings(syncing::SyncSettings{shared.path(), QStringLiteral("笔记本")});
+        laptop.sync();
+        livingRoom.sync();
+        Computer newcomer(QStringLiteral("书房"), shared.path());
+        newcomer.sync();
+        QCOMPARE(livingRoom.entries().size(), 3);
+        for (Computer* computer : {&laptop, &newcomer}) {
+            QCOMPARE(computer->entries(), livingRoom.entries());
+            QCOMPARE(computer->others(), livingRoom.others());
+        }
+        // The tab's list: each other computer, how far it was read.
+        const std::vector<syncing::ComputerSeen> seen = newcomer.engine->computers();
+        QCOMPARE(seen.size(), size_t(2));
+        for (const syncing::ComputerSeen& computer : seen) {
+            QVERIFY(!computer.lastRecord.isEmpty());
+            QCOMPARE(computer.readBytes, computer.logBytes);
+        }
+    }
+
+    // A restored backup is logged as the changes it makes: what it lacks is deleted everywhere,
+    // what it brings back comes back everywhere.
+    void restoreIsLogged()
+    {
+        QTemporaryDir shared(temporaryTemplate());
+        Computer livingRoom(QStringLiteral("客厅"), shared.path());
+        Computer laptop(QStringLiteral("笔记本"), shared.path());
+        livingRoom.service.addEntry(entry(QStringLiteral("早饭"), QStringLiteral("12"), QStringLiteral("一")));
+        const QString backup = livingRoom.dir.filePath(QStringLiteral("backup.mdb"));
+        QVERIFY(QFile::copy(livingRoom.ledgerPath(), backup));
+        livingRoom.service.deleteEntry(livingRoom.idOf(QStringLiteral("早饭")));
+        livingRoom.service.addEntry(entry(QStringLiteral("晚饭"), QStringLiteral("60"), QStringLiteral("二")));
+        livingRoom.sync();
+        laptop.sync();
+        QCOMPARE(laptop.entries().size(), 1);
+
+        platform::Database copy;
+        copy.openExisting(backup);
+        livingRoom.service.replaceWith(copy);
+        QCOMPARE(livingRoom.entries().size(), 1);
+        QCOMPARE(livingRoom.entries().front().at(0), QStringLiteral("早饭"));
+        livingRoom.sync();
+        laptop.sync();
+        QCOMPARE(laptop.entries(), livingRoom.entries());
     }
 
     // A bill imported on both computers, and a rule's dates entered on both, are one entry each.

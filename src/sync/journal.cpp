@@ -80,6 +80,21 @@ struct Comparison {
             return;
         }
         SharedObject object = *known;
+        // Only its id was kept while the ledger was not shared: its values were never logged.
+        if (object.fields.isEmpty()) {
+            if (row.isEmpty())
+                return;
+            QMap<QString, QVariant> values;
+            for (const QString& field : fields)
+                values.insert(field, row.value(field));
+            values.insert(LogRecord::deletedField, false);
+            object.local = local;
+            object.shown = row.value(nameField());
+            names.append(object.shown);
+            send(object, values);
+            saveObject(db, object);
+            return;
+        }
         if (row.isEmpty()) {
             if (!object.deleted()) {
                 names.append(object.value(nameField()));
@@ -186,6 +201,10 @@ struct Comparison {
 
 void SyncJournal::record(const platform::Database& db, LedgerChange& change)
 {
+    if (!m_logging) {
+        keepKeys(db, change);
+        return;
+    }
     ensureTables(db);
     if (change.everything) {
         reconcile(db, change);
@@ -214,6 +233,23 @@ void SyncJournal::record(const platform::Database& db, LedgerChange& change)
     }
     settleNames(db, compare.names, m_clock.machine(), change);
     setMeta(db, QStringLiteral("clock"), m_clock.latest().toText());
+}
+
+void SyncJournal::keepKeys(const platform::Database& db, const LedgerChange& change)
+{
+    if (change.keys.empty())
+        return;
+    ensureTables(db);
+    Comparison compare{db, {}, {}};
+    for (const auto& [local, key] : change.keys) {
+        const QString id = compare.entryIdOf(key);
+        if (id.isEmpty() || loadObject(db, id) || loadByLocal(db, Kind::Entry, local))
+            continue;
+        SharedObject object;
+        object.id = id;
+        object.local = local;
+        saveObject(db, object);
+    }
 }
 
 void SyncJournal::reconcile(const platform::Database& db, LedgerChange& change)
@@ -255,9 +291,13 @@ void SyncJournal::afterReplace(const platform::Database& db, LedgerChange& chang
     ensureTables(db);
     for (const char* table : syncTables) {
         const QString name = QString::fromLatin1(table);
-        platform::Statement kept(db, QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE name = ?"));
-        kept.bind(1, QStringLiteral("kept_") + name);
-        if (!kept.step())
+        bool kept = false;
+        {
+            platform::Statement find(db, QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE name = ?"));
+            find.bind(1, QStringLiteral("kept_") + name);
+            kept = find.step();
+        }
+        if (!kept)
             continue;
         db.exec(QStringLiteral("INSERT INTO main.") + name + QStringLiteral(" SELECT * FROM temp.kept_") + name);
         db.exec(QStringLiteral("DROP TABLE temp.kept_") + name);

@@ -20,6 +20,10 @@ class SyncJournal : public LedgerJournal {
 public:
     explicit SyncJournal(HybridClock& clock) : m_clock(clock) {}
 
+    // Not logging (the ledger is not shared): only the ids of bill rows are kept, so that a bill
+    // imported before the ledger was shared is still one entry with its import on another computer.
+    void setLogging(bool logging) { m_logging = logging; }
+
     void record(const platform::Database& db, LedgerChange& change) override;
     void beforeReplace(const platform::Database& db) override;
     void afterReplace(const platform::Database& db, LedgerChange& change) override;
@@ -29,9 +33,11 @@ public:
     void reconcile(const platform::Database& db, LedgerChange& change);
 
 private:
+    void keepKeys(const platform::Database& db, const LedgerChange& change);
     void stampAndSend(const platform::Database& db, SharedObject& object, const QMap<QString, QVariant>& fields);
 
     HybridClock& m_clock;
+    bool m_logging = true;
 };
 
 // Recomputes the names `data` shows for the live entries named `names`: of the entries sharing

@@ -44,8 +44,13 @@ void SyncEngine::start()
     m_journal.reset();
     m_key.reset();
     m_settings = readSyncSettings(m_ledgerPath);
-    if (m_settings.folder.isEmpty())
+    m_clock = std::make_unique<HybridClock>(m_settings.machine, m_wall);
+    m_journal = std::make_unique<SyncJournal>(*m_clock);
+    if (m_settings.folder.isEmpty()) {
+        m_journal->setLogging(false);
+        m_service.setJournal(m_journal.get());
         return;
+    }
     if (const QString refusal = refusalOfFolder(m_settings.folder, m_ledgerPath); !refusal.isEmpty()) {
         m_settings.folder.clear();
         throw platform::Error(refusal);
@@ -56,8 +61,6 @@ void SyncEngine::start()
     }
     if (!QDir().mkpath(logDir()))
         throw platform::Error(QStringLiteral("不能在同步文件夹中建立 ") + logDir());
-    m_clock = std::make_unique<HybridClock>(m_settings.machine, m_wall);
-    m_journal = std::make_unique<SyncJournal>(*m_clock);
     m_service.applyMerged([this](const platform::Database& db, LedgerChange& change) {
         // The clock carries on from the latest stamp it made or saw before the program stopped.
         if (hasTables(db)) {
@@ -77,7 +80,7 @@ void SyncEngine::changeSettings(const SyncSettings& settings)
 
 bool SyncEngine::needsPassword() const
 {
-    return isShared() && folderIsEncrypted(logDir()) && !m_key;
+    return isShared() && m_journal && folderIsEncrypted(logDir()) && !m_key;
 }
 
 void SyncEngine::setPassword(const QString& password)
@@ -110,7 +113,7 @@ void SyncEngine::send()
 
 QString SyncEngine::syncNow()
 {
-    if (!isShared() || !m_journal)
+    if (!isShared())
         return {};
     if (needsPassword())
         throw platform::Error(QStringLiteral("同步文件夹中的记录已加密: 请在“多台电脑”中输入同步密码"));

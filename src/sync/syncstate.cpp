@@ -208,6 +208,8 @@ void addToOutbox(const platform::Database& db, const LogRecord& record)
 std::vector<Pending> outbox(const platform::Database& db)
 {
     std::vector<Pending> pending;
+    if (!hasTables(db))
+        return pending;
     platform::Statement statement(db, QStringLiteral("SELECT seq, payload FROM sync_outbox ORDER BY seq"));
     while (statement.step())
         pending.push_back(Pending{statement.columnInt64(0), statement.columnBlob(1)});
