@@ -206,11 +206,11 @@ recurring::Rule weeklySinceTwoWeeks()
 {
     const QDate today = QDate::currentDate();
     recurring::Rule rule;
-    rule.itemName = QStringLiteral("房租");
-    rule.category = QStringLiteral("家庭支出");
-    rule.kind = QStringLiteral("支出");
-    rule.amount = QStringLiteral("2500");
-    rule.remark = QStringLiteral("房东");
+    rule.entry.itemName = QStringLiteral("房租");
+    rule.entry.category = QStringLiteral("家庭支出");
+    rule.entry.kind = QStringLiteral("支出");
+    rule.entry.amount = QStringLiteral("2500");
+    rule.entry.remark = QStringLiteral("房东");
     rule.period = recurring::Period::Weekly;
     rule.day = today.dayOfWeek();
     rule.start = today.addDays(-14);
@@ -573,7 +573,7 @@ private slots:
         QString error;
         QVERIFY2(ledgerfile::createIfMissing(backup, &error), qPrintable(error));
         recurring::Rule salary = rent;
-        salary.itemName = QStringLiteral("工资");
+        salary.entry.itemName = QStringLiteral("工资");
         salary.period = recurring::Period::Monthly;
         salary.day = 10;
         storeRules(backup, {salary});
