@@ -85,10 +85,10 @@ private slots:
         LedgerService service;
         service.setDatabase(&db);
         recurring::Rule rule;
-        rule.itemName = kRent.itemName;
-        rule.category = kRent.category;
-        rule.kind = kRent.kind;
-        rule.amount = kRent.amount;
+        rule.entry.itemName = kRent.itemName;
+        rule.entry.category = kRent.category;
+        rule.entry.kind = kRent.kind;
+        rule.entry.amount = kRent.amount;
         rule.start = QDate(2026, 1, 1);
         rule.id = service.addRule(rule);
         const QList<QStringList> rulesBefore = folder.query(QStringLiteral("SELECT * FROM recurring"));

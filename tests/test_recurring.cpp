@@ -30,10 +30,10 @@ Rule rule(Period period, int dayOfPeriod, int month, const char* start, const ch
           const char* enteredTo = "")
 {
     Rule r;
-    r.itemName = QStringLiteral("房租");
-    r.category = QStringLiteral("住房");
-    r.kind = QStringLiteral("支出");
-    r.amount = QStringLiteral("2500");
+    r.entry.itemName = QStringLiteral("房租");
+    r.entry.category = QStringLiteral("住房");
+    r.entry.kind = QStringLiteral("支出");
+    r.entry.amount = QStringLiteral("2500");
     r.period = period;
     r.day = dayOfPeriod;
     r.month = month;
@@ -168,7 +168,7 @@ private slots:
         QTest::newRow("a stored weekday out of range falls on nothing")
             << rule(Period::Weekly, 8, 0, "2026-01-01") << day("2026-03-10") << QStringList();
         Rule unreadableAmount = rule(Period::Monthly, 1, 0, "2026-01-01");
-        unreadableAmount.amount = QStringLiteral("abc");
+        unreadableAmount.entry.amount = QStringLiteral("abc");
         QTest::newRow("a stored amount the totals cannot read falls on nothing")
             << unreadableAmount << day("2026-03-10") << QStringList();
     }
@@ -239,19 +239,19 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const Rule good = rule(Period::Monthly, 1, 0, "2026-01-01", "2026-12-31");
-        const auto with = [&good](QString Rule::*field, const QString& text) {
+        const auto with = [&good](QString Entry::*field, const QString& text) {
             Rule changed = good;
-            changed.*field = text;
+            changed.entry.*field = text;
             return changed;
         };
         QTest::newRow("a good rule") << good << QString();
-        QTest::newRow("no name") << with(&Rule::itemName, {}) << QStringLiteral("项目名称不能为空!");
-        QTest::newRow("no category") << with(&Rule::category, {}) << QStringLiteral("项目类别不能为空!");
-        QTest::newRow("a kind the totals skip") << with(&Rule::kind, QStringLiteral("支出一次"))
+        QTest::newRow("no name") << with(&Entry::itemName, {}) << QStringLiteral("项目名称不能为空!");
+        QTest::newRow("no category") << with(&Entry::category, {}) << QStringLiteral("项目类别不能为空!");
+        QTest::newRow("a kind the totals skip") << with(&Entry::kind, QStringLiteral("支出一次"))
                                                 << QStringLiteral("请选择支出或收入!");
-        QTest::newRow("an amount the totals read") << with(&Rule::amount, QStringLiteral(" -8 ")) << QString();
-        QTest::newRow("a fraction") << with(&Rule::amount, QStringLiteral("12.5")) << QStringLiteral("金额必须是整数!");
-        QTest::newRow("no amount") << with(&Rule::amount, QStringLiteral("  ")) << QStringLiteral("金额不能为空!");
+        QTest::newRow("an amount the totals read") << with(&Entry::amount, QStringLiteral(" -8 ")) << QString();
+        QTest::newRow("a fraction") << with(&Entry::amount, QStringLiteral("12.5")) << QStringLiteral("金额必须是整数!");
+        QTest::newRow("no amount") << with(&Entry::amount, QStringLiteral("  ")) << QStringLiteral("金额不能为空!");
         QTest::newRow("day 0") << rule(Period::Monthly, 0, 0, "2026-01-01") << QStringLiteral("日必须在1到31之间!");
         QTest::newRow("day 32") << rule(Period::Yearly, 32, 1, "2026-01-01") << QStringLiteral("日必须在1到31之间!");
         QTest::newRow("weekday 8") << rule(Period::Weekly, 8, 0, "2026-01-01")
@@ -305,10 +305,10 @@ private slots:
     {
         Ledger ledger;
         Rule monthly = rule(Period::Monthly, 31, 0, "2026-01-15");
-        monthly.remark = QStringLiteral("押一付三\n转账");
+        monthly.entry.remark = QStringLiteral("押一付三\n转账");
         Rule yearly = rule(Period::Yearly, 29, 2, "2024-01-01", "2030-12-31");
-        yearly.itemName = QStringLiteral("年费");
-        yearly.kind = QStringLiteral("收入");
+        yearly.entry.itemName = QStringLiteral("年费");
+        yearly.entry.kind = QStringLiteral("收入");
         monthly.id = ledger.service.addRule(monthly);
         yearly.id = ledger.service.addRule(yearly);
 
@@ -325,7 +325,7 @@ private slots:
         Rule changed = monthly;
         changed.period = Period::Weekly;
         changed.day = 3;
-        changed.amount = QStringLiteral("2600");
+        changed.entry.amount = QStringLiteral("2600");
         changed.enteredTo = QDate();
         ledger.service.updateRule(changed);
         std::vector<Rule> stored = recurring::readRules(ledger.db);
@@ -334,8 +334,8 @@ private slots:
         QCOMPARE(stored[0].period, Period::Weekly);
         QCOMPARE(stored[0].day, 3);
         QCOMPARE(stored[0].month, 0);
-        QCOMPARE(stored[0].amount, QStringLiteral("2600"));
-        QCOMPARE(stored[0].remark, monthly.remark);
+        QCOMPARE(stored[0].entry.amount, QStringLiteral("2600"));
+        QCOMPARE(stored[0].entry.remark, monthly.entry.remark);
         QCOMPARE(stored[0].enteredTo, day("2026-02-28"));
         QCOMPARE(stored[1].month, 2);
         QCOMPARE(stored[1].end, day("2030-12-31"));
@@ -344,7 +344,7 @@ private slots:
         ledger.service.deleteRule(monthly.id);
         stored = recurring::readRules(ledger.db);
         QCOMPARE(stored.size(), std::size_t(1));
-        QCOMPARE(stored[0].itemName, QStringLiteral("年费"));
+        QCOMPARE(stored[0].entry.itemName, QStringLiteral("年费"));
 
         // A rule deleted meanwhile (by another copy) is not silently recreated by an edit.
         try {
@@ -355,17 +355,50 @@ private slots:
         }
     }
 
+    void aRuleEntryKeepsEveryFieldThroughTheTableAndIntoItsEntries()
+    {
+        Ledger ledger;
+        Rule rent = rule(Period::Monthly, 1, 0, "2026-01-01");
+        // Each field its own text, so a field written or read into another's place shows; the
+        // date is the rule's to set, not the entry's.
+        rent.entry = {QStringLiteral("房租"), QStringLiteral("住房"), QStringLiteral("2025/7/7"), QStringLiteral("支出"),
+                      QStringLiteral("2500"), QStringLiteral("押一付三"), QStringLiteral("妈妈")};
+        rent.id = ledger.service.addRule(rent);
+        QCOMPARE(ledger.folder.query(QStringLiteral(
+                     "SELECT 项目名称, 项目类别, 支出或收入, 金额, 项目备注, 成员, 起始 FROM recurring")),
+                 (QList<QStringList>{{"房租", "住房", "支出", "2500", "押一付三", "妈妈", "2026-01-01"}}));
+
+        Entry expected = rent.entry;
+        expected.dateText.clear();
+        std::vector<Rule> stored = recurring::readRules(ledger.db);
+        QCOMPARE(stored.size(), std::size_t(1));
+        QCOMPARE(stored[0].entry.values(), expected.values());
+
+        Rule changed = stored[0];
+        changed.entry.member = QStringLiteral("爸爸");
+        changed.entry.remark = QStringLiteral("转账");
+        ledger.service.updateRule(changed);
+        stored = recurring::readRules(ledger.db);
+        QCOMPARE(stored[0].entry.values(), changed.entry.values());
+
+        QCOMPARE(ledger.service.enterOccurrences(recurring::dueOccurrences(ledger.db, day("2026-02-01"))), 2);
+        QCOMPARE(ledger.folder.query(QStringLiteral(
+                     "SELECT 项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注, 成员 FROM data ORDER BY rowid")),
+                 (QList<QStringList>{{"房租 2026/1/1", "住房", "2026/1/1", "支出", "2500", "转账", "爸爸"},
+                                     {"房租 2026/2/1", "住房", "2026/2/1", "支出", "2500", "转账", "爸爸"}}));
+    }
+
     void enterWritesTheTickedEntriesAndEveryMark()
     {
         Ledger ledger;
         Rule rent = rule(Period::Monthly, 31, 0, "2026-01-01");
-        rent.remark = QStringLiteral("房东");
+        rent.entry.remark = QStringLiteral("房东");
         rent.id = ledger.service.addRule(rent);
         Rule pay = rule(Period::Weekly, 5, 0, "2026-02-01");
-        pay.itemName = QStringLiteral("零花钱");
-        pay.category = QStringLiteral("孩子");
-        pay.kind = QStringLiteral("支出");
-        pay.amount = QStringLiteral("50");
+        pay.entry.itemName = QStringLiteral("零花钱");
+        pay.entry.category = QStringLiteral("孩子");
+        pay.entry.kind = QStringLiteral("支出");
+        pay.entry.amount = QStringLiteral("50");
         pay.id = ledger.service.addRule(pay);
 
         std::vector<recurring::Occurrence> due = recurring::dueOccurrences(ledger.db, day("2026-02-28"));
@@ -421,7 +454,7 @@ private slots:
         Ledger ledger;
         ledger.service.addRule(rule(Period::Monthly, 1, 0, "2026-01-01"));
         Rule gone = rule(Period::Weekly, 1, 0, "2026-03-01");
-        gone.itemName = QStringLiteral("报纸");
+        gone.entry.itemName = QStringLiteral("报纸");
         gone.id = ledger.service.addRule(gone);
 
         // Both copies list the same occurrences. The second enters them up to February, then

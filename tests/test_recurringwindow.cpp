@@ -206,11 +206,11 @@ recurring::Rule weeklySinceTwoWeeks()
 {
     const QDate today = QDate::currentDate();
     recurring::Rule rule;
-    rule.itemName = QStringLiteral("房租");
-    rule.category = QStringLiteral("家庭支出");
-    rule.kind = QStringLiteral("支出");
-    rule.amount = QStringLiteral("2500");
-    rule.remark = QStringLiteral("房东");
+    rule.entry.itemName = QStringLiteral("房租");
+    rule.entry.category = QStringLiteral("家庭支出");
+    rule.entry.kind = QStringLiteral("支出");
+    rule.entry.amount = QStringLiteral("2500");
+    rule.entry.remark = QStringLiteral("房东");
     rule.period = recurring::Period::Weekly;
     rule.day = today.dayOfWeek();
     rule.start = today.addDays(-14);
@@ -433,6 +433,36 @@ private slots:
     }
 
     // A rule saved with "确定" that has an occurrence due today or earlier is offered at once.
+    void anEditKeepsTheRuleMemberUntilItIsChanged()
+    {
+        Program program;
+        // A member the family no longer lists, on a rule not due yet.
+        recurring::Rule rent = weeklySinceTwoWeeks();
+        rent.start = QDate(2030, 1, 1);
+        rent.entry.member = QStringLiteral("外婆");
+        storeRules(program.folder.ledgerPath(), {rent});
+        openGroup();
+        const auto edit = [](const char* amount, const QString& member) {
+            clickRuleRow(0);
+            click(group(), "recurringEditButton");
+            RuleWindow* window = mustBeOpen<RuleWindow>();
+            auto* box = child<QComboBox>(window, "ruleMemberBox");
+            const QString shown = box->currentText();
+            if (!member.isEmpty())
+                choose(box, member);
+            retype(child<QLineEdit>(window, "ruleAmountEdit"), QString::fromUtf8(amount));
+            click(window, "ruleOkButton");
+            return shown;
+        };
+        const QString stored = QStringLiteral("SELECT 项目名称, 金额, 项目备注, ifnull(成员, '') FROM recurring");
+
+        QCOMPARE(edit("2600", {}), QStringLiteral("外婆"));
+        QCOMPARE(program.folder.query(stored), (QList<QStringList>{{"房租", "2600", "房东", "外婆"}}));
+        QCOMPARE(edit("2700", QStringLiteral("(未指定)")), QStringLiteral("外婆"));
+        QCOMPARE(program.folder.query(stored), (QList<QStringList>{{"房租", "2700", "房东", ""}}));
+        QVERIFY(program.boxes.shown().isEmpty());
+    }
+
     void savedRuleThatIsDueIsOfferedAtOnce()
     {
         Program program;
@@ -573,7 +603,7 @@ private slots:
         QString error;
         QVERIFY2(ledgerfile::createIfMissing(backup, &error), qPrintable(error));
         recurring::Rule salary = rent;
-        salary.itemName = QStringLiteral("工资");
+        salary.entry.itemName = QStringLiteral("工资");
         salary.period = recurring::Period::Monthly;
         salary.day = 10;
         storeRules(backup, {salary});

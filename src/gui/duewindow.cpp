@@ -94,13 +94,13 @@ void DueWindow::fillRow(int row, const recurring::Occurrence& occurrence)
         tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         tick->setData(Qt::AccessibleTextRole, QStringLiteral("不能记入 ") + name);
     }
-    const recurring::Rule& rule = occurrence.rule;
+    const Entry& entry = occurrence.rule.entry;
     m_table->setItem(row, Tick, tick);
     m_table->setItem(row, Date, listCell(platform::dateText(occurrence.date)));
     m_table->setItem(row, Name, listCell(name));
-    m_table->setItem(row, Category, listCell(rule.category));
-    m_table->setItem(row, Kind, listCell(rule.kind));
-    m_table->setItem(row, Amount, listCell(rule.amount, Qt::AlignRight | Qt::AlignVCenter));
+    m_table->setItem(row, Category, listCell(entry.category));
+    m_table->setItem(row, Kind, listCell(entry.kind));
+    m_table->setItem(row, Amount, listCell(entry.amount, Qt::AlignRight | Qt::AlignVCenter));
     m_table->setItem(row, Note, listCell(noteText(occurrence)));
 }
 

@@ -65,7 +65,7 @@ RuleWindow::RuleWindow(const recurring::Rule& rule, const QStringList& categorie
 
     m_name->setObjectName(QStringLiteral("ruleNameEdit"));
     m_name->setGeometry(80, 12, 324, 20);
-    m_name->setText(rule.itemName);
+    m_name->setText(rule.entry.itemName);
     addLabel(QStringLiteral("项目名称"), 12, 15, 64, m_name);
 
     m_category->setObjectName(QStringLiteral("ruleCategoryBox"));
@@ -74,18 +74,18 @@ RuleWindow::RuleWindow(const recurring::Rule& rule, const QStringList& categorie
     m_category->setInsertPolicy(QComboBox::NoInsert);
     m_category->setCompleter(nullptr);
     m_category->addItems(categories);
-    m_category->setEditText(rule.category);
+    m_category->setEditText(rule.entry.category);
     addLabel(QStringLiteral("项目类别"), 12, 43, 64, m_category);
 
     m_kind->setObjectName(QStringLiteral("ruleKindBox"));
     m_kind->setGeometry(300, 40, 104, 20);
     m_kind->addItems(kKinds);
-    m_kind->setCurrentIndex(int(kKinds.indexOf(rule.kind)));
+    m_kind->setCurrentIndex(int(kKinds.indexOf(rule.entry.kind)));
     addLabel(QStringLiteral("支出或收入"), 232, 43, 64, m_kind);
 
     m_amount->setObjectName(QStringLiteral("ruleAmountEdit"));
     m_amount->setGeometry(80, 68, 140, 20);
-    m_amount->setText(rule.amount);
+    m_amount->setText(rule.entry.amount);
     addLabel(QStringLiteral("金额"), 12, 71, 64, m_amount);
 
     // Whose entries the rule makes.
@@ -97,7 +97,7 @@ RuleWindow::RuleWindow(const recurring::Rule& rule, const QStringList& categorie
     m_remark->setObjectName(QStringLiteral("ruleRemarkEdit"));
     m_remark->setGeometry(80, 96, 324, 44);
     m_remark->setTabChangesFocus(true);
-    m_remark->setPlainText(rule.remark);
+    m_remark->setPlainText(rule.entry.remark);
     addLabel(QStringLiteral("项目备注"), 12, 99, 64, m_remark);
 
     m_period->setObjectName(QStringLiteral("rulePeriodBox"));
@@ -203,25 +203,27 @@ void RuleWindow::offerMembers(const QStringList& family)
 {
     QStringList choices = family;
     // A rule keeps its member even when the family no longer lists it.
-    if (!m_original.member.isEmpty() && !choices.contains(m_original.member))
-        choices.append(m_original.member);
+    const QString& kept = m_original.entry.member;
+    if (!kept.isEmpty() && !choices.contains(kept))
+        choices.append(kept);
     choices.append(members::unsetText());
     m_member->clear();
     m_member->addItems(choices);
     // A new rule is this computer's member's, the first offered.
-    const QString chosen = m_original.id == 0 ? choices.front() : members::shownName(m_original.member);
+    const QString chosen = m_original.id == 0 ? choices.front() : members::shownName(m_original.entry.member);
     m_member->setCurrentIndex(std::max(0, int(choices.indexOf(chosen))));
 }
 
 recurring::Rule RuleWindow::rule() const
 {
     recurring::Rule rule = m_original;
-    rule.itemName = m_name->text();
-    rule.category = m_category->currentText();
-    rule.kind = m_kind->currentText();
-    rule.amount = m_amount->text();
-    rule.remark = m_remark->toPlainText();
-    rule.member = m_member->currentText() == members::unsetText() ? QString() : m_member->currentText();
+    Entry& entry = rule.entry;
+    entry.itemName = m_name->text();
+    entry.category = m_category->currentText();
+    entry.kind = m_kind->currentText();
+    entry.amount = m_amount->text();
+    entry.remark = m_remark->toPlainText();
+    entry.member = m_member->currentText() == members::unsetText() ? QString() : m_member->currentText();
     rule.period = recurring::Period(m_period->currentIndex());
     rule.month = rule.period == recurring::Period::Yearly ? m_month->value() : 0;
     rule.day = rule.period == recurring::Period::Weekly ? m_weekday->currentIndex() + 1 : m_day->value();

@@ -123,7 +123,7 @@ QString periodText(const Rule& rule)
 
 QString ruleProblem(const Rule& rule)
 {
-    switch (entryrules::entryProblem(Entry{rule.itemName, rule.category, {}, rule.kind, rule.amount, rule.remark})) {
+    switch (entryrules::entryProblem(rule.entry)) {
     case entryrules::EntryProblem::NoName:
         return QStringLiteral("项目名称不能为空!");
     case entryrules::EntryProblem::NoCategory:
@@ -152,7 +152,15 @@ QString ruleProblem(const Rule& rule)
 
 QString entryName(const Rule& rule, const QDate& date)
 {
-    return rule.itemName + u' ' + platform::dateText(date);
+    return rule.entry.itemName + u' ' + platform::dateText(date);
+}
+
+Entry occurrenceEntry(const Rule& rule, const QDate& date)
+{
+    Entry entry = rule.entry;
+    entry.itemName = entryName(rule, date);
+    entry.dateText = platform::dateText(date);
+    return entry;
 }
 
 QString storedDate(const QDate& date)

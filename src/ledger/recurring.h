@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ledger/entry.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -20,14 +22,9 @@ std::optional<Period> periodFromName(const QString& name);
 struct Rule {
     // 编号; 0 for a rule not stored yet.
     qint64 id = 0;
-    // The entry it makes, without its date.
-    QString itemName;
-    QString category;
-    QString kind;
-    QString amount;
-    QString remark;
-    // The family member whose entries it makes; empty: not set.
-    QString member {};
+    // The entry it makes, member included. Its dateText is not stored and is ignored: each
+    // occurrence is dated and named when it is made (occurrenceEntry).
+    Entry entry;
     // The schedule: 日 is the day of the month (每月, 每年) or 1 (Monday) to 7 (每周); 月 is used by
     // 每年 only, 0 standing for NULL.
     Period period = Period::Monthly;
@@ -72,6 +69,9 @@ QString ruleProblem(const Rule& rule);
 // The item name of the entry made on `date`: the rule's name, a blank and the locale's short
 // date ("房租 2026/12/1"), so that each occurrence has its own name and the date view finds it.
 QString entryName(const Rule& rule, const QDate& date);
+
+// The entry the rule makes on `date`: its own entry, named by entryName and dated `date`.
+Entry occurrenceEntry(const Rule& rule, const QDate& date);
 
 // Dates as 起始, 截止 and 已记到 store them (yyyy-MM-dd); an empty or unreadable text reads invalid.
 QString storedDate(const QDate& date);

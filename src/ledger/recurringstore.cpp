@@ -6,7 +6,6 @@
 #include "ledger/ledgerchange.h"
 #include "ledger/ledgerschema.h"
 
-#include "platform/core/convert.h"
 #include "platform/core/errors.h"
 #include "platform/core/sqlite.h"
 
@@ -27,7 +26,8 @@ const QString kExistingName = QStringLiteral("已存在相同的项目名称");
 // the rule has none.
 void bindRule(platform::Statement& statement, const Rule& rule)
 {
-    const QStringList texts{rule.itemName, rule.category, rule.kind, rule.amount, rule.remark, periodName(rule.period)};
+    const Entry& entry = rule.entry;
+    const QStringList texts{entry.itemName, entry.category, entry.kind, entry.amount, entry.remark, periodName(rule.period)};
     statement.bindAll(texts);
     statement.bind(7, std::int64_t(rule.day));
     if (rule.period == Period::Yearly)
@@ -35,7 +35,7 @@ void bindRule(platform::Statement& statement, const Rule& rule)
     statement.bind(9, storedDate(rule.start));
     if (rule.end.isValid())
         statement.bind(10, storedDate(rule.end));
-    statement.bind(11, rule.member);
+    statement.bind(11, entry.member);
 }
 
 QString textOf(const platform::Statement& statement, int column)
@@ -52,20 +52,6 @@ std::optional<QDate> storedMark(const platform::Database& ledger, qint64 id)
     if (!read.step())
         return std::nullopt;
     return dateFromStored(textOf(read, 0));
-}
-
-Entry entryOf(const Occurrence& occurrence)
-{
-    const Rule& rule = occurrence.rule;
-    Entry entry;
-    entry.itemName = entryName(rule, occurrence.date);
-    entry.category = rule.category;
-    entry.dateText = platform::dateText(occurrence.date);
-    entry.kind = rule.kind;
-    entry.amount = rule.amount;
-    entry.remark = rule.remark;
-    entry.member = rule.member;
-    return entry;
 }
 
 } // namespace
@@ -85,17 +71,17 @@ std::vector<Rule> readRules(const platform::Database& ledger)
             continue;
         Rule rule;
         rule.id = select.columnInt64(0);
-        rule.itemName = textOf(select, 1);
-        rule.category = textOf(select, 2);
-        rule.kind = textOf(select, 3);
-        rule.amount = textOf(select, 4);
-        rule.remark = textOf(select, 5);
+        rule.entry.itemName = textOf(select, 1);
+        rule.entry.category = textOf(select, 2);
+        rule.entry.kind = textOf(select, 3);
+        rule.entry.amount = textOf(select, 4);
+        rule.entry.remark = textOf(select, 5);
         rule.period = *period;
         rule.day = int(select.columnInt64(7));
         rule.month = int(select.columnInt64(8));
         rule.start = dateFromStored(textOf(select, 9));
         rule.end = dateFromStored(textOf(select, 10));
-        rule.member = textOf(select, 11);
+        rule.entry.member = textOf(select, 11);
         rule.enteredTo = dateFromStored(textOf(select, 12));
         rules.push_back(rule);
     }
@@ -178,7 +164,7 @@ int writeOccurrences(const platform::Database& ledger, const std::vector<Occurre
             last = occurrence.date;
         if (!occurrence.enter || !occurrence.skipReason.isEmpty())
             continue;
-        const Entry entry = entryOf(occurrence);
+        const Entry entry = occurrenceEntry(occurrence.rule, occurrence.date);
         if (entryrules::nameTaken(ledger, entry.itemName))
             continue;
         const qint64 entryId = entrytable::insert(ledger, entry);

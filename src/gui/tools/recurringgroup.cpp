@@ -128,8 +128,8 @@ void RecurringGroup::refill()
     m_table->setRowCount(int(m_rules.size()));
     for (int row = 0; row < int(m_rules.size()); ++row) {
         const recurring::Rule& rule = m_rules[std::size_t(row)];
-        m_table->setItem(row, Name, listCell(rule.itemName));
-        m_table->setItem(row, Amount, listCell(rule.amount, Qt::AlignRight | Qt::AlignVCenter));
+        m_table->setItem(row, Name, listCell(rule.entry.itemName));
+        m_table->setItem(row, Amount, listCell(rule.entry.amount, Qt::AlignRight | Qt::AlignVCenter));
         m_table->setItem(row, Period, listCell(recurring::periodText(rule)));
         m_table->setItem(row, Next, listCell(nextText(rule)));
     }
@@ -209,10 +209,10 @@ void RecurringGroup::saveRule(const recurring::Rule& rule)
     if (id == 0) {
         id = m_ledger.addRule(rule);
         selectRule(id);
-        m_hooks.report(QStringLiteral("已新增定期收支: ") + rule.itemName);
+        m_hooks.report(QStringLiteral("已新增定期收支: ") + rule.entry.itemName);
     } else {
         m_ledger.updateRule(rule);
-        m_hooks.report(QStringLiteral("已修改定期收支: ") + rule.itemName);
+        m_hooks.report(QStringLiteral("已修改定期收支: ") + rule.entry.itemName);
     }
     m_savedRuleDue = savedRuleIsDue(id);
 }
@@ -232,10 +232,10 @@ void RecurringGroup::deleteClick()
     if (!selected)
         return;
     const recurring::Rule rule = *selected;
-    if (!platform::confirm(QStringLiteral("删除定期收支 %1 吗? 已经记入的收支记录不受影响。").arg(rule.itemName)))
+    if (!platform::confirm(QStringLiteral("删除定期收支 %1 吗? 已经记入的收支记录不受影响。").arg(rule.entry.itemName)))
         return;
     m_ledger.deleteRule(rule.id);
-    m_hooks.report(QStringLiteral("已删除定期收支: ") + rule.itemName);
+    m_hooks.report(QStringLiteral("已删除定期收支: ") + rule.entry.itemName);
 }
 
 void RecurringGroup::checkDate()
