@@ -138,10 +138,10 @@ Entry entry(const QString& name, const QString& amount, const QString& tag, cons
 recurring::Rule rentRule()
 {
     recurring::Rule rule;
-    rule.itemName = QStringLiteral("房租");
-    rule.category = QStringLiteral("房租");
-    rule.kind = QStringLiteral("支出");
-    rule.amount = QStringLiteral("3000");
+    rule.entry.itemName = QStringLiteral("房租");
+    rule.entry.category = QStringLiteral("房租");
+    rule.entry.kind = QStringLiteral("支出");
+    rule.entry.amount = QStringLiteral("3000");
     rule.period = recurring::Period::Monthly;
     rule.day = 1;
     rule.start = QDate(2026, 10, 1);
@@ -256,14 +256,14 @@ void randomCommand(Computer& computer, QRandomGenerator& random, int round, QStr
             const std::vector<recurring::Rule> rules = recurring::readRules(computer.db);
             if (rules.empty() || random.bounded(4) == 0) {
                 recurring::Rule rule = rentRule();
-                rule.itemName = QStringLiteral("规则") + unique;
-                rule.remark = QStringLiteral("rule ") + unique;
+                rule.entry.itemName = QStringLiteral("规则") + unique;
+                rule.entry.remark = QStringLiteral("rule ") + unique;
                 service.addRule(rule);
             } else if (random.bounded(3) == 0) {
                 service.deleteRule(rules.front().id);
             } else {
                 recurring::Rule rule = rules.at(random.bounded(int(rules.size())));
-                rule.amount = QString::number(random.bounded(1000, 5000));
+                rule.entry.amount = QString::number(random.bounded(1000, 5000));
                 service.updateRule(rule);
             }
             break;
