@@ -126,7 +126,7 @@ TForm1::TForm1(LedgerSession& session, QWidget* parent)
     connectHandlers();
     Timer.start();
 
-    m_toolsPage = new ToolsPage(ledger, hooks, &QDate::currentDate, ui->TabSheet3);
+    m_toolsPage = new ToolsPage(ledger, m_session.sync, hooks, &QDate::currentDate, ui->TabSheet3);
     toolsTabs = m_toolsPage->tabs();
     auto* backupTo = new BackupToFolderButton(
         {[this] { return ui->EditDATABAKNAME->text(); }, [this] { m_toolsPage->restoreGroup().refill(); }},
@@ -242,9 +242,27 @@ void TForm1::FormCreate()
     // A bad amount must not lock the user out: the totals' failure is shown, and the rows stay
     // on screen so the entry can be corrected.
     platform::runGuarded(&RefreshTotals);
+    startSharing();
     // Due recurring entries are proposed once the window is up, as the event loop starts.
     RecurringGroup* recurring = &m_toolsPage->recurringGroup();
     QTimer::singleShot(0, recurring, [recurring] { platform::runGuarded([recurring] { recurring->checkDate(); }); });
+}
+
+void TForm1::startSharing()
+{
+    syncing::SyncEngine& sync = m_session.sync;
+    connect(&sync, &syncing::SyncEngine::synced, this, [this](const QString& text) { setPanelText(4, text); });
+    connect(&sync, &syncing::SyncEngine::failed, this,
+            [this](const QString& message) { setPanelText(4, QStringLiteral("同步失败: ") + message); });
+    try {
+        sync.start();
+    } catch (const platform::Error& e) {
+        // A shared folder that is not there (a NAS not mounted) must not keep the ledger from opening.
+        setPanelText(4, QStringLiteral("同步失败: ") + e.message());
+        return;
+    }
+    sync.watch();
+    QTimer::singleShot(0, &sync, &syncing::SyncEngine::syncQuietly);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -87,6 +87,9 @@ protected:
 private:
     void connectHandlers();
     void setupStatusBar();
+    // Starts keeping the ledger in step with the family's other computers (sync.ini); a failure is
+    // shown in panel 4.
+    void startSharing();
     void attachReportPage();
     void makeDefaultButton(QPushButton* button);
     void openWebLink();

@@ -7,6 +7,7 @@
 LedgerSession::LedgerSession()
     : m_preload(std::make_unique<LedgerPreload>(platform::programFolder() + QStringLiteral("data.mdb")))
     , connection(std::make_unique<platform::Database>())
+    , sync(ledger, platform::programFolder() + QStringLiteral("data.mdb"))
 {
     ledger.setDatabase(connection.get());
     listQuery.setDatabase(connection.get());

@@ -8,11 +8,13 @@
 #include "platform/core/dataset.h"
 #include "platform/core/sqlite.h"
 
+#include "sync/syncengine.h"
+
 #include <memory>
 
 // What the windows share of the open ledger, wired once: the one connection, the design's two
 // datasets writing through the ledger service, the totals' kept amounts and the undo history, each
-// following every committed write. The window set owns it; the main window reaches its parts under
+// following every committed write, and the sync with the family's other computers. The window set owns it; the main window reaches its parts under
 // the design's names.
 class LedgerSession {
 public:
@@ -44,4 +46,6 @@ public:
     AmountLists amountLists;
     // The changes made since the start, for Ctrl+Z.
     UndoHistory history{ledger};
+    // The ledger kept in step with the family's other computers, when sync.ini names a folder.
+    syncing::SyncEngine sync;
 };

@@ -169,7 +169,7 @@ QString SyncEngine::syncNow()
     return text;
 }
 
-void SyncEngine::trySync()
+void SyncEngine::syncQuietly()
 {
     try {
         syncNow();
@@ -184,13 +184,13 @@ void SyncEngine::watch(int intervalMs)
 {
     if (!m_timer) {
         m_timer = new QTimer(this);
-        connect(m_timer, &QTimer::timeout, this, &SyncEngine::trySync);
+        connect(m_timer, &QTimer::timeout, this, &SyncEngine::syncQuietly);
         m_watcher = new QFileSystemWatcher(this);
         // A sync tool writes a file in several steps: the round runs once the folder is quiet.
         auto* settle = new QTimer(this);
         settle->setSingleShot(true);
         settle->setInterval(300);
-        connect(settle, &QTimer::timeout, this, &SyncEngine::trySync);
+        connect(settle, &QTimer::timeout, this, &SyncEngine::syncQuietly);
         connect(m_watcher, &QFileSystemWatcher::directoryChanged, settle, qOverload<>(&QTimer::start));
         connect(m_watcher, &QFileSystemWatcher::fileChanged, settle, qOverload<>(&QTimer::start));
     }

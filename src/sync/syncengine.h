@@ -61,6 +61,8 @@ public:
 
     // Watches the folder and checks it every `intervalMs` too, syncing when something changed.
     void watch(int intervalMs = 5000);
+    // One round as syncNow, its failure announced by failed() instead of thrown.
+    void syncQuietly();
 
     std::vector<ComputerSeen> computers() const;
 
@@ -73,7 +75,6 @@ signals:
 private:
     QString logDir() const;
     void send();
-    void trySync();
 
     LedgerService& m_service;
     QString m_ledgerPath;

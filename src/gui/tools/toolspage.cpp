@@ -3,12 +3,14 @@
 #include "gui/tools/membersgroup.h"
 #include "gui/tools/recurringgroup.h"
 #include "gui/tools/restoregroup.h"
+#include "gui/tools/syncgroup.h"
 #include "gui/tools/transfergroup.h"
 #include "gui/tools/trashgroup.h"
 
 #include <QTabWidget>
 
-ToolsPage::ToolsPage(LedgerService& ledger, MainWindowHooks hooks, std::function<QDate()> today, QWidget* page)
+ToolsPage::ToolsPage(LedgerService& ledger, syncing::SyncEngine& sync, MainWindowHooks hooks,
+                     std::function<QDate()> today, QWidget* page)
     : QObject(page)
     , m_transfer(new TransferGroup(ledger, hooks, page))
     , m_tabs(new QTabWidget(page))
@@ -21,4 +23,5 @@ ToolsPage::ToolsPage(LedgerService& ledger, MainWindowHooks hooks, std::function
     m_tabs->addTab(m_recurring, QStringLiteral("定期收支"));
     m_tabs->addTab(new TrashGroup(ledger, hooks, m_tabs), QStringLiteral("回收站"));
     m_tabs->addTab(new MembersGroup(ledger, hooks, m_tabs), QStringLiteral("家庭成员"));
+    m_tabs->addTab(new SyncGroup(sync, hooks, m_tabs), QStringLiteral("多台电脑"));
 }

@@ -14,12 +14,17 @@ class RecurringGroup;
 class RestoreGroup;
 class TransferGroup;
 
+namespace syncing {
+class SyncEngine;
+}
+
 // What the tools page holds beyond the design's backup group: "导入导出" below it, then one tab
-// each for "恢复数据库", "定期收支", "回收站" and "家庭成员". Its widgets belong to the page they are put on.
+// each for "恢复数据库", "定期收支", "回收站", "家庭成员" and "多台电脑". Its widgets belong to the page they are put on.
 class ToolsPage : public QObject {
     Q_OBJECT
 public:
-    ToolsPage(LedgerService& ledger, MainWindowHooks hooks, std::function<QDate()> today, QWidget* page);
+    ToolsPage(LedgerService& ledger, syncing::SyncEngine& sync, MainWindowHooks hooks, std::function<QDate()> today,
+              QWidget* page);
 
     QTabWidget* tabs() const { return m_tabs; }
     RestoreGroup& restoreGroup() const { return *m_restore; }
