@@ -289,6 +289,9 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c, bool date190
         row.billType = category;
     if (!isBlank(goods))
         row.goods = goods;
+    // The number as the bill writes it, trimmed of the blanks and the tab the services pad it with.
+    if (const QString order = c.order >= 0 && c.order < cells.size() ? platform::trimText(cells.at(c.order)) : QString(); !isBlank(order))
+        row.billKey = (c.layout == Layout::WeChat ? QStringLiteral("wechat:") : QStringLiteral("alipay:")) + order;
 
     QString timeCell = cell(c.time);
     if (timeCell.isEmpty())
@@ -393,6 +396,24 @@ void makeNamesUnique(std::vector<importrows::Row>& rows)
 }
 
 } // namespace
+
+void numberBillKeys(std::vector<importrows::Row>& rows)
+{
+    QHash<QString, int> seen;
+    for (importrows::Row& row : rows) {
+        if (row.billKey.isEmpty())
+            continue;
+        int& count = seen[row.billKey];
+        if (++count == 1)
+            continue;
+        const auto numbered = [&row](int n) { return row.billKey + u'#' + QString::number(n); };
+        QString key = numbered(count);
+        while (seen.contains(key))
+            key = numbered(++count);
+        seen.insert(key, 1);
+        row.billKey = key;
+    }
+}
 
 std::optional<importrows::Source> readBill(const csv::Table& table)
 {

@@ -22,6 +22,10 @@ struct Row : Entry {
 
     // A row of a payment service's bill: its category is chosen from the family's list.
     bool billRow = false;
+    // The bill's own name for the trade, the same on every computer that imports the bill:
+    // "alipay:<交易号 or 交易订单号>" or "wechat:<交易单号>", then "#2", "#3" for a key met again
+    // in the same import, in file order. Empty for a plain CSV row and a bill row without a number.
+    QString billKey {};
     // Whom the bill row's money went to or came from (else its goods): the start of its name.
     QString counterparty {};
     // The bill's own category where it has one (Alipay's 交易分类).

@@ -293,6 +293,7 @@ importrows::Source readTables(std::vector<importtable::Table> tables)
                             std::make_move_iterator(one.rows.end()));
     }
     all.title = titles.join(QStringLiteral("、"));
+    billimport::numberBillKeys(all.rows);
     return all;
 }
 
