@@ -2,6 +2,8 @@
 
 #include "platform/core/textfile.h"
 
+#include <random>
+
 namespace billfiles {
 
 using namespace Qt::StringLiterals;
@@ -158,6 +160,27 @@ QStringList alipay2021Lines(const QStringList& rows)
         u"7.本明细仅展示当前账单中的交易，不包括已删除的记录；"_s,
         u"8.本明细仅供个人对账使用。"_s,
     };
+    return lines;
+}
+
+QStringList alipayYear(int count)
+{
+    static const char* const shops[] = {"示例面馆", "示例超市", "示例书店", "示例药房", "示例加油站", "示例影院"};
+    static const char* const goods[] = {"牛肉面", "纸巾", "图书", "感冒药", "92号汽油", "电影票"};
+    std::mt19937 random(20260301u);
+    const auto uniform = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    QStringList lines;
+    for (int i = 0; i < count; ++i) {
+        const int pick = uniform(0, 5);
+        const QString time = u"2026-"_s + QString::number(uniform(10, 12)) + u'-' + QString::number(uniform(10, 28)) + u' '
+                             + QString::number(uniform(10, 23)) + u":15:00"_s;
+        const QString amount = QString::number(uniform(1, 3000)) + u'.' + QString::number(uniform(10, 99));
+        const QString order = u"2026030122"_s + QString::number(100000 + i);
+        lines.append(QStringList{time, u"餐饮美食"_s, QString::fromUtf8(shops[pick]), u"/"_s, QString::fromUtf8(goods[pick]),
+                                 uniform(0, 9) == 0 ? u"收入"_s : u"支出"_s, amount, u"余额"_s, u"交易成功"_s, order + u'\t',
+                                 u'T' + order + u'\t', QString(), QString()}
+                         .join(u','));
+    }
     return lines;
 }
 

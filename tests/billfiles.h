@@ -54,6 +54,10 @@ QString alipay2021Row(const QString& kind, const QString& counterparty, const QS
 // payment 交易关闭, the refund 其他 退款成功); an order closed unpaid; 张三's 100.00.
 QStringList alipay2021May();
 
+// `count` made-up rows of Alipay's table (from a fixed seed): six shops, amounts with cents, one
+// row in ten income; for a year's bill: alipayLines(kAlipay2025, true, alipayYear(10'000)).
+QStringList alipayYear(int count);
+
 // Lines in code page 936 with CRLF, as Alipay writes them.
 QByteArray gbk(const QStringList& lines);
 

@@ -4,6 +4,7 @@
 #include "import/billimport.h"
 #include "import/csv.h"
 #include "import/importtable.h"
+#include "import/ledgertransfer.h"
 
 #include "platform/core/textfile.h"
 
@@ -409,6 +410,71 @@ private slots:
         QCOMPARE(names, (QStringList {name, name + " (2)", name + " (3)"}));
         for (std::size_t i = 0; i < first->rows.size(); ++i)
             QCOMPARE(fields(second->rows[i]), fields(first->rows[i]));
+    }
+
+    void billKeys_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("files");
+        QTest::addColumn<QStringList>("keys");
+
+        const auto alipay = [](const QString& order) {
+            return alipayRow(kTime, QStringLiteral("餐饮美食"), QStringLiteral("示例面馆"), QStringLiteral("牛肉面"),
+                             QStringLiteral("支出"), QStringLiteral("12.50"), QStringLiteral("交易成功"), order);
+        };
+        const auto wechat = [](const QString& order, const QString& status = QStringLiteral("支付成功")) {
+            return wechatRow(kTime, QStringLiteral("商户消费"), QStringLiteral("示例面馆"), QStringLiteral("牛肉面"),
+                             QStringLiteral("支出"), QStringLiteral("¥12.00"), status, order);
+        };
+        const QByteArray twoAlipay = gbk(alipayBill({alipay(QStringLiteral("2024010522001")), alipay(QStringLiteral(" 2024010522002 "))}));
+
+        QTest::newRow("both services, numbers trimmed of blanks and tabs")
+            << QList<QByteArray>{twoAlipay, utf8WithMark(wechatBill({wechat(QStringLiteral("4200000001"))}))}
+            << QStringList{QStringLiteral("alipay:2024010522001"), QStringLiteral("alipay:2024010522002"),
+                           QStringLiteral("wechat:4200000001")};
+        QTest::newRow("a refund repeating its payment's number")
+            << QList<QByteArray>{utf8WithMark(wechatBill({wechat(QStringLiteral("4200000001")),
+                                                          wechat(QStringLiteral("4200000001"), QStringLiteral("已全额退款"))}))}
+            << QStringList{QStringLiteral("wechat:4200000001"), QStringLiteral("wechat:4200000001#2")};
+        QTest::newRow("the same bill given twice, numbered in file order")
+            << QList<QByteArray>{twoAlipay, twoAlipay}
+            << QStringList{QStringLiteral("alipay:2024010522001"), QStringLiteral("alipay:2024010522002"),
+                           QStringLiteral("alipay:2024010522001#2"), QStringLiteral("alipay:2024010522002#2")};
+        QTest::newRow("a number that already ends in #2 is not taken twice")
+            << QList<QByteArray>{gbk(alipayBill({alipay(QStringLiteral("7#2")), alipay(QStringLiteral("7")), alipay(QStringLiteral("7"))}))}
+            << QStringList{QStringLiteral("alipay:7#2"), QStringLiteral("alipay:7"), QStringLiteral("alipay:7#3")};
+        QTest::newRow("no number: empty, or the services' \"/\"")
+            << QList<QByteArray>{gbk(alipayBill({alipay(QString()), alipay(QStringLiteral("2024010522001"))})),
+                                 utf8WithMark(wechatBill({wechat(QStringLiteral("/"))}))}
+            << QStringList{QString(), QStringLiteral("alipay:2024010522001"), QString()};
+        QTest::newRow("older alipay: 交易号")
+            << QList<QByteArray>{gbk(olderAlipayBill({olderRow(QStringLiteral("2015-01-10 08:00:00"), QStringLiteral("2015-01-10 08:01:02"),
+                                                               QStringLiteral("示例商店"), QStringLiteral("雨伞"), QStringLiteral("45.00"),
+                                                               QStringLiteral("支出"), QStringLiteral("交易成功"), QStringLiteral("0.00"))}))}
+            << QStringList{QStringLiteral("alipay:2015011021001")};
+        QTest::newRow("alipay 2021-2023: 交易订单号, the refund's own number")
+            << QList<QByteArray>{billfiles::gbk(billfiles::alipay2021Lines(billfiles::alipay2021May()))}
+            << QStringList{QStringLiteral("alipay:2022050322001"), QStringLiteral("alipay:2022050422002"),
+                           QStringLiteral("alipay:2022050522003"), QStringLiteral("alipay:2022050522003_1"),
+                           QStringLiteral("alipay:2022050722005"), QStringLiteral("alipay:2022050822006")};
+        QTest::newRow("a plain CSV row has none")
+            << QList<QByteArray>{utf8WithMark({QStringLiteral("项目名称,项目类别,日期,支出或收入,金额,备注"),
+                                               QStringLiteral("大米,家庭支出,2024/1/5,支出,120,2024010522001")})}
+            << QStringList{QString()};
+    }
+
+    // Each bill row's key, the same wherever the bill is imported: the service and its own number,
+    // unique within one import.
+    void billKeys()
+    {
+        QFETCH(QList<QByteArray>, files);
+        QFETCH(QStringList, keys);
+        std::vector<importtable::Table> tables;
+        for (const QByteArray& bytes : files)
+            tables.push_back(importtable::fromText(QStringLiteral("bill.csv"), platform::decodeForeignText(bytes)));
+        QStringList read;
+        for (const importrows::Row& row : ledgertransfer::readTables(std::move(tables)).rows)
+            read.append(row.billKey);
+        QCOMPARE(read, keys);
     }
 
     // A header cell in quotes may hold a comma: the columns are those of the parsed record.

@@ -261,7 +261,7 @@ bool isRule(const QStringList& cells)
 }
 
 // One bill row as an entry, or skipped with the first reason that applies.
-importrows::Row entryOf(const QStringList& cells, const Columns& c, bool date1904)
+importrows::Row entryOf(const QStringList& cells, const Columns& c, bool date1904, importrows::SharedTexts& shared)
 {
     // Stray tabs go, wherever the service left them ("4200000001\t").
     const auto cell = [&cells](int index) {
@@ -284,11 +284,14 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c, bool date190
     const QString category = cell(c.category);
     row.billRow = true;
     if (hasBillCategory(c.layout) && !isBlank(category))
-        row.billCategory = category;
+        row.billCategory = shared(category);
     else if (!isBlank(category))
-        row.billType = category;
+        row.billType = shared(category);
     if (!isBlank(goods))
-        row.goods = goods;
+        row.goods = shared(goods);
+    // The number as the bill writes it, trimmed of the blanks and the tab the services pad it with.
+    if (const QString order = c.order >= 0 && c.order < cells.size() ? platform::trimText(cells.at(c.order)) : QString(); !isBlank(order))
+        row.billKey = (c.layout == Layout::WeChat ? QStringLiteral("wechat:") : QStringLiteral("alipay:")) + order;
 
     QString timeCell = cell(c.time);
     if (timeCell.isEmpty())
@@ -300,9 +303,9 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c, bool date190
             moment = momentOf(*serialTime);
     }
     QString name = !isBlank(counterparty) ? counterparty : !isBlank(goods) ? goods : QString();
-    row.counterparty = name;
+    row.counterparty = shared(name);
     if (moment) {
-        row.dateText = platform::dateText(moment->date);
+        row.dateText = shared(platform::dateText(moment->date));
         row.moment = QDateTime(moment->date, moment->time);
         const QString when = row.dateText + u' ' + moment->time.toString(QStringLiteral("HH:mm:ss"));
         name = name.isEmpty() ? when : name + u' ' + when;
@@ -313,7 +316,7 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c, bool date190
 
     const QString kind = cell(c.kind);
     if (ledgerrules::kindOf(kind) != ledgerrules::Kind::Neither)
-        row.kind = kind;
+        row.kind = shared(kind);
     else if (isBlank(kind) || kind == u"不计收支" || (c.layout == Layout::AlipayApp2021 && kind == u"其他"))
         skip(QStringLiteral("不计收支"));
     else
@@ -361,7 +364,7 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c, bool date190
             skip(QStringLiteral("金额超出范围"));
         else if (whole == 0)
             skip(QStringLiteral("金额为0"));
-        row.amount = platform::intText(whole);
+        row.amount = shared(platform::intText(whole));
         if (*paid != whole * 100 || refunded > 0)
             remark.append(QStringLiteral("原金额 %1").arg(yuanText(*paid)));
         if (refunded > 0)
@@ -393,6 +396,24 @@ void makeNamesUnique(std::vector<importrows::Row>& rows)
 }
 
 } // namespace
+
+void numberBillKeys(std::vector<importrows::Row>& rows)
+{
+    QHash<QString, int> seen;
+    for (importrows::Row& row : rows) {
+        if (row.billKey.isEmpty())
+            continue;
+        int& count = seen[row.billKey];
+        if (++count == 1)
+            continue;
+        const auto numbered = [&row](int n) { return row.billKey + u'#' + QString::number(n); };
+        QString key = numbered(count);
+        while (seen.contains(key))
+            key = numbered(++count);
+        seen.insert(key, 1);
+        row.billKey = key;
+    }
+}
 
 std::optional<importrows::Source> readBill(const csv::Table& table)
 {
@@ -435,11 +456,12 @@ std::optional<importrows::Source> readBill(const csv::Table& table)
     }
 
     source.rows.reserve(count);
+    importrows::SharedTexts shared;
     for (std::size_t i = header + 1; i < count; ++i) {
         const QStringList cells = table.record(i);
         const RecordKind kind = kinds[i];
         if (kind == RecordKind::Row) {
-            source.rows.push_back(entryOf(cells, *columns, table.date1904));
+            source.rows.push_back(entryOf(cells, *columns, table.date1904, shared));
         } else if (kind == RecordKind::Text && i > lastRow) {
             // After the table: the bill's closing lines, some of which state its totals and name
             // its holder (all the export information of the 2021-2023 layout).

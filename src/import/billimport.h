@@ -4,6 +4,7 @@
 #include "import/importrows.h"
 
 #include <optional>
+#include <vector>
 
 // The bill files that Alipay and WeChat Pay export, turned into ledger entries for the import.
 namespace billimport {
@@ -19,5 +20,10 @@ namespace billimport {
 // chosen from the family's list) or skipped with the reason. A damaged bill never throws: its rows
 // are skipped with reasons.
 std::optional<importrows::Source> readBill(const csv::Table& table);
+
+// Numbers the bill keys of one import's rows, in their order, so that no two are the same: a key
+// met again gets "#2", "#3". A refund that repeats its payment's number, or a bill given twice,
+// keys the same on every computer.
+void numberBillKeys(std::vector<importrows::Row>& rows);
 
 } // namespace billimport

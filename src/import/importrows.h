@@ -3,6 +3,7 @@
 #include "ledger/entry.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -20,8 +21,10 @@ struct Row : Entry {
     // Empty: the row is to be imported; else why it is skipped (shown after "跳过: ").
     QString skipReason;
 
-    // A row of a payment service's bill: its category is chosen from the family's list.
-    bool billRow = false;
+    // The bill's own name for the trade, the same on every computer that imports the bill:
+    // "alipay:<交易号 or 交易订单号>" or "wechat:<交易单号>", then "#2", "#3" for a key met again
+    // in the same import, in file order. Empty for a plain CSV row and a bill row without a number.
+    QString billKey {};
     // Whom the bill row's money went to or came from (else its goods): the start of its name.
     QString counterparty {};
     // The bill's own category where it has one (Alipay's 交易分类).
@@ -40,6 +43,26 @@ struct Row : Entry {
     // the kind "家庭内部转账", which neither total counts.
     bool internalTransfer = false;
     bool internalTicked = false;
+    // A row of a payment service's bill: its category is chosen from the family's list. (Beside
+    // the other flags, where it takes no room of its own.)
+    bool billRow = false;
+};
+
+// One copy of each text that many rows of an import hold (a category, a date, a shop's name, "支出"),
+// the rows sharing it: a row's texts are its largest cost after its fixed size, and most of them
+// repeat from row to row.
+class SharedTexts {
+public:
+    QString operator()(const QString& text)
+    {
+        if (text.isEmpty())
+            return text; // null or empty as it was: a null text is stored as NULL
+        const auto found = m_texts.constFind(text);
+        return found != m_texts.constEnd() ? *found : *m_texts.insert(text);
+    }
+
+private:
+    QSet<QString> m_texts;
 };
 
 // Whose a bill is, as the bill itself names its holder.

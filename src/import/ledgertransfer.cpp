@@ -223,6 +223,8 @@ importrows::Source readPlain(importtable::Table table)
 
     importrows::Source source;
     source.rows.reserve(cells.size() - 1);
+    // The columns whose texts repeat from row to row are held once; names and remarks are the rows' own.
+    importrows::SharedTexts shared;
     for (std::size_t r = 1; r < cells.size(); ++r) {
         const qsizetype width = cells.width(r);
         importrows::Row row;
@@ -234,6 +236,8 @@ importrows::Source readPlain(importtable::Table table)
         }
         if (table.fromWorkbook)
             row.dateText = ledgerDateOf(row.dateText);
+        for (QString* repeated : {&row.category, &row.dateText, &row.kind, &row.amount, &row.member})
+            *repeated = shared(*repeated);
         if (width > header.size())
             row.skipReason = QStringLiteral("字段数 %1 多于标题行的 %2").arg(QString::number(width), QString::number(header.size()));
         source.rows.push_back(std::move(row));
@@ -293,6 +297,7 @@ importrows::Source readTables(std::vector<importtable::Table> tables)
                             std::make_move_iterator(one.rows.end()));
     }
     all.title = titles.join(QStringLiteral("、"));
+    billimport::numberBillKeys(all.rows);
     return all;
 }
 
