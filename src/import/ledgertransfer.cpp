@@ -393,15 +393,18 @@ QString countsText(const importrows::Source& source, const Counts& counts)
 int writeRows(LedgerService& ledger, const std::vector<importrows::Row>& rows)
 {
     std::vector<Entry> entries;
+    // A bill row is the same entry on every computer that imports the bill: it goes in by its key.
+    QStringList keys;
     for (const importrows::Row& row : rows) {
         if (!row.skipReason.isEmpty() || (row.internalTransfer && !row.internalTicked))
             continue;
         entries.push_back(row);
         if (row.internalTransfer)
             entries.back().kind = internalTransferKind();
+        keys.append(row.billKey.isEmpty() ? QString() : QStringLiteral("bill:") + row.billKey);
     }
     try {
-        ledger.addEntries(entries);
+        ledger.addEntries(entries, keys);
     } catch (const platform::Error& e) {
         throw nothingWritten(e.message());
     }
