@@ -172,6 +172,7 @@ private slots:
             writeFile(logPath(false, ownB), recordB, QIODevice::WriteOnly | QIODevice::Append);
             expectedA += recordA;
             expectedB += recordB;
+            // Spread the writes so that some arrive while others are being written.
             QTest::qWait(150);
         }
         QTRY_VERIFY_WITH_TIMEOUT(holds(logPath(false, ownA), expectedA) && holds(logPath(true, ownB), expectedB),
@@ -213,7 +214,10 @@ private slots:
         if (!m_pair)
             return;
         const qint64 pids[] = {m_pair->pidA(), m_pair->pidB()};
+        QElapsedTimer clock;
+        clock.start();
         m_pair.reset();
+        qInfo("both instances stopped in %lld ms", clock.elapsed());
         for (const qint64 pid : pids) {
             QVERIFY(pid > 0);
             QVERIFY2(::kill(pid_t(pid), 0) == -1 && errno == ESRCH, "a syncthing process outlived the pair");
