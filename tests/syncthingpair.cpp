@@ -125,7 +125,8 @@ public:
         m_listenPort = listen;
     }
 
-    void writeConfig(const SyncthingInstance& peer)
+    // `redialS` is how long the instance waits before dialling the peer again after a failed dial.
+    void writeConfig(const SyncthingInstance& peer, int redialS)
     {
         m_peerId = peer.deviceId();
         QByteArray xml;
@@ -186,7 +187,7 @@ public:
             {"urAccepted", QStringLiteral("-1")},
             {"crashReportingEnabled", QStringLiteral("false")},
             {"autoUpgradeIntervalH", QStringLiteral("0")},
-            {"reconnectionIntervalS", QStringLiteral("1")},
+            {"reconnectionIntervalS", QString::number(redialS)},
             {"setLowPriority", QStringLiteral("false")},
         };
         for (const auto& [key, value] : options)
@@ -470,14 +471,21 @@ SyncthingPair::SyncthingPair(const QString& folderA, const QString& folderB)
         const std::vector<quint16> ports = freePorts(4);
         m_a->setPorts(ports[0], ports[1]);
         m_b->setPorts(ports[2], ports[3]);
-        m_a->writeConfig(*m_b);
-        m_b->writeConfig(*m_a);
-        m_a->start();
-        m_b->start();
+        // Only B calls. When both dial at the same moment, Syncthing 1.19 handles the two new
+        // connections one after the other and each Hello waits for the other side's, so the pair
+        // stalls for the 20 s Hello time-out. A is started first: its one dial at start finds
+        // nobody and it does not dial again for an hour; B, started once A listens, dials A at
+        // once and again every second until connected.
+        m_a->writeConfig(*m_b, 3600);
+        m_b->writeConfig(*m_a, 1);
         const QDeadlineTimer deadline(startTimeoutMs);
-        const bool readyA = m_a->waitReady(deadline);
-        const bool readyB = m_b->waitReady(deadline);
-        if (readyA && readyB)
+        m_a->start();
+        bool ready = m_a->waitReady(deadline);
+        if (ready) {
+            m_b->start();
+            ready = m_b->waitReady(deadline);
+        }
+        if (ready)
             return;
         if (attempt == 3)
             fail(QStringLiteral("syncthing could not listen on a free loopback port\n") + output());
