@@ -7,7 +7,8 @@
 // Each instance gets a temporary home of its own (its keys made by `syncthing generate`, its
 // config.xml written here), so nothing is read from or written to the user's home. Both listen on
 // loopback ports only: discovery, relays, NAT traversal, usage and crash reports and upgrades are
-// off, and each device knows the other by its id and its loopback address. The shared folder is
+// off, and each device knows the other by its id and its loopback address (only B dials, once A
+// listens, which keeps Syncthing from stalling on two crossing dials). The shared folder is
 // rescanned every few seconds and watched, so a change arrives within seconds.
 //
 // Use (two computers sharing a ledger):
