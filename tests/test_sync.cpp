@@ -2,6 +2,7 @@
 // same ledger whatever order, repetition or cuts the logs arrive with, bills and rule dates made on
 // two computers are one entry, a crash between commit and send loses nothing, a clock a year ahead
 // freezes nobody, and an encrypted folder opens only with its password.
+#include "synccomputer.h"
 #include "testcore.h"
 
 #include "ledger/ledgerchange.h"
@@ -29,111 +30,11 @@
 #include <memory>
 
 using fixture::require;
+using synctest::Computer;
+using synctest::entry;
+using synctest::temporaryTemplate;
 
 namespace {
-
-// Logs and ledgers are synced to disk after every write; in memory when the machine offers it, so
-// that thousands of rounds take seconds.
-QString temporaryTemplate()
-{
-    const QFileInfo memory(QStringLiteral("/dev/shm"));
-    const QString base = memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
-    return base + QStringLiteral("/kestrilan-sync-XXXXXX");
-}
-
-QString textOf(const platform::Statement& statement, int column)
-{
-    const std::string_view value = statement.columnUtf8(column);
-    return QString::fromUtf8(value.data(), qsizetype(value.size()));
-}
-
-// One computer of the family: its own program folder and ledger, and its shared folder.
-struct Computer {
-    QTemporaryDir dir{temporaryTemplate()};
-    QString name;
-    QString folder;
-    qint64 wallOffsetMs = 0;
-    platform::Database db;
-    LedgerService service;
-    std::unique_ptr<syncing::SyncEngine> engine;
-    QString lastPanel;
-
-    // An empty `sharedFolder`: a ledger kept alone, not shared (yet).
-    Computer(const QString& machine, const QString& sharedFolder, qint64 offsetMs = 0)
-        : name(machine)
-        , folder(sharedFolder)
-        , wallOffsetMs(offsetMs)
-    {
-        require(dir.isValid(), QStringLiteral("no temporary folder"));
-        fixture::writeLedger(ledgerPath(), {});
-        db.openExisting(ledgerPath());
-        ledgerschema::migrate(db);
-        service.setDatabase(&db);
-        syncing::writeSyncSettings(ledgerPath(), syncing::SyncSettings{folder, machine});
-        restart();
-    }
-
-    QString ledgerPath() const { return dir.filePath(QStringLiteral("data.mdb")); }
-
-    // The program started again: a new engine on the same ledger and settings.
-    void restart()
-    {
-        engine.reset();
-        const qint64 offset = wallOffsetMs;
-        engine = std::make_unique<syncing::SyncEngine>(
-            service, ledgerPath(), [offset] { return QDateTime::currentMSecsSinceEpoch() + offset; });
-        engine->start();
-    }
-
-    QString sync()
-    {
-        lastPanel = engine->syncNow();
-        return lastPanel;
-    }
-
-    QList<QStringList> rows(const QString& sql) const
-    {
-        QList<QStringList> result;
-        platform::Statement statement(db, sql);
-        while (statement.step()) {
-            QStringList row;
-            for (int i = 0; i < statement.columnCount(); ++i)
-                row.append(textOf(statement, i));
-            result.append(row);
-        }
-        return result;
-    }
-
-    // The ledger as the family sees it, without the numbers that are each computer's own.
-    QList<QStringList> entries() const
-    {
-        return rows(QStringLiteral("SELECT \"项目名称\", \"项目类别\", \"时间日期\", \"支出或收入\", \"金额\", \"项目备注\", "
-                                   "\"成员\" FROM data ORDER BY \"项目备注\", \"项目名称\""));
-    }
-    QList<QStringList> others() const
-    {
-        QList<QStringList> all;
-        if (ledgerschema::hasTable(db, ledgerschema::Table::Budget))
-            all += rows(QStringLiteral("SELECT 'budget', * FROM budget ORDER BY 2"));
-        if (ledgerschema::hasTable(db, ledgerschema::Table::Member))
-            all += rows(QStringLiteral("SELECT 'member', * FROM member ORDER BY 2"));
-        if (ledgerschema::hasTable(db, ledgerschema::Table::Recurring))
-            all += rows(QStringLiteral("SELECT 'rule', \"项目名称\", \"项目类别\", \"支出或收入\", \"金额\", \"项目备注\", \"周期\", "
-                                       "\"日\", \"月\", \"起始\", \"截止\", \"已记到\", \"成员\" FROM recurring ORDER BY 2, 5"));
-        return all;
-    }
-    qint64 idOf(const QString& itemName) const
-    {
-        platform::Statement statement(db, QStringLiteral("SELECT \"编号\" FROM data WHERE \"项目名称\" = ?"));
-        statement.bind(1, itemName);
-        return statement.step() ? statement.columnInt64(0) : 0;
-    }
-};
-
-Entry entry(const QString& name, const QString& amount, const QString& tag, const QString& category = QStringLiteral("餐饮"))
-{
-    return Entry{name, category, QStringLiteral("2026/12/1"), QStringLiteral("支出"), amount, tag};
-}
 
 recurring::Rule rentRule()
 {
