@@ -254,6 +254,10 @@ void TForm1::startSharing()
     connect(&sync, &syncing::SyncEngine::synced, this, [this](const QString& text) { setPanelText(4, text); });
     connect(&sync, &syncing::SyncEngine::failed, this,
             [this](const QString& message) { setPanelText(4, QStringLiteral("同步失败: ") + message); });
+    connect(&sync, &syncing::SyncEngine::categoriesChanged, this, [] {
+        if (Form4)
+            platform::runGuarded([] { Form4->reloadCategories(); });
+    });
     try {
         sync.start();
     } catch (const platform::Error& e) {

@@ -114,6 +114,12 @@ void TForm4::appendCategory(const QString& category)
     RefillCategoryBoxes();
 }
 
+void TForm4::reloadCategories()
+{
+    LoadCategoryList();
+    RefillCategoryBoxes();
+}
+
 void TForm4::ButtonXMLBDELClick()
 {
     QListWidget* list = ui->ListBoxXMLB;

@@ -31,6 +31,9 @@ public:
     // Appends a category to the list as "+" does, for the import's "新建类别…": written to the
     // file, then offered in the record editor. A failed write leaves the list as it was and throws.
     void appendCategory(const QString& category);
+    // Reads XMLB.txt again after another program changed it (a merge with the family's other
+    // computers), and refills the record editor's boxes.
+    void reloadCategories();
 
 private:
     void connectHandlers();

@@ -15,6 +15,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/core/sqlite.h"
+#include "platform/core/textfile.h"
 
 #include "sync/logfolder.h"
 #include "sync/syncengine.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -441,6 +443,38 @@ private slots:
         livingRoom.sync();
         laptop.sync();
         QCOMPARE(laptop.entries(), livingRoom.entries());
+    }
+
+    // The category list (XMLB.txt beside each ledger): categories added on either computer reach
+    // the other, appended to its own list; one removed is removed everywhere.
+    void categoryList()
+    {
+        QTemporaryDir shared(temporaryTemplate());
+        Computer livingRoom(QStringLiteral("客厅"), shared.path());
+        Computer laptop(QStringLiteral("笔记本"), shared.path());
+        auto list = [](const Computer& computer) { return platform::readTextLines(computer.dir.filePath(QStringLiteral("XMLB.txt"))).lines; };
+        auto write = [](const Computer& computer, const QStringList& lines) {
+            platform::writeTextLines(computer.dir.filePath(QStringLiteral("XMLB.txt")), lines, platform::TextEncoding::Utf8);
+        };
+        write(livingRoom, {QStringLiteral("餐饮"), QStringLiteral("交通")});
+        write(laptop, {QStringLiteral("餐饮"), QStringLiteral("日用"), QStringLiteral("医疗")});
+        QSignalSpy changed(laptop.engine.get(), &syncing::SyncEngine::categoriesChanged);
+        for (int pass = 0; pass < 2; ++pass) {
+            livingRoom.sync();
+            laptop.sync();
+        }
+        QCOMPARE(list(livingRoom), (QStringList{QStringLiteral("餐饮"), QStringLiteral("交通"), QStringLiteral("日用"), QStringLiteral("医疗")}));
+        QCOMPARE(list(laptop), (QStringList{QStringLiteral("餐饮"), QStringLiteral("日用"), QStringLiteral("医疗"), QStringLiteral("交通")}));
+        QCOMPARE(changed.count(), 1);
+
+        write(laptop, {QStringLiteral("餐饮"), QStringLiteral("日用"), QStringLiteral("交通")}); // 医疗 removed
+        for (int pass = 0; pass < 2; ++pass) {
+            laptop.sync();
+            livingRoom.sync();
+        }
+        QCOMPARE(list(livingRoom), (QStringList{QStringLiteral("餐饮"), QStringLiteral("交通"), QStringLiteral("日用")}));
+        // Kept in the file's own encoding.
+        QCOMPARE(platform::readTextLines(livingRoom.dir.filePath(QStringLiteral("XMLB.txt"))).encoding, platform::TextEncoding::Utf8);
     }
 
     // A bill imported on both computers, and a rule's dates entered on both, are one entry each.

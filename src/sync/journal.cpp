@@ -1,5 +1,6 @@
 #include "sync/journal.h"
 
+#include "sync/categorylist.h"
 #include "sync/sharedtables.h"
 
 #include "ledger/ledgerchange.h"
@@ -30,11 +31,11 @@ const char* const syncTables[] = {"sync_object", "sync_outbox", "sync_peer", "sy
 
 } // namespace
 
-void SyncJournal::stampAndSend(const platform::Database& db, SharedObject& object, const QMap<QString, QVariant>& fields)
+void SyncJournal::stampAndSend(platform::StatementCache& sql, SharedObject& object, const QMap<QString, QVariant>& fields)
 {
     const LogRecord record{object.id, fields, m_clock.now()};
     object.merge(record);
-    addToOutbox(db, record);
+    addToOutbox(sql, record);
 }
 
 namespace {
@@ -43,6 +44,7 @@ namespace {
 // whose " (2)" may have to move.
 struct Comparison {
     const platform::Database& db;
+    platform::StatementCache& sql;
     std::function<void(SharedObject&, const QMap<QString, QVariant>&)> send;
     QStringList names;
 
@@ -59,8 +61,8 @@ struct Comparison {
             if (!wantedId.isEmpty()) {
                 // The same bill row or rule date may be known already, made on another computer:
                 // this row is that entry. A second copy made here on purpose is an entry of its own.
-                if (std::optional<SharedObject> existing = loadObject(db, wantedId)) {
-                    if (existing->local == 0 || sharedtables::readEntry(db, existing->local).isEmpty()) {
+                if (std::optional<SharedObject> existing = loadObject(sql, wantedId)) {
+                    if (existing->local == 0 || sharedtables::readEntry(sql, existing->local).isEmpty()) {
                         object = *existing;
                         names.append(object.value(nameField()));
                     } else {
@@ -76,7 +78,7 @@ struct Comparison {
             object.shown = row.value(nameField());
             names.append(object.shown);
             send(object, values);
-            saveObject(db, object);
+            saveObject(sql, object);
             return;
         }
         SharedObject object = *known;
@@ -92,14 +94,14 @@ struct Comparison {
             object.shown = row.value(nameField());
             names.append(object.shown);
             send(object, values);
-            saveObject(db, object);
+            saveObject(sql, object);
             return;
         }
         if (row.isEmpty()) {
             if (!object.deleted()) {
                 names.append(object.value(nameField()));
                 send(object, {{LogRecord::deletedField, true}});
-                saveObject(db, object);
+                saveObject(sql, object);
             }
             return;
         }
@@ -118,7 +120,7 @@ struct Comparison {
         names.append(row.value(nameField()));
         object.shown = row.value(nameField());
         send(object, values);
-        saveObject(db, object);
+        saveObject(sql, object);
     }
 
     // One rule, budget or member: its row (empty when gone) against the shared state.
@@ -129,7 +131,7 @@ struct Comparison {
             // A rule's 编号 may be given to a new rule: a deleted one keeps none.
             if (object.kind == Kind::Rule && object.local != 0) {
                 object.local = 0;
-                saveObject(db, object);
+                saveObject(sql, object);
             }
             if (object.deleted() || object.fields.isEmpty())
                 return;
@@ -144,13 +146,13 @@ struct Comparison {
             values.insert(LogRecord::deletedField, false);
         }
         send(object, values);
-        saveObject(db, object);
+        saveObject(sql, object);
     }
 
     void rules()
     {
         QMap<QString, sharedtables::Values> rows = sharedtables::readAll(db, Kind::Rule);
-        for (SharedObject& object : loadAll(db, Kind::Rule)) {
+        for (SharedObject& object : loadAll(sql, Kind::Rule)) {
             // A rule that never got a row here (its first record has not come yet) is not gone.
             if (object.local == 0)
                 continue;
@@ -169,7 +171,7 @@ struct Comparison {
     void byKey(Kind kind)
     {
         QMap<QString, sharedtables::Values> rows = sharedtables::readAll(db, kind);
-        for (const SharedObject& object : loadAll(db, kind)) {
+        for (const SharedObject& object : loadAll(sql, kind)) {
             const QString key = object.id.mid(2);
             keyed(object, rows.contains(key) ? std::optional(rows.take(key)) : std::nullopt);
         }
@@ -189,7 +191,7 @@ struct Comparison {
         if (key.startsWith(QStringLiteral("rule:"))) {
             const QStringList parts = key.split(u':');
             if (parts.size() == 3) {
-                if (const std::optional<SharedObject> rule = loadByLocal(db, Kind::Rule, parts.at(1).toLongLong()))
+                if (const std::optional<SharedObject> rule = loadByLocal(sql, Kind::Rule, parts.at(1).toLongLong()))
                     return QStringLiteral("e:occ:") + rule->id.mid(2) + u':' + parts.at(2);
             }
         }
@@ -210,7 +212,8 @@ void SyncJournal::record(const platform::Database& db, LedgerChange& change)
         reconcile(db, change);
         return;
     }
-    Comparison compare{db, [&](SharedObject& object, const QMap<QString, QVariant>& fields) { stampAndSend(db, object, fields); }, {}};
+    platform::StatementCache sql(db);
+    Comparison compare{db, sql, [&](SharedObject& object, const QMap<QString, QVariant>& fields) { stampAndSend(sql, object, fields); }, {}};
     // Rules first: a rule's occurrences take their ids from the rule's.
     if (change.touches(ledgerschema::tableName(ledgerschema::Table::Recurring)))
         compare.rules();
@@ -227,11 +230,11 @@ void SyncJournal::record(const platform::Database& db, LedgerChange& change)
             if (seen.contains(id))
                 continue;
             seen.insert(id);
-            compare.entry(loadByLocal(db, Kind::Entry, id), id, sharedtables::readEntry(db, id),
+            compare.entry(loadByLocal(sql, Kind::Entry, id), id, sharedtables::readEntry(sql, id),
                           keys.contains(id) ? compare.entryIdOf(keys.value(id)) : QString());
         }
     }
-    settleNames(db, compare.names, m_clock.machine(), change);
+    settleNames(sql, compare.names, m_clock.machine(), change);
     setMeta(db, QStringLiteral("clock"), m_clock.latest().toText());
 }
 
@@ -240,27 +243,29 @@ void SyncJournal::keepKeys(const platform::Database& db, const LedgerChange& cha
     if (change.keys.empty())
         return;
     ensureTables(db);
-    Comparison compare{db, {}, {}};
+    platform::StatementCache sql(db);
+    Comparison compare{db, sql, {}, {}};
     for (const auto& [local, key] : change.keys) {
         const QString id = compare.entryIdOf(key);
-        if (id.isEmpty() || loadObject(db, id) || loadByLocal(db, Kind::Entry, local))
+        if (id.isEmpty() || loadObject(sql, id) || loadByLocal(sql, Kind::Entry, local))
             continue;
         SharedObject object;
         object.id = id;
         object.local = local;
-        saveObject(db, object);
+        saveObject(sql, object);
     }
 }
 
 void SyncJournal::reconcile(const platform::Database& db, LedgerChange& change)
 {
     ensureTables(db);
-    Comparison compare{db, [&](SharedObject& object, const QMap<QString, QVariant>& fields) { stampAndSend(db, object, fields); }, {}};
+    platform::StatementCache sql(db);
+    Comparison compare{db, sql, [&](SharedObject& object, const QMap<QString, QVariant>& fields) { stampAndSend(sql, object, fields); }, {}};
     compare.rules();
     compare.byKey(Kind::Budget);
     compare.byKey(Kind::Member);
     QMap<QString, sharedtables::Values> rows = sharedtables::readAll(db, Kind::Entry);
-    for (const SharedObject& object : loadAll(db, Kind::Entry)) {
+    for (const SharedObject& object : loadAll(sql, Kind::Entry)) {
         if (object.local == 0)
             continue;
         const QString local = QString::number(object.local);
@@ -268,7 +273,17 @@ void SyncJournal::reconcile(const platform::Database& db, LedgerChange& change)
     }
     for (auto it = rows.cbegin(); it != rows.cend(); ++it)
         compare.entry(std::nullopt, it.key().toLongLong(), it.value(), {});
-    settleNames(db, compare.names, m_clock.machine(), change);
+    settleNames(sql, compare.names, m_clock.machine(), change);
+    setMeta(db, QStringLiteral("clock"), m_clock.latest().toText());
+}
+
+void SyncJournal::logCategories(const platform::Database& db, const QString& file)
+{
+    ensureTables(db);
+    platform::StatementCache sql(db);
+    categorylist::logChanges(sql, file, [&](SharedObject& object, const QMap<QString, QVariant>& fields) {
+        stampAndSend(sql, object, fields);
+    });
     setMeta(db, QStringLiteral("clock"), m_clock.latest().toText());
 }
 
@@ -307,14 +322,15 @@ void SyncJournal::afterReplace(const platform::Database& db, LedgerChange& chang
     reconcile(db, change);
 }
 
-void settleNames(const platform::Database& db, const QStringList& names, const QString& machine, LedgerChange& change)
+void settleNames(platform::StatementCache& sql, const QStringList& names, const QString& machine, LedgerChange& change)
 {
+    const platform::Database& db = sql.database();
     QSet<QString> done;
     for (const QString& name : names) {
         if (name.isEmpty() || done.contains(name))
             continue;
         done.insert(name);
-        std::vector<SharedObject> group = entriesNamed(db, name);
+        std::vector<SharedObject> group = entriesNamed(sql, name);
         std::sort(group.begin(), group.end(), [&machine](const SharedObject& a, const SharedObject& b) {
             const bool ownA = a.created.machine == machine;
             const bool ownB = b.created.machine == machine;
@@ -331,7 +347,7 @@ void settleNames(const platform::Database& db, const QStringList& names, const Q
                 continue;
             object.shown = wanted;
             if (object.local != 0) {
-                platform::Statement rename(db, QStringLiteral("UPDATE data SET \"项目名称\" = ? WHERE \"编号\" = ?"));
+                platform::Statement& rename = sql(QStringLiteral("UPDATE data SET \"项目名称\" = ? WHERE \"编号\" = ?"));
                 rename.bind(1, wanted);
                 rename.bind(2, std::int64_t(object.local));
                 rename.step();
@@ -340,7 +356,7 @@ void settleNames(const platform::Database& db, const QStringList& names, const Q
                     change.tables.insert(ledgerschema::tableName(ledgerschema::Table::Data));
                 }
             }
-            saveObject(db, object);
+            saveShown(sql, object.id, wanted);
         }
     }
 }

@@ -5,6 +5,8 @@
 
 #include "ledger/ledgerjournal.h"
 
+#include "platform/core/sqlite.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -31,10 +33,12 @@ public:
     // Compares the whole ledger with the shared state and records every difference: a ledger that
     // was kept before it was shared (or changed by a program that does not log) is logged whole.
     void reconcile(const platform::Database& db, LedgerChange& change);
+    // Logs what the category list `file` changed since the last round (see categorylist.h).
+    void logCategories(const platform::Database& db, const QString& file);
 
 private:
     void keepKeys(const platform::Database& db, const LedgerChange& change);
-    void stampAndSend(const platform::Database& db, SharedObject& object, const QMap<QString, QVariant>& fields);
+    void stampAndSend(platform::StatementCache& sql, SharedObject& object, const QMap<QString, QVariant>& fields);
 
     HybridClock& m_clock;
     bool m_logging = true;
@@ -43,6 +47,6 @@ private:
 // Recomputes the names `data` shows for the live entries named `names`: of the entries sharing
 // one name, the one made on this computer keeps it (else the earliest made), and the others show
 // " (2)", " (3)" in the order they were made.
-void settleNames(const platform::Database& db, const QStringList& names, const QString& machine, LedgerChange& change);
+void settleNames(platform::StatementCache& sql, const QStringList& names, const QString& machine, LedgerChange& change);
 
 } // namespace syncing

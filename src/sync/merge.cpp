@@ -30,10 +30,11 @@ void noteTable(LedgerChange& change, ledgerschema::Table table)
 
 // Makes the entry's row here what the shared state says; `before` is the name it had before the
 // merge. The names to settle go to `names`.
-void materializeEntry(const platform::Database& db, SharedObject& object, const QString& before, const QString& deletedAt,
+void materializeEntry(platform::StatementCache& sql, SharedObject& object, const QString& before, const QString& deletedAt,
                       LedgerChange& change, QStringList& names)
 {
-    const sharedtables::Values row = object.local ? sharedtables::readEntry(db, object.local) : sharedtables::Values{};
+    const platform::Database& db = sql.database();
+    const sharedtables::Values row = object.local ? sharedtables::readEntry(sql, object.local) : sharedtables::Values{};
     names.append(before);
     if (object.deleted()) {
         if (!row.isEmpty()) {
@@ -58,18 +59,19 @@ void materializeEntry(const platform::Database& db, SharedObject& object, const 
             drop.step();
             noteTable(change, ledgerschema::Table::Deleted);
         }
-        object.local = sharedtables::writeEntry(db, 0, wanted);
+        object.local = sharedtables::writeEntry(sql, 0, wanted);
         change.inserted.push_back(object.local);
     } else if (row != wanted) {
-        sharedtables::writeEntry(db, object.local, wanted);
+        sharedtables::writeEntry(sql, object.local, wanted);
         change.updated.push_back(object.local);
     }
     object.shown = wanted.value(nameField());
     noteTable(change, ledgerschema::Table::Data);
 }
 
-void materialize(const platform::Database& db, SharedObject& object)
+void materialize(platform::StatementCache& sql, SharedObject& object)
 {
+    const platform::Database& db = sql.database();
     sharedtables::Values values;
     for (const QString& field : sharedtables::fieldsOf(object.kind))
         values.insert(field, object.value(field));
@@ -81,7 +83,7 @@ void materialize(const platform::Database& db, SharedObject& object)
                 sharedtables::removeRow(db, Kind::Rule, QString::number(object.local));
             object.local = 0;
         } else {
-            object.local = sharedtables::writeRule(db, object.local, values);
+            object.local = sharedtables::writeRule(sql, object.local, values);
         }
         break;
     case Kind::Budget:
@@ -89,9 +91,10 @@ void materialize(const platform::Database& db, SharedObject& object)
         if (object.deleted())
             sharedtables::removeRow(db, object.kind, key);
         else
-            sharedtables::writeKeyed(db, object.kind, key, values);
+            sharedtables::writeKeyed(sql, object.kind, key, values);
         break;
     case Kind::Entry:
+    case Kind::Category: // the list is a file, written once the merge has committed
         break;
     }
 }
@@ -106,6 +109,7 @@ ledgerschema::Table tableOf(Kind kind)
     case Kind::Member:
         return ledgerschema::Table::Member;
     case Kind::Entry:
+    case Kind::Category:
         break;
     }
     return ledgerschema::Table::Data;
@@ -117,6 +121,7 @@ int applyRecords(const platform::Database& db, const QList<LogRecord>& records, 
                  const QString& deletedAt, LedgerChange& change)
 {
     ensureTables(db);
+    platform::StatementCache sql(db);
     QHash<QString, SharedObject> objects;
     QHash<QString, QString> namesBefore;
     QStringList order;
@@ -129,7 +134,7 @@ int applyRecords(const platform::Database& db, const QList<LogRecord>& records, 
             continue; // a kind of a newer program: nothing here to apply it to
         auto found = objects.find(record.entryId);
         if (found == objects.end()) {
-            SharedObject object = loadObject(db, record.entryId).value_or(SharedObject{});
+            SharedObject object = loadObject(sql, record.entryId).value_or(SharedObject{});
             if (object.id.isEmpty()) {
                 object.id = record.entryId;
                 object.kind = *kind;
@@ -158,28 +163,31 @@ int applyRecords(const platform::Database& db, const QList<LogRecord>& records, 
             for (const QString& field : sharedtables::fieldsOf(object.kind))
                 complete = complete && object.fields.contains(field);
             if (!complete) {
-                saveObject(db, object);
+                saveObject(sql, object);
                 continue;
             }
-            // A value this ledger cannot hold (from a damaged or newer program) leaves that one
-            // row as it was; the shared state still advances, so every computer agrees on it.
-            db.exec(QStringLiteral("SAVEPOINT merge_one"));
-            try {
-                if (entries)
-                    materializeEntry(db, object, namesBefore.value(id), deletedAt, change, names);
-                else
-                    materialize(db, object);
-                db.exec(QStringLiteral("RELEASE merge_one"));
-            } catch (const platform::Error&) {
-                db.exec(QStringLiteral("ROLLBACK TO merge_one"));
-                db.exec(QStringLiteral("RELEASE merge_one"));
+            if (entries) {
+                // An entry's columns take any text: nothing here can refuse it.
+                materializeEntry(sql, object, namesBefore.value(id), deletedAt, change, names);
+            } else {
+                // A value this ledger cannot hold (from a damaged or newer program) leaves that one
+                // row as it was; the shared state still advances, so every computer agrees on it.
+                sql(QStringLiteral("SAVEPOINT merge_one")).step();
+                try {
+                    materialize(sql, object);
+                    sql(QStringLiteral("RELEASE merge_one")).step();
+                } catch (const platform::Error&) {
+                    sql(QStringLiteral("ROLLBACK TO merge_one")).step();
+                    sql(QStringLiteral("RELEASE merge_one")).step();
+                }
+                if (object.kind != Kind::Category)
+                    noteTable(change, tableOf(object.kind));
             }
-            if (!entries)
-                noteTable(change, tableOf(object.kind));
-            saveObject(db, object);
+            // Entries the merge inserted have new row numbers of their own.
+            saveObject(sql, object, !entries);
         }
     }
-    settleNames(db, names, clock.machine(), change);
+    settleNames(sql, names, clock.machine(), change);
     setMeta(db, QStringLiteral("clock"), clock.latest().toText());
     return changed;
 }

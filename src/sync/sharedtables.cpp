@@ -33,6 +33,7 @@ Table tableOf(Kind kind)
     case Kind::Budget:
         return Table::Budget;
     case Kind::Member:
+    case Kind::Category: // not a table: the category list is XMLB.txt (see categorylist.h)
         return Table::Member;
     }
     return Table::Data;
@@ -78,32 +79,84 @@ void bindValue(platform::Statement& statement, int index, Kind kind, const QStri
         statement.bind(index, value);
 }
 
-// Writes the row found by `where` (bound last), or inserts it when there is none; returns the
-// rowid written.
-qint64 upsert(const platform::Database& db, Kind kind, const QStringList& columns, const Values& values,
-              const QString& where, const QString& key)
+QString updateSql(Kind kind, const QStringList& columns, const QString& where)
 {
-    if (!where.isEmpty()) {
-        QStringList assignments;
-        for (const QString& column : columns)
-            assignments.append(platform::quoteIdentifier(column) + QStringLiteral(" = ?"));
-        platform::Statement update(db, QStringLiteral("UPDATE ") + quotedTable(kind) + QStringLiteral(" SET ")
-                                           + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where);
-        for (int i = 0; i < columns.size(); ++i)
-            bindValue(update, i + 1, kind, columns.at(i), values.value(columns.at(i)));
-        update.bind(int(columns.size()) + 1, key);
-        update.step();
-        if (db.changes() > 0) {
-            platform::Statement rowid(db, QStringLiteral("SELECT rowid FROM ") + quotedTable(kind) + QStringLiteral(" WHERE ") + where);
-            rowid.bind(1, key);
-            return rowid.step() ? rowid.columnInt64(0) : 0;
-        }
-    }
+    QStringList assignments;
+    for (const QString& column : columns)
+        assignments.append(platform::quoteIdentifier(column) + QStringLiteral(" = ?"));
+    return QStringLiteral("UPDATE ") + quotedTable(kind) + QStringLiteral(" SET ") + assignments.join(QStringLiteral(", "))
+           + QStringLiteral(" WHERE ") + where;
+}
+
+QString insertSql(Kind kind, const QStringList& columns)
+{
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks.append(QStringLiteral("?"));
-    platform::Statement insert(db, QStringLiteral("INSERT INTO ") + quotedTable(kind) + QStringLiteral(" (") + quotedList(columns)
-                                       + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + u')');
+    return QStringLiteral("INSERT INTO ") + quotedTable(kind) + QStringLiteral(" (") + quotedList(columns)
+           + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + u')';
+}
+
+// The statements that write one kind's rows: by `where` (its key bound last), or a new row.
+struct Writes {
+    QString update;
+    QString rowid;
+    QString insert;
+};
+
+Writes writesFor(Kind kind, const QStringList& columns, const QString& where)
+{
+    return Writes{updateSql(kind, columns, where),
+                  QStringLiteral("SELECT rowid FROM ") + quotedTable(kind) + QStringLiteral(" WHERE ") + where,
+                  insertSql(kind, columns)};
+}
+
+// Each kind's statements, spelled once: a merge writes thousands of rows.
+const Writes& writesOf(Kind kind, const QStringList& columns, const QString& where)
+{
+    switch (kind) {
+    case Kind::Entry: {
+        static const Writes writes = writesFor(kind, columns, where);
+        return writes;
+    }
+    case Kind::Rule: {
+        static const Writes writes = writesFor(kind, columns, where);
+        return writes;
+    }
+    case Kind::Budget: {
+        static const Writes writes = writesFor(kind, columns, where);
+        return writes;
+    }
+    case Kind::Member:
+    case Kind::Category:
+        break;
+    }
+    static const Writes writes = writesFor(Kind::Member, columns, where);
+    return writes;
+}
+
+// Writes the row found by `key` when there is one (`update`), else inserts it; returns the rowid
+// written.
+qint64 upsert(platform::StatementCache& sql, Kind kind, const QStringList& columns, const Values& values, bool update,
+              const QString& where, const QString& key)
+{
+    const platform::Database& db = sql.database();
+    const Writes& writes = writesOf(kind, columns, where);
+    if (update) {
+        platform::Statement& statement = sql(writes.update);
+        for (int i = 0; i < columns.size(); ++i)
+            bindValue(statement, i + 1, kind, columns.at(i), values.value(columns.at(i)));
+        statement.bind(int(columns.size()) + 1, key);
+        statement.step();
+        if (db.changes() > 0) {
+            platform::Statement& rowid = sql(writes.rowid);
+            rowid.bind(1, key);
+            const qint64 id = rowid.step() ? rowid.columnInt64(0) : 0;
+            rowid.reset();
+            return id;
+        }
+    }
+    platform::Statement& insert = sql(writes.insert);
     for (int i = 0; i < columns.size(); ++i)
         bindValue(insert, i + 1, kind, columns.at(i), values.value(columns.at(i)));
     insert.step();
@@ -118,6 +171,7 @@ const QStringList& fieldsOf(Kind kind)
     static const QStringList rule = ledgerschema::ruleColumns() + QStringList{markColumn()};
     static const QStringList budget = ledgerschema::budgetColumns().mid(1);
     static const QStringList member = ledgerschema::memberColumns().mid(1);
+    static const QStringList category{QStringLiteral("顺序")};
     switch (kind) {
     case Kind::Entry:
         return entry;
@@ -127,6 +181,8 @@ const QStringList& fieldsOf(Kind kind)
         return budget;
     case Kind::Member:
         return member;
+    case Kind::Category:
+        return category;
     }
     return entry;
 }
@@ -150,38 +206,39 @@ QMap<QString, Values> readAll(const platform::Database& db, Kind kind)
     return rows;
 }
 
-Values readEntry(const platform::Database& db, qint64 id)
+Values readEntry(platform::StatementCache& sql, qint64 id)
 {
     const QStringList& fields = fieldsOf(Kind::Entry);
-    platform::Statement statement(db, QStringLiteral("SELECT ") + quotedList(fields) + QStringLiteral(" FROM data WHERE \"编号\" = ?"));
+    platform::Statement& statement = sql(QStringLiteral("SELECT ") + quotedList(fields) + QStringLiteral(" FROM data WHERE \"编号\" = ?"));
     statement.bind(1, std::int64_t(id));
     Values values;
     if (statement.step()) {
         for (int i = 0; i < fields.size(); ++i)
             values.insert(fields.at(i), text(statement, i));
     }
+    statement.reset();
     return values;
 }
 
-qint64 writeEntry(const platform::Database& db, qint64 local, const Values& values)
+qint64 writeEntry(platform::StatementCache& sql, qint64 local, const Values& values)
 {
-    return upsert(db, Kind::Entry, fieldsOf(Kind::Entry), values,
-                  local ? QStringLiteral("\"编号\" = ?") : QString(), QString::number(local));
-}
-
-qint64 writeRule(const platform::Database& db, qint64 local, const Values& values)
-{
-    ledgerschema::ensureTable(db, Table::Recurring);
-    return upsert(db, Kind::Rule, fieldsOf(Kind::Rule), values, local ? QStringLiteral("\"编号\" = ?") : QString(),
+    return upsert(sql, Kind::Entry, fieldsOf(Kind::Entry), values, local != 0, QStringLiteral("\"编号\" = ?"),
                   QString::number(local));
 }
 
-void writeKeyed(const platform::Database& db, Kind kind, const QString& key, const Values& values)
+qint64 writeRule(platform::StatementCache& sql, qint64 local, const Values& values)
 {
-    ledgerschema::ensureTable(db, tableOf(kind));
+    ledgerschema::ensureTable(sql.database(), Table::Recurring);
+    return upsert(sql, Kind::Rule, fieldsOf(Kind::Rule), values, local != 0, QStringLiteral("\"编号\" = ?"),
+                  QString::number(local));
+}
+
+void writeKeyed(platform::StatementCache& sql, Kind kind, const QString& key, const Values& values)
+{
+    ledgerschema::ensureTable(sql.database(), tableOf(kind));
     Values all = values;
     all.insert(keyColumn(kind), key);
-    upsert(db, kind, QStringList{keyColumn(kind)} + fieldsOf(kind), all,
+    upsert(sql, kind, QStringList{keyColumn(kind)} + fieldsOf(kind), all, true,
            platform::quoteIdentifier(keyColumn(kind)) + QStringLiteral(" = ?"), key);
 }
 

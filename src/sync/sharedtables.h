@@ -8,6 +8,7 @@
 
 namespace platform {
 class Database;
+class StatementCache;
 }
 
 // The ledger's own tables as the sync sees them: each shared thing's row as field names and values
@@ -23,13 +24,13 @@ const QStringList& fieldsOf(Kind kind);
 // Every row of the kind's table: by 编号 (as text) for entries and rules, else by their key.
 QMap<QString, Values> readAll(const platform::Database& db, Kind kind);
 // One entry's row; empty when there is none.
-Values readEntry(const platform::Database& db, qint64 id);
+Values readEntry(platform::StatementCache& sql, qint64 id);
 
 // Writes the row; `local` is its 编号 for entries and rules (0: a new row) and its key for the
 // others. Returns the row's 编号 (entries, rules). Throws platform::Error when the table refuses it.
-qint64 writeEntry(const platform::Database& db, qint64 local, const Values& values);
-qint64 writeRule(const platform::Database& db, qint64 local, const Values& values);
-void writeKeyed(const platform::Database& db, Kind kind, const QString& key, const Values& values);
+qint64 writeEntry(platform::StatementCache& sql, qint64 local, const Values& values);
+qint64 writeRule(platform::StatementCache& sql, qint64 local, const Values& values);
+void writeKeyed(platform::StatementCache& sql, Kind kind, const QString& key, const Values& values);
 // Deletes a rule's, a budget's or a member's row (an entry goes to the 回收站 instead).
 void removeRow(const platform::Database& db, Kind kind, const QString& key);
 

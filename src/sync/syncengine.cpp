@@ -1,5 +1,6 @@
 #include "sync/syncengine.h"
 
+#include "sync/categorylist.h"
 #include "sync/logfolder.h"
 #include "sync/merge.h"
 #include "sync/syncstate.h"
@@ -33,6 +34,16 @@ SyncEngine::~SyncEngine()
     m_service.setJournal(nullptr);
 }
 
+QString SyncEngine::categoryFile() const
+{
+    return categorylist::path(m_ledgerPath);
+}
+
+QString SyncEngine::categoriesKey()
+{
+    return QStringLiteral("categories");
+}
+
 QString SyncEngine::logDir() const
 {
     return QDir(m_settings.folder).filePath(LogFolder::subfolderName());
@@ -42,6 +53,7 @@ void SyncEngine::start()
 {
     m_service.setJournal(nullptr);
     m_journal.reset();
+    m_log.reset();
     m_key.reset();
     m_settings = readSyncSettings(m_ledgerPath);
     m_clock = std::make_unique<HybridClock>(m_settings.machine, m_wall);
@@ -59,6 +71,7 @@ void SyncEngine::start()
         m_settings.folder.clear();
         throw platform::Error(refusal);
     }
+    m_log = std::make_unique<LogFolder>(m_settings.folder, m_settings.machine);
     if (!QDir().mkpath(logDir()))
         throw platform::Error(QStringLiteral("不能在同步文件夹中建立 ") + logDir());
     m_service.applyMerged([this](const platform::Database& db, LedgerChange& change) {
@@ -68,6 +81,14 @@ void SyncEngine::start()
                 m_clock->receive(*latest);
         }
         m_journal->reconcile(db, change);
+        // A merge that stopped before it wrote the category list finishes now, before the list is
+        // compared: else its categories would read as removed here.
+        if (meta(db, categoriesKey()) == QLatin1String("pending")) {
+            platform::StatementCache sql(db);
+            categorylist::writeFromState(sql, categoryFile());
+            setMeta(db, categoriesKey(), QString());
+        }
+        m_journal->logCategories(db, categoryFile());
     });
     m_service.setJournal(m_journal.get());
 }
@@ -104,7 +125,7 @@ void SyncEngine::send()
     QList<QByteArray> payloads;
     for (const Pending& record : pending)
         payloads.append(m_key ? seal(*m_key, record.payload) : record.payload);
-    LogFolder(m_settings.folder, m_settings.machine).append(payloads);
+    m_log->append(payloads);
     // Only once the log is synced: a crash before this sends the records again, which is harmless.
     platform::Transaction transaction(*db);
     markSent(*db, pending.back().seq);
@@ -117,8 +138,13 @@ QString SyncEngine::syncNow()
         return {};
     if (needsPassword())
         throw platform::Error(QStringLiteral("同步文件夹中的记录已加密: 请在“多台电脑”中输入同步密码"));
-    send();
     const platform::Database& db = *m_service.database();
+    {
+        platform::Transaction transaction(db);
+        m_journal->logCategories(db, categoryFile());
+        transaction.commit();
+    }
+    send();
     QMap<QString, Peer> known;
     if (hasTables(db)) {
         for (const Peer& peer : peers(db))
@@ -150,6 +176,11 @@ QString SyncEngine::syncNow()
     if (batches.empty())
         return {};
     QMap<QString, int> counts;
+    bool categories = false;
+    for (const Batch& batch : batches) {
+        for (const LogRecord& record : batch.records)
+            categories = categories || kindOfId(record.entryId) == Kind::Category;
+    }
     const QString deletedAt = ledgertrash::deletedAtText(m_service.now());
     m_service.applyMerged([&](const platform::Database& ledger, LedgerChange& change) {
         for (const Batch& batch : batches) {
@@ -158,7 +189,21 @@ QString SyncEngine::syncNow()
                 counts[batch.peer.machine] += applied;
             savePeer(ledger, batch.peer);
         }
+        if (categories)
+            setMeta(ledger, categoriesKey(), QStringLiteral("pending"));
     });
+    if (categories) {
+        bool written = false;
+        platform::Transaction transaction(db);
+        {
+            platform::StatementCache sql(db);
+            written = categorylist::writeFromState(sql, categoryFile());
+        }
+        setMeta(db, categoriesKey(), QString());
+        transaction.commit();
+        if (written)
+            emit categoriesChanged();
+    }
     QStringList parts;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         parts.append(QStringLiteral("来自 ") + it.key() + u' ' + QString::number(it.value()) + QStringLiteral(" 条"));

@@ -17,6 +17,10 @@ class QFileSystemWatcher;
 class QTimer;
 
 namespace syncing {
+class LogFolder;
+}
+
+namespace syncing {
 
 // A computer seen in the shared folder, as the 多台电脑 tab lists it.
 struct ComputerSeen {
@@ -71,9 +75,14 @@ signals:
     void synced(const QString& text);
     // A round that failed, in the user's words.
     void failed(const QString& message);
+    // A round changed the category list XMLB.txt: whoever shows it reads it again.
+    void categoriesChanged();
 
 private:
     QString logDir() const;
+    QString categoryFile() const;
+    // The sync state's mark of a category list not yet written after a merge.
+    static QString categoriesKey();
     void send();
 
     LedgerService& m_service;
@@ -82,6 +91,8 @@ private:
     SyncSettings m_settings;
     std::unique_ptr<HybridClock> m_clock;
     std::unique_ptr<SyncJournal> m_journal;
+    // This computer's log: its tail is checked once, at the first send.
+    std::unique_ptr<LogFolder> m_log;
     std::optional<SyncKey> m_key;
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_timer = nullptr;

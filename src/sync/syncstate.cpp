@@ -3,9 +3,8 @@
 #include "platform/core/errors.h"
 #include "platform/core/sqlite.h"
 
-#include <QCborArray>
-#include <QCborMap>
-#include <QCborValue>
+#include <QCborStreamReader>
+#include <QCborStreamWriter>
 
 namespace syncing {
 
@@ -30,25 +29,59 @@ QString text(const platform::Statement& statement, int column)
     return QString::fromUtf8(value.data(), qsizetype(value.size()));
 }
 
+// The fields as a flat CBOR array: name, value, wall time, counter, computer, and so on. Written
+// and read as a stream: a merge of many records saves and loads as many objects.
 QByteArray encodeFields(const QMap<QString, FieldState>& fields)
 {
-    QCborMap map;
+    QByteArray bytes;
+    QCborStreamWriter writer(&bytes);
+    writer.startArray(quint64(fields.size()) * 5);
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-        const HlcStamp& stamp = it->stamp;
-        map.insert(it.key(), QCborArray{it->value, stamp.wallMs, qint64(stamp.counter), stamp.machine});
+        writer.append(it.key());
+        writer.append(it->value);
+        writer.append(it->stamp.wallMs);
+        writer.append(quint64(it->stamp.counter));
+        writer.append(it->stamp.machine);
     }
-    return QCborValue(map).toCbor();
+    writer.endArray();
+    return bytes;
+}
+
+QString readText(QCborStreamReader& reader)
+{
+    QString text;
+    if (!reader.isString())
+        return text;
+    for (auto chunk = reader.readString(); chunk.status == QCborStreamReader::Ok; chunk = reader.readString())
+        text += chunk.data;
+    return text;
+}
+
+qint64 readInteger(QCborStreamReader& reader)
+{
+    qint64 value = 0;
+    if (reader.isUnsignedInteger())
+        value = qint64(reader.toUnsignedInteger());
+    else if (reader.isNegativeInteger())
+        value = -qint64(quint64(reader.toNegativeInteger()));
+    reader.next();
+    return value;
 }
 
 QMap<QString, FieldState> decodeFields(const QByteArray& bytes)
 {
     QMap<QString, FieldState> fields;
-    const QCborMap map = QCborValue::fromCbor(bytes).toMap();
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        const QCborArray parts = it.value().toArray();
-        fields.insert(it.key().toString(),
-                      FieldState{parts.at(0).toString(),
-                                 HlcStamp{parts.at(1).toInteger(), quint32(parts.at(2).toInteger()), parts.at(3).toString()}});
+    QCborStreamReader reader(bytes);
+    if (!reader.isArray() || !reader.enterContainer())
+        return fields;
+    while (reader.hasNext() && reader.lastError() == QCborError::NoError) {
+        const QString name = readText(reader);
+        FieldState state;
+        state.value = readText(reader);
+        state.stamp.wallMs = readInteger(reader);
+        state.stamp.counter = quint32(readInteger(reader));
+        state.stamp.machine = readText(reader);
+        fields.insert(name, std::move(state));
     }
     return fields;
 }
@@ -70,7 +103,17 @@ std::vector<SharedObject> readObjects(platform::Statement& statement)
     std::vector<SharedObject> objects;
     while (statement.step())
         objects.push_back(readObject(statement));
+    statement.reset();
     return objects;
+}
+
+std::optional<SharedObject> readOne(platform::Statement& statement)
+{
+    std::optional<SharedObject> object;
+    if (statement.step())
+        object = readObject(statement);
+    statement.reset();
+    return object;
 }
 
 } // namespace
@@ -86,6 +129,8 @@ QChar kindLetter(Kind kind)
         return u'b';
     case Kind::Member:
         return u'm';
+    case Kind::Category:
+        return u'c';
     }
     return u'?';
 }
@@ -94,7 +139,7 @@ std::optional<Kind> kindOfId(const QString& id)
 {
     if (id.size() < 3 || id.at(1) != u':')
         return std::nullopt;
-    for (const Kind kind : {Kind::Entry, Kind::Rule, Kind::Budget, Kind::Member}) {
+    for (const Kind kind : {Kind::Entry, Kind::Rule, Kind::Budget, Kind::Member, Kind::Category}) {
         if (id.at(0) == kindLetter(kind))
             return kind;
     }
@@ -132,53 +177,67 @@ bool hasTables(const platform::Database& db)
     return statement.step();
 }
 
-std::optional<SharedObject> loadObject(const platform::Database& db, const QString& id)
+std::optional<SharedObject> loadObject(platform::StatementCache& sql, const QString& id)
 {
-    platform::Statement statement(db, QStringLiteral("SELECT ") + objectColumns + QStringLiteral(" FROM sync_object WHERE id = ?"));
+    platform::Statement& statement = sql(QStringLiteral("SELECT ") + objectColumns + QStringLiteral(" FROM sync_object WHERE id = ?"));
     statement.bind(1, id);
-    if (!statement.step())
-        return std::nullopt;
-    return readObject(statement);
+    return readOne(statement);
 }
 
-std::optional<SharedObject> loadByLocal(const platform::Database& db, Kind kind, qint64 local)
+std::optional<SharedObject> loadByLocal(platform::StatementCache& sql, Kind kind, qint64 local)
 {
-    platform::Statement statement(db, QStringLiteral("SELECT ") + objectColumns
-                                          + QStringLiteral(" FROM sync_object WHERE kind = ? AND local = ?"));
+    platform::Statement& statement =
+        sql(QStringLiteral("SELECT ") + objectColumns + QStringLiteral(" FROM sync_object WHERE kind = ? AND local = ?"));
     statement.bind(1, QString(kindLetter(kind)));
     statement.bind(2, std::int64_t(local));
-    if (!statement.step())
-        return std::nullopt;
-    return readObject(statement);
+    return readOne(statement);
 }
 
-std::vector<SharedObject> loadAll(const platform::Database& db, Kind kind)
+std::vector<SharedObject> loadAll(platform::StatementCache& sql, Kind kind)
 {
-    platform::Statement statement(db, QStringLiteral("SELECT ") + objectColumns + QStringLiteral(" FROM sync_object WHERE kind = ?"));
+    platform::Statement& statement = sql(QStringLiteral("SELECT ") + objectColumns + QStringLiteral(" FROM sync_object WHERE kind = ?"));
     statement.bind(1, QString(kindLetter(kind)));
     return readObjects(statement);
 }
 
-std::vector<SharedObject> entriesNamed(const platform::Database& db, const QString& name)
+std::vector<SharedObject> entriesNamed(platform::StatementCache& sql, const QString& name)
 {
-    platform::Statement statement(db, QStringLiteral("SELECT ") + objectColumns
-                                          + QStringLiteral(" FROM sync_object WHERE name = ? AND kind = 'e' AND live = 1"));
+    platform::Statement& statement =
+        sql(QStringLiteral("SELECT id, local, shown, created FROM sync_object WHERE name = ? AND kind = 'e' AND live = 1"));
     statement.bind(1, name);
-    return readObjects(statement);
+    std::vector<SharedObject> objects;
+    while (statement.step()) {
+        SharedObject object;
+        object.id = text(statement, 0);
+        object.local = statement.columnStorage(1) == platform::Statement::Storage::Null ? 0 : statement.columnInt64(1);
+        object.shown = text(statement, 2);
+        object.created = HlcStamp::fromText(text(statement, 3)).value_or(HlcStamp{});
+        objects.push_back(std::move(object));
+    }
+    statement.reset();
+    return objects;
 }
 
-void saveObject(const platform::Database& db, const SharedObject& object)
+void saveShown(platform::StatementCache& sql, const QString& id, const QString& shown)
+{
+    platform::Statement& statement = sql(QStringLiteral("UPDATE sync_object SET shown = ? WHERE id = ?"));
+    statement.bind(1, shown);
+    statement.bind(2, id);
+    statement.step();
+}
+
+void saveObject(platform::StatementCache& sql, const SharedObject& object, bool claimsLocal)
 {
     // A row number is one thing's at a time: one that was given again (a rule's 编号 after the rule
     // was deleted) no longer names the thing that had it.
-    if (object.local != 0) {
-        platform::Statement release(db, QStringLiteral("UPDATE sync_object SET local = NULL WHERE kind = ? AND local = ? AND id <> ?"));
+    if (claimsLocal && object.local != 0) {
+        platform::Statement& release = sql(QStringLiteral("UPDATE sync_object SET local = NULL WHERE kind = ? AND local = ? AND id <> ?"));
         release.bind(1, QString(kindLetter(object.kind)));
         release.bind(2, std::int64_t(object.local));
         release.bind(3, object.id);
         release.step();
     }
-    platform::Statement statement(db, QStringLiteral("INSERT OR REPLACE INTO sync_object "
+    platform::Statement& statement = sql(QStringLiteral("INSERT OR REPLACE INTO sync_object "
                                                      "(id, kind, local, shown, name, live, created, state) "
                                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     statement.bind(1, object.id);
@@ -198,9 +257,9 @@ void saveObject(const platform::Database& db, const SharedObject& object)
     statement.step();
 }
 
-void addToOutbox(const platform::Database& db, const LogRecord& record)
+void addToOutbox(platform::StatementCache& sql, const LogRecord& record)
 {
-    platform::Statement statement(db, QStringLiteral("INSERT INTO sync_outbox (payload) VALUES (?)"));
+    platform::Statement& statement = sql(QStringLiteral("INSERT INTO sync_outbox (payload) VALUES (?)"));
     statement.bindBlob(1, encodeRecord(record));
     statement.step();
 }

@@ -13,6 +13,7 @@
 
 namespace platform {
 class Database;
+class StatementCache;
 }
 
 // What this computer knows of the shared ledger, kept in the ledger file beside the tables it
@@ -22,8 +23,8 @@ class Database;
 namespace syncing {
 
 // The kinds of shared things. The global id starts with the kind's letter: "e:…" an entry, "r:…" a
-// recurring rule, "b:<类别>" a budget, "m:<成员>" a member.
-enum class Kind { Entry, Rule, Budget, Member };
+// recurring rule, "b:<类别>" a budget, "m:<成员>" a member, "c:<类别>" a category of the list.
+enum class Kind { Entry, Rule, Budget, Member, Category };
 QChar kindLetter(Kind kind);
 std::optional<Kind> kindOfId(const QString& id);
 
@@ -54,20 +55,26 @@ struct SharedObject {
 void ensureTables(const platform::Database& db);
 bool hasTables(const platform::Database& db);
 
-std::optional<SharedObject> loadObject(const platform::Database& db, const QString& id);
-std::optional<SharedObject> loadByLocal(const platform::Database& db, Kind kind, qint64 local);
+// The objects are read and written through statements kept for the whole merge or command.
+std::optional<SharedObject> loadObject(platform::StatementCache& sql, const QString& id);
+std::optional<SharedObject> loadByLocal(platform::StatementCache& sql, Kind kind, qint64 local);
 // Every object of a kind.
-std::vector<SharedObject> loadAll(const platform::Database& db, Kind kind);
-// The live entries whose name (as set by the records, without " (2)") is `name`.
-std::vector<SharedObject> entriesNamed(const platform::Database& db, const QString& name);
-void saveObject(const platform::Database& db, const SharedObject& object);
+std::vector<SharedObject> loadAll(platform::StatementCache& sql, Kind kind);
+// The live entries whose name (as set by the records, without " (2)") is `name`: each one's id,
+// row, shown name and creation, without its fields.
+std::vector<SharedObject> entriesNamed(platform::StatementCache& sql, const QString& name);
+// Sets only the name an entry shows here.
+void saveShown(platform::StatementCache& sql, const QString& id, const QString& shown);
+// `claimsLocal`: its row number may have been another's before (see there); a row the merge has
+// just inserted is new and needs no such care.
+void saveObject(platform::StatementCache& sql, const SharedObject& object, bool claimsLocal = true);
 
 // Records made here and not yet in this computer's log, oldest first.
 struct Pending {
     qint64 seq = 0;
     QByteArray payload;
 };
-void addToOutbox(const platform::Database& db, const LogRecord& record);
+void addToOutbox(platform::StatementCache& sql, const LogRecord& record);
 std::vector<Pending> outbox(const platform::Database& db);
 // The records up to `seq` are in the log: they leave the outbox.
 void markSent(const platform::Database& db, qint64 seq);

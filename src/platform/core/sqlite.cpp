@@ -325,6 +325,17 @@ void Statement::bindBlob(int index, const QByteArray& bytes)
         throw Error(m_db.errorText());
 }
 
+Statement& StatementCache::operator()(const QString& sql)
+{
+    std::unique_ptr<Statement>& statement = m_statements[sql];
+    if (!statement) {
+        statement = std::make_unique<Statement>(m_db, sql);
+    } else {
+        statement->reset();
+    }
+    return *statement;
+}
+
 bool Statement::step()
 {
     const int rc = sqlite3_step(m_stmt);

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <unordered_map>
 #include <optional>
 #include <string_view>
 
@@ -107,7 +109,7 @@ public:
 
     // True when a row is ready; false when done. Throws on an engine error.
     bool step();
-    // Makes the statement ready to run again with new values.
+    // Makes the statement ready to run again with new values (none bound: NULL).
     void reset();
 
     int columnCount() const;
@@ -124,6 +126,23 @@ public:
 private:
     const Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
+};
+
+// Statements prepared once and run many times within one task (a merge of thousands of records):
+// each is handed out reset and with no values bound; all are finalised when the cache goes, which
+// must be before the connection closes.
+class StatementCache {
+public:
+    explicit StatementCache(const Database& db) : m_db(db) {}
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    const Database& database() const { return m_db; }
+    Statement& operator()(const QString& sql);
+
+private:
+    const Database& m_db;
+    std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
 };
 
 // One transaction on a connection: begun (immediately, so a write lock is taken at once) when
