@@ -121,6 +121,15 @@ int applyRecords(const platform::Database& db, const QList<LogRecord>& records, 
                  const QString& deletedAt, LedgerChange& change)
 {
     ensureTables(db);
+    // A large merge (a computer joining) writes rows all over the indexes: a page cache that holds
+    // them saves reading each page again.
+    const bool large = records.size() > 10000;
+    qint64 cacheSize = 0;
+    if (large) {
+        platform::Statement size(db, QStringLiteral("PRAGMA cache_size"));
+        cacheSize = size.step() ? size.columnInt64(0) : -2000;
+        db.exec(QStringLiteral("PRAGMA cache_size = -131072"));
+    }
     platform::StatementCache sql(db);
     QHash<QString, SharedObject> objects;
     QHash<QString, QString> namesBefore;
@@ -189,6 +198,8 @@ int applyRecords(const platform::Database& db, const QList<LogRecord>& records, 
     }
     settleNames(sql, names, clock.machine(), change);
     setMeta(db, QStringLiteral("clock"), clock.latest().toText());
+    if (large)
+        db.exec(QStringLiteral("PRAGMA cache_size = ") + QString::number(cacheSize));
     return changed;
 }
 

@@ -69,11 +69,12 @@ void bindValue(platform::Statement& statement, int index, Kind kind, const QStri
 {
     if (value.isEmpty() && nullWhenEmpty(kind, column))
         return; // left unbound: NULL
-    bool number = false;
-    const qint64 integer = value.toLongLong(&number);
     // The tables' INTEGER columns take numbers; text stays text, as the program stores it.
-    if (number && ((kind == Kind::Rule && (column == QStringLiteral("日") || column == QStringLiteral("月")))
-                   || (kind == Kind::Budget) || (kind == Kind::Member && column == QStringLiteral("顺序"))))
+    const bool integerColumn = (kind == Kind::Rule && (column == QStringLiteral("日") || column == QStringLiteral("月")))
+                               || kind == Kind::Budget || (kind == Kind::Member && column == QStringLiteral("顺序"));
+    bool number = false;
+    const qint64 integer = integerColumn ? value.toLongLong(&number) : 0;
+    if (number)
         statement.bind(index, std::int64_t(integer));
     else
         statement.bind(index, value);

@@ -3,8 +3,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/sqlite.h"
 
-#include <QCborStreamReader>
-#include <QCborStreamWriter>
+#include <QtEndian>
 
 namespace syncing {
 
@@ -29,58 +28,59 @@ QString text(const platform::Statement& statement, int column)
     return QString::fromUtf8(value.data(), qsizetype(value.size()));
 }
 
-// The fields as a flat CBOR array: name, value, wall time, counter, computer, and so on. Written
-// and read as a stream: a merge of many records saves and loads as many objects.
+// The fields as one blob: for each, its name, value and computer as UTF-8 with a 4-byte length,
+// then its wall time (8 bytes) and counter (4 bytes), little-endian. Written and read by hand: a
+// merge of many records saves and loads as many objects.
+void appendText(QByteArray& bytes, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    char length[4];
+    qToLittleEndian(quint32(utf8.size()), length);
+    bytes.append(length, 4);
+    bytes.append(utf8);
+}
+
 QByteArray encodeFields(const QMap<QString, FieldState>& fields)
 {
     QByteArray bytes;
-    QCborStreamWriter writer(&bytes);
-    writer.startArray(quint64(fields.size()) * 5);
+    bytes.reserve(fields.size() * 64);
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-        writer.append(it.key());
-        writer.append(it->value);
-        writer.append(it->stamp.wallMs);
-        writer.append(quint64(it->stamp.counter));
-        writer.append(it->stamp.machine);
+        appendText(bytes, it.key());
+        appendText(bytes, it->value);
+        appendText(bytes, it->stamp.machine);
+        char numbers[12];
+        qToLittleEndian(qint64(it->stamp.wallMs), numbers);
+        qToLittleEndian(quint32(it->stamp.counter), numbers + 8);
+        bytes.append(numbers, 12);
     }
-    writer.endArray();
     return bytes;
 }
 
-QString readText(QCborStreamReader& reader)
-{
-    QString text;
-    if (!reader.isString())
-        return text;
-    for (auto chunk = reader.readString(); chunk.status == QCborStreamReader::Ok; chunk = reader.readString())
-        text += chunk.data;
-    return text;
-}
-
-qint64 readInteger(QCborStreamReader& reader)
-{
-    qint64 value = 0;
-    if (reader.isUnsignedInteger())
-        value = qint64(reader.toUnsignedInteger());
-    else if (reader.isNegativeInteger())
-        value = -qint64(quint64(reader.toNegativeInteger()));
-    reader.next();
-    return value;
-}
-
+// Reads what encodeFields wrote; a blob cut short ends the fields there.
 QMap<QString, FieldState> decodeFields(const QByteArray& bytes)
 {
     QMap<QString, FieldState> fields;
-    QCborStreamReader reader(bytes);
-    if (!reader.isArray() || !reader.enterContainer())
-        return fields;
-    while (reader.hasNext() && reader.lastError() == QCborError::NoError) {
-        const QString name = readText(reader);
+    const char* at = bytes.constData();
+    const char* const end = at + bytes.size();
+    auto text = [&](QString& out) {
+        if (end - at < 4)
+            return false;
+        const quint32 length = qFromLittleEndian<quint32>(at);
+        at += 4;
+        if (quint64(end - at) < length)
+            return false;
+        out = QString::fromUtf8(at, qsizetype(length));
+        at += length;
+        return true;
+    };
+    while (at < end) {
+        QString name;
         FieldState state;
-        state.value = readText(reader);
-        state.stamp.wallMs = readInteger(reader);
-        state.stamp.counter = quint32(readInteger(reader));
-        state.stamp.machine = readText(reader);
+        if (!text(name) || !text(state.value) || !text(state.stamp.machine) || end - at < 12)
+            break;
+        state.stamp.wallMs = qFromLittleEndian<qint64>(at);
+        state.stamp.counter = qFromLittleEndian<quint32>(at + 8);
+        at += 12;
         fields.insert(name, std::move(state));
     }
     return fields;
