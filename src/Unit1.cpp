@@ -251,7 +251,12 @@ void TForm1::FormCreate()
 void TForm1::startSharing()
 {
     syncing::SyncEngine& sync = m_session.sync;
-    connect(&sync, &syncing::SyncEngine::synced, this, [this](const QString& text) { setPanelText(4, text); });
+    // Entries that came from another computer are shown as after an import: the list and totals
+    // are read again (from the kept rows, which followed the merge), then panel 4 says what came.
+    connect(&sync, &syncing::SyncEngine::synced, this, [this](const QString& text) {
+        platform::runGuarded(&RefreshListAndTotals);
+        setPanelText(4, text);
+    });
     connect(&sync, &syncing::SyncEngine::failed, this,
             [this](const QString& message) { setPanelText(4, QStringLiteral("同步失败: ") + message); });
     connect(&sync, &syncing::SyncEngine::categoriesChanged, this, [] {
