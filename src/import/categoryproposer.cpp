@@ -66,6 +66,11 @@ QString goodsLettersOf(QStringView remark)
     return lettersOf(goodsOf(remark));
 }
 
+Training::Training(int categories)
+    : m_categoryCount(categories)
+{
+}
+
 int Training::textOf(const QString& nameLetters, const QString& goodsLetters)
 {
     if (nameLetters.isEmpty() && goodsLetters.isEmpty())
@@ -75,19 +80,14 @@ int Training::textOf(const QString& nameLetters, const QString& goodsLetters)
     if (known == m_index.cend()) {
         known = m_index.insert(key, int(m_texts.size()));
         m_texts.push_back(key);
-        m_categories.emplace_back();
+        m_counts.resize(m_counts.size() + std::size_t(m_categoryCount));
     }
     return *known;
 }
 
 void Training::count(int text, int category, int entries)
 {
-    auto& counts = m_categories[std::size_t(text)];
-    const auto slot = std::find_if(counts.begin(), counts.end(), [&](const auto& p) { return p.first == category; });
-    if (slot == counts.end())
-        counts.emplace_back(category, entries);
-    else
-        slot->second += entries;
+    m_counts[std::size_t(text) * std::size_t(m_categoryCount) + std::size_t(category)] += entries;
 }
 
 QString normalised(QStringView text)
@@ -330,9 +330,15 @@ std::vector<Proposer::Feature> Proposer::featuresOf(const QString& nameText, con
 void Proposer::train(const Training& training)
 {
     const std::vector<QString>& texts = training.m_texts;
-    const auto& textCategories = training.m_categories;
+    const auto stride = std::size_t(training.m_categoryCount);
     m_categoryFeatures.assign(std::size_t(m_categories.size()), 0.0);
+    std::vector<std::pair<int, int>> textCategories;
     for (std::size_t t = 0; t < texts.size(); ++t) {
+        textCategories.clear();
+        for (std::size_t c = 0; c < stride; ++c) {
+            if (const int count = training.m_counts[t * stride + c])
+                textCategories.emplace_back(int(c), count);
+        }
         const QString& text = texts[t];
         const qsizetype split = text.indexOf(u'\x1f');
         for (const Feature feature : featuresOf(text.first(split), text.sliced(split + 1))) {
@@ -342,7 +348,7 @@ void Proposer::train(const Training& training)
                 m_featureTotals.push_back(0);
             }
             auto& counts = m_featureCounts[std::size_t(at->second)];
-            for (const auto& [category, count] : textCategories[t]) {
+            for (const auto& [category, count] : textCategories) {
                 const auto slot = std::find_if(counts.begin(), counts.end(), [&](const auto& p) { return p.first == category; });
                 if (slot == counts.end())
                     counts.emplace_back(category, count);

@@ -86,6 +86,8 @@ QString goodsLettersOf(QStringView remark);
 // name and of its goods), in the order first met, and how many entries of each category had it.
 class Training {
 public:
+    // What entries filed under a list of `categories` categories teach.
+    explicit Training(int categories);
     // The place of a pair of texts, made when it is new; -1 for a pair without any letter, which
     // teaches nothing.
     int textOf(const QString& nameLetters, const QString& goodsLetters);
@@ -94,9 +96,12 @@ public:
 
 private:
     friend class Proposer;
+    int m_categoryCount = 0;
     QHash<QString, int> m_index;
     std::vector<QString> m_texts;
-    std::vector<std::vector<std::pair<int, int>>> m_categories;
+    // Per text, how many entries of each category had it: a row of the list's size, counted
+    // without a search.
+    std::vector<int> m_counts;
 };
 
 struct Proposal {
