@@ -206,6 +206,10 @@ Knowledge parseKnowledge(const QString& text)
     }
     std::sort(knowledge.generic.begin(), knowledge.generic.end(),
               [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (int g = 0; g < int(knowledge.generic.size()); ++g) {
+        if (!knowledge.generic[g].isEmpty())
+            knowledge.genericByFirst[knowledge.generic[g].front()].push_back(g);
+    }
     for (int w = 0; w < int(knowledge.words.size()); ++w) {
         const Knowledge::Word& word = knowledge.words[std::size_t(w)];
         if (!word.text.isEmpty())
@@ -299,8 +303,21 @@ std::optional<QString> Proposer::categoryOf(int purpose) const
 
 QString Proposer::pairText(QStringView text) const
 {
+    // Only a word whose first character the text holds can be taken out: taking words out never
+    // brings a character in. Those are taken out in the list's order, longest first.
+    std::vector<int> candidates;
+    for (const QChar c : text) {
+        const auto words = m_knowledge.genericByFirst.constFind(c);
+        if (words != m_knowledge.genericByFirst.cend())
+            candidates.insert(candidates.end(), words->begin(), words->end());
+    }
     QString kept = text.toString();
-    for (const QString& word : m_knowledge.generic) {
+    if (candidates.empty())
+        return kept;
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (const int g : candidates) {
+        const QString& word = m_knowledge.generic[g];
         if (kept.contains(word))
             kept.remove(word);
     }
@@ -331,7 +348,7 @@ void Proposer::train(const Training& training)
 {
     const std::vector<QString>& texts = training.m_texts;
     const auto stride = std::size_t(training.m_categoryCount);
-    m_categoryFeatures.assign(std::size_t(m_categories.size()), 0.0);
+    std::vector<double> categoryFeatures(std::size_t(m_categories.size()), 0.0);
     std::vector<std::pair<int, int>> textCategories;
     for (std::size_t t = 0; t < texts.size(); ++t) {
         textCategories.clear();
@@ -349,16 +366,24 @@ void Proposer::train(const Training& training)
             }
             auto& counts = m_featureCounts[std::size_t(at->second)];
             for (const auto& [category, count] : textCategories) {
-                const auto slot = std::find_if(counts.begin(), counts.end(), [&](const auto& p) { return p.first == category; });
+                const auto slot = std::find_if(counts.begin(), counts.end(),
+                                               [category = category](const Evidence& e) { return e.category == category; });
                 if (slot == counts.end())
-                    counts.emplace_back(category, count);
+                    counts.push_back({category, count, 0.0});
                 else
-                    slot->second += count;
+                    slot->entries += count;
                 m_featureTotals[std::size_t(at->second)] += count;
-                m_categoryFeatures[std::size_t(category)] += count;
+                categoryFeatures[std::size_t(category)] += count;
             }
         }
     }
+    for (auto& counts : m_featureCounts) {
+        for (Evidence& evidence : counts)
+            evidence.weight = std::log(double(evidence.entries) + 1.0);
+    }
+    const double vocabulary = double(m_featureIndex.size());
+    for (const double features : categoryFeatures)
+        m_categoryNorm.push_back(std::log(features + vocabulary));
 }
 
 std::optional<int> Proposer::similarCategory(const RowText& row) const
@@ -375,40 +400,38 @@ std::optional<int> Proposer::similarCategory(const RowText& row) const
         return std::nullopt;
 
     // Naive Bayes with add-one smoothing and even priors, among the categories that have some
-    // evidence: a category the family never used for anything alike is no candidate.
-    const double vocabulary = double(m_featureIndex.size());
-    std::vector<std::pair<int, double>> logLikelihood;
+    // evidence: a category the family never used for anything alike is no candidate. The
+    // candidates are kept in the order met, and each sum is taken in the features' order.
+    std::vector<double> logLikelihood(m_categoryNorm.size(), 0.0);
+    std::vector<int> candidates;
     for (const auto& [feature, f] : known) {
-        for (const auto& [category, count] : m_featureCounts[std::size_t(f)]) {
-            auto slot = std::find_if(logLikelihood.begin(), logLikelihood.end(),
-                                     [category = category](const auto& p) { return p.first == category; });
-            if (slot == logLikelihood.end())
-                slot = logLikelihood.insert(logLikelihood.end(), {category, 0.0});
-            slot->second += std::log(double(count) + 1.0);
+        for (const Evidence& evidence : m_featureCounts[std::size_t(f)]) {
+            if (std::find(candidates.begin(), candidates.end(), evidence.category) == candidates.end())
+                candidates.push_back(evidence.category);
+            logLikelihood[std::size_t(evidence.category)] += evidence.weight;
         }
     }
-    std::size_t best = 0;
-    for (std::size_t i = 0; i < logLikelihood.size(); ++i) {
-        logLikelihood[i].second
-            -= double(known.size()) * std::log(m_categoryFeatures[std::size_t(logLikelihood[i].first)] + vocabulary);
-        const auto& [category, value] = logLikelihood[i];
-        if (value > logLikelihood[best].second || (value == logLikelihood[best].second && category < logLikelihood[best].first))
-            best = i;
+    int chosen = candidates.front();
+    for (const int category : candidates) {
+        double& value = logLikelihood[std::size_t(category)];
+        value -= double(known.size()) * m_categoryNorm[std::size_t(category)];
+        const double best = logLikelihood[std::size_t(chosen)];
+        if (value > best || (value == best && category < chosen))
+            chosen = category;
     }
     double sum = 0;
-    for (const auto& [category, value] : logLikelihood)
-        sum += std::exp(value - logLikelihood[best].second);
+    for (const int category : candidates)
+        sum += std::exp(logLikelihood[std::size_t(category)] - logLikelihood[std::size_t(chosen)]);
     if (1.0 / sum < kSure)
         return std::nullopt;
 
     // Sure is not enough: the row must share with that category a merchant group, or two pairs
     // of characters, that the family files mostly there.
-    const int chosen = logLikelihood[best].first;
     int pairs = 0;
     for (const auto& [feature, f] : known) {
         const auto& counts = m_featureCounts[std::size_t(f)];
-        const auto slot = std::find_if(counts.begin(), counts.end(), [chosen](const auto& p) { return p.first == chosen; });
-        if (slot == counts.end() || slot->second < kPurity * m_featureTotals[std::size_t(f)])
+        const auto slot = std::find_if(counts.begin(), counts.end(), [chosen](const Evidence& e) { return e.category == chosen; });
+        if (slot == counts.end() || slot->entries < kPurity * m_featureTotals[std::size_t(f)])
             continue;
         if (feature & kGroupFeature)
             return chosen;

@@ -42,6 +42,8 @@ struct Knowledge {
     QHash<QString, int> billWords;
     // Words of every kind of business name, normalised, longest first.
     QStringList generic;
+    // The places in `generic` of the words by their first character.
+    QHash<QChar, std::vector<int>> genericByFirst;
 
     // Every word of the knowledge found in `text` (normalised, or of letters alone when
     // `letters`), as indices into `words`; where words overlap, each found word is listed.
@@ -142,12 +144,20 @@ private:
     // The family's category index for each purpose, -1 where the list has none.
     std::vector<int> m_categoryOfPurpose;
 
+    // How many entries of a category had a feature, and the log of one more, which is what a row
+    // with the feature adds to the category's likelihood.
+    struct Evidence {
+        int category = 0;
+        int entries = 0;
+        double weight = 0;
+    };
     // Per feature: how many entries of each category had it.
     std::unordered_map<Feature, int> m_featureIndex;
-    std::vector<std::vector<std::pair<int, int>>> m_featureCounts;
+    std::vector<std::vector<Evidence>> m_featureCounts;
     std::vector<int> m_featureTotals;
-    // Per category: features counted over its entries.
-    std::vector<double> m_categoryFeatures;
+    // Per category: the log of the features counted over its entries plus the vocabulary, which a
+    // row's every known feature takes from the category's likelihood.
+    std::vector<double> m_categoryNorm;
 };
 
 } // namespace categoryproposer

@@ -66,9 +66,23 @@ std::uint64_t hashOf(std::string_view bytes)
         std::memcpy(&word, at, 8);
         h = mix(h, word);
     }
+    // The last one to seven bytes in at most two loads: the last eight bytes when the text has
+    // that many (overlapping bytes already read), else the first and last four, or three single
+    // bytes; with the length, every byte counts.
     if (left > 0) {
         std::uint64_t word = 0;
-        std::memcpy(&word, at, left);
+        if (bytes.size() >= 8) {
+            std::memcpy(&word, bytes.data() + bytes.size() - 8, 8);
+        } else if (left >= 4) {
+            std::uint32_t first = 0;
+            std::uint32_t last = 0;
+            std::memcpy(&first, at, 4);
+            std::memcpy(&last, at + left - 4, 4);
+            word = std::uint64_t(first) << 32 | last;
+        } else {
+            word = std::uint64_t(static_cast<unsigned char>(at[0])) << 16
+                   | std::uint64_t(static_cast<unsigned char>(at[left / 2])) << 8 | static_cast<unsigned char>(at[left - 1]);
+        }
         h = mix(h, word);
     }
     // The low bits pick a place and the high ones are its tag: both must depend on every byte.
@@ -78,11 +92,39 @@ std::uint64_t hashOf(std::string_view bytes)
 
 namespace {
 
+// True when every character of `utf8` is ASCII, or of two bytes, or of three bytes below U+E000
+// (the Chinese characters among them): surely UTF-8, told without a call. Anything else is left
+// to the full check.
+bool plainUtf8(std::string_view utf8)
+{
+    const auto* at = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = at + utf8.size();
+    const auto follows = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+    while (at < end) {
+        const unsigned char lead = *at;
+        if (lead < 0x80) {
+            ++at;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            if (end - at < 2 || !follows(at[1]))
+                return false;
+            at += 2;
+        } else if (lead >= 0xE1 && lead <= 0xED) {
+            // After 0xED only 0x80-0x9F: the bytes above would be surrogates.
+            if (end - at < 3 || !follows(at[1]) || !follows(at[2]) || (lead == 0xED && at[1] > 0x9F))
+                return false;
+            at += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Bytes that are not UTF-8 compare as the text they read as: such bytes are written again from
 // that text, so that two damaged texts that read alike are alike here too.
 std::string_view asRead(std::string_view utf8, std::string& kept)
 {
-    if (QByteArrayView(utf8.data(), qsizetype(utf8.size())).isValidUtf8())
+    if (plainUtf8(utf8) || QByteArrayView(utf8.data(), qsizetype(utf8.size())).isValidUtf8())
         return utf8;
     kept = textOf(utf8).toStdString();
     return kept;
@@ -202,16 +244,19 @@ void LedgerHistory::add(std::string_view nameBytes, std::string_view category, s
     const std::string_view name = asRead(nameBytes, nameKept);
     // The classifier reads letters alone: an imported name without its date and time, digits
     // and blanks being ASCII, is one text however many entries carry it.
-    m_textKey.clear();
+    std::string goodsKept;
+    const std::string_view goods = asRead(goodsBytes, goodsKept);
+    m_textKey.resize(name.size() + 1 + goods.size());
+    char* out = m_textKey.data();
     for (const char b : name) {
         const auto u = static_cast<unsigned char>(b);
-        if (u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'))
-            m_textKey.push_back(b);
+        *out = b;
+        out += u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ? 1 : 0;
     }
     // No byte of the name left is ASCII, so the mark between the two is no part of either.
-    m_textKey.push_back('\x1f');
-    std::string goodsKept;
-    m_textKey.append(asRead(goodsBytes, goodsKept));
+    *out++ = '\x1f';
+    std::memcpy(out, goods.data(), goods.size());
+    m_textKey.resize(std::size_t(out - m_textKey.data()) + goods.size());
     // The two large tables are asked for first, so that their waits for memory overlap with each
     // other and with the small tables' lookups.
     const std::uint64_t textHash = hashOf(m_textKey);
