@@ -206,6 +206,15 @@ Knowledge parseKnowledge(const QString& text)
     }
     std::sort(knowledge.generic.begin(), knowledge.generic.end(),
               [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (auto i = knowledge.billWords.cbegin(); i != knowledge.billWords.cend(); ++i) {
+        if (!i.key().isEmpty())
+            knowledge.billWordsByFirst[i.key().front()].append(i.key());
+    }
+    for (QStringList& words : knowledge.billWordsByFirst) {
+        std::sort(words.begin(), words.end(), [](const QString& a, const QString& b) {
+            return a.size() != b.size() ? a.size() > b.size() : a < b;
+        });
+    }
     for (int g = 0; g < int(knowledge.generic.size()); ++g) {
         if (!knowledge.generic[g].isEmpty())
             knowledge.genericByFirst[knowledge.generic[g].front()].push_back(g);
@@ -463,12 +472,21 @@ std::optional<int> Proposer::purposeOfBill(const QString& said, const RowText& r
     if (const auto exact = m_knowledge.billWords.constFind(text); exact != m_knowledge.billWords.cend()) {
         purpose = *exact;
     } else {
-        // "微信红包（单发）" says what "微信红包" says.
+        // "微信红包（单发）" says what "微信红包" says: the longest word in the text, the first of
+        // equals.
         qsizetype longest = 0;
-        for (auto i = m_knowledge.billWords.cbegin(); i != m_knowledge.billWords.cend(); ++i) {
-            if (i.key().size() > longest && text.contains(i.key())) {
-                longest = i.key().size();
-                purpose = i.value();
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            const auto words = m_knowledge.billWordsByFirst.constFind(text[at]);
+            if (words == m_knowledge.billWordsByFirst.cend())
+                continue;
+            for (const QString& word : *words) {
+                if (word.size() <= longest)
+                    break;
+                if (QStringView(text).sliced(at).startsWith(word)) {
+                    longest = word.size();
+                    purpose = m_knowledge.billWords.value(word);
+                    break;
+                }
             }
         }
     }

@@ -40,6 +40,8 @@ struct Knowledge {
     QStringList groups;
     // A bill's own category or type, normalised, and its purpose; -1 where the goods decide.
     QHash<QString, int> billWords;
+    // The bill words by their first character, longest first.
+    QHash<QChar, QStringList> billWordsByFirst;
     // Words of every kind of business name, normalised, longest first.
     QStringList generic;
     // The places in `generic` of the words by their first character.

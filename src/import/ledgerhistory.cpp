@@ -99,25 +99,70 @@ bool plainUtf8(std::string_view utf8)
 {
     const auto* at = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* end = at + utf8.size();
-    const auto follows = [](unsigned char b) { return (b & 0xC0) == 0x80; };
     while (at < end) {
-        const unsigned char lead = *at;
+        const unsigned lead = *at;
         if (lead < 0x80) {
-            ++at;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            if (end - at < 2 || !follows(at[1]))
+            // Eight ASCII bytes at a time: a date and time in a name.
+            std::uint64_t word = 0;
+            if (end - at >= 8 && (std::memcpy(&word, at, 8), (word & 0x8080808080808080ull) == 0))
+                at += 8;
+            else
+                ++at;
+        } else if (lead - 0xE1 <= 0xED - 0xE1) {
+            std::uint16_t tail = 0;
+            if (end - at < 3 || (std::memcpy(&tail, at + 1, 2), (tail & 0xC0C0) != 0x8080))
                 return false;
-            at += 2;
-        } else if (lead >= 0xE1 && lead <= 0xED) {
             // After 0xED only 0x80-0x9F: the bytes above would be surrogates.
-            if (end - at < 3 || !follows(at[1]) || !follows(at[2]) || (lead == 0xED && at[1] > 0x9F))
+            if (lead == 0xED && at[1] > 0x9F)
                 return false;
             at += 3;
+        } else if (lead - 0xC2 <= 0xDF - 0xC2) {
+            if (end - at < 2 || (at[1] & 0xC0) != 0x80)
+                return false;
+            at += 2;
         } else {
             return false;
         }
     }
     return true;
+}
+
+// Appends to `out` the bytes of `name` that are no ASCII or ASCII letters, returning the end:
+// eight bytes at a time where they are all kept (Chinese) or all left out (digits, blanks and
+// marks of a date and time).
+char* appendLetterBytes(std::string_view name, char* out)
+{
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const auto keep = [](unsigned char b) { return b >= 0x80 || unsigned((b | 0x20) - 'a') < 26; };
+    const char* at = name.data();
+    const char* end = at + name.size();
+    for (; end - at >= 8; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, 8);
+        const std::uint64_t high = word & kHigh;
+        if (high == kHigh) {
+            std::memcpy(out, at, 8);
+            out += 8;
+            continue;
+        }
+        if (high == 0) {
+            // Each byte below 0x80: lowered, no sum below carries into the next byte.
+            const std::uint64_t lowered = word | 0x2020202020202020ull;
+            const std::uint64_t fromA = (lowered + 0x1F1F1F1F1F1F1F1Full) & kHigh; // 'a' or above
+            const std::uint64_t pastZ = (lowered + 0x0505050505050505ull) & kHigh; // above 'z'
+            if ((fromA & ~pastZ) == 0)
+                continue;
+        }
+        for (int i = 0; i < 8; ++i) {
+            *out = at[i];
+            out += keep(static_cast<unsigned char>(at[i])) ? 1 : 0;
+        }
+    }
+    for (; at < end; ++at) {
+        *out = *at;
+        out += keep(static_cast<unsigned char>(*at)) ? 1 : 0;
+    }
+    return out;
 }
 
 // Bytes that are not UTF-8 compare as the text they read as: such bytes are written again from
@@ -234,7 +279,7 @@ void LedgerHistory::add(std::string_view nameBytes, std::string_view category, s
                         std::string_view kind, std::string_view goodsBytes)
 {
     const std::uint64_t order = m_order++;
-    const int c = m_categories.of(category, [this](std::string_view bytes) {
+    const int c = m_categories.ofRepeated(category, [this](std::string_view bytes) {
         return int(m_list.indexOf(textOf(bytes)));
     });
     if (c < 0)
@@ -246,28 +291,25 @@ void LedgerHistory::add(std::string_view nameBytes, std::string_view category, s
     // and blanks being ASCII, is one text however many entries carry it.
     std::string goodsKept;
     const std::string_view goods = asRead(goodsBytes, goodsKept);
-    m_textKey.resize(name.size() + 1 + goods.size());
-    char* out = m_textKey.data();
-    for (const char b : name) {
-        const auto u = static_cast<unsigned char>(b);
-        *out = b;
-        out += u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ? 1 : 0;
-    }
+    // Written into a buffer that only grows, and is only ever read up to the key's end.
+    if (m_textKey.size() < name.size() + 1 + goods.size())
+        m_textKey.resize(name.size() + 1 + goods.size());
+    char* out = appendLetterBytes(name, m_textKey.data());
     // No byte of the name left is ASCII, so the mark between the two is no part of either.
     *out++ = '\x1f';
     std::memcpy(out, goods.data(), goods.size());
-    m_textKey.resize(std::size_t(out - m_textKey.data()) + goods.size());
+    const std::string_view textKey(m_textKey.data(), std::size_t(out - m_textKey.data()) + goods.size());
     // The two large tables are asked for first, so that their waits for memory overlap with each
     // other and with the small tables' lookups.
-    const std::uint64_t textHash = hashOf(m_textKey);
+    const std::uint64_t textHash = hashOf(textKey);
     m_trainingText.prefetch(textHash);
     const std::size_t firstBlank = name.find(' ');
     const std::string_view firstHead = name.substr(0, firstBlank);
     const std::uint64_t firstHeadHash = hashOf(firstHead);
     m_slotOfUtf8.prefetch(firstHeadHash);
 
-    const Day day = m_dates.of(date, [this](std::string_view bytes) { return dayOf(m_dateReader.read(textOf(bytes))); });
-    const ledgerrules::Kind k = m_kinds.of(kind, [](std::string_view bytes) { return ledgerrules::kindOf(textOf(bytes)); });
+    const Day day = m_dates.ofRepeated(date, [this](std::string_view bytes) { return dayOf(m_dateReader.read(textOf(bytes))); });
+    const ledgerrules::Kind k = m_kinds.ofRepeated(kind, [](std::string_view bytes) { return ledgerrules::kindOf(textOf(bytes)); });
     if (k != ledgerrules::Kind::Neither)
         m_byKind[k == ledgerrules::Kind::Expense ? 0 : 1][std::size_t(c)].add(day, order);
 
@@ -286,7 +328,7 @@ void LedgerHistory::add(std::string_view nameBytes, std::string_view category, s
         }
     }
 
-    const int text = m_trainingText.of(m_textKey, textHash, [this](std::string_view key) {
+    const int text = m_trainingText.of(textKey, textHash, [this](std::string_view key) {
         const std::size_t mark = key.find('\x1f');
         return m_training.textOf(categoryproposer::lettersOf(textOf(key.substr(0, mark))),
                                  categoryproposer::goodsLettersOf(textOf(key.substr(mark + 1))));

@@ -114,10 +114,30 @@ private:
         template <typename Read>
         const Value& of(std::string_view bytes, const Read& read)
         {
-            return of(bytes, hashOf(bytes), read);
+            return m_values[placeOf(bytes, hashOf(bytes), read)];
         }
         template <typename Read>
         const Value& of(std::string_view bytes, std::uint64_t hash, const Read& read)
+        {
+            return m_values[placeOf(bytes, hash, read)];
+        }
+        // The same, where the text is often that of the entry before (the kind, a day's date):
+        // the last text read is compared before any lookup.
+        template <typename Read>
+        const Value& ofRepeated(std::string_view bytes, const Read& read)
+        {
+            if (!m_hasLast || bytes != m_lastBytes) {
+                m_last = placeOf(bytes, hashOf(bytes), read);
+                m_lastBytes.assign(bytes);
+                m_hasLast = true;
+            }
+            return m_values[m_last];
+        }
+        void prefetch(std::uint64_t hash) const { m_index.prefetch(hash); }
+
+    private:
+        template <typename Read>
+        std::size_t placeOf(std::string_view bytes, std::uint64_t hash, const Read& read)
         {
             int at = m_index.find(bytes, hash);
             if (at < 0) {
@@ -125,13 +145,14 @@ private:
                 m_values.push_back(read(bytes));
                 m_index.insert(bytes, hash, at);
             }
-            return m_values[std::size_t(at)];
+            return std::size_t(at);
         }
-        void prefetch(std::uint64_t hash) const { m_index.prefetch(hash); }
 
-    private:
         ByteIndex m_index;
         std::vector<Value> m_values;
+        std::string m_lastBytes;
+        std::size_t m_last = 0;
+        bool m_hasLast = false;
     };
 
     QStringList m_list;
