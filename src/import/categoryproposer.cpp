@@ -26,14 +26,20 @@ constexpr double kSure = 0.8;
 // A goods text is short; a long remark typed by hand says little more after its start.
 constexpr qsizetype kGoodsChars = 40;
 
-// The letters of `text`, lowered, appended to `out`: digits go too, so that the numbers a
-// family types to keep names apart ("午饭0305") leave the words.
-void appendLetters(QString& out, QStringView text)
+// The characters of `text` that `keep` takes, lowered: digits go from the letters, so that the
+// numbers a family types to keep names apart ("午饭0305") leave the words. Written in place, as
+// every row's texts go through here.
+template <typename Keep>
+QString loweredOf(QStringView text, const Keep& keep)
 {
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* at = out.data();
     for (const QChar c : text) {
-        if (c.isLetter())
-            out.append(c.toLower());
+        if (keep(c))
+            *at++ = c.toLower();
     }
+    out.truncate(at - out.constData());
+    return out;
 }
 
 // The goods part of an entry's remark: imported rows put the goods first, before "; ".
@@ -55,10 +61,7 @@ QStringList wordsOfLine(const QString& rest)
 
 QString lettersOf(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
-    appendLetters(out, text);
-    return out;
+    return loweredOf(text, [](QChar c) { return c.isLetter(); });
 }
 
 QString goodsLettersOf(QStringView remark)
@@ -92,13 +95,7 @@ void Training::count(int text, int category, int entries)
 
 QString normalised(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.isLetterOrNumber())
-            out.append(c.toLower());
-    }
-    return out;
+    return loweredOf(text, [](QChar c) { return c.isLetterOrNumber(); });
 }
 
 std::vector<int> Knowledge::wordsIn(QStringView text, bool letters) const
@@ -412,12 +409,16 @@ std::optional<int> Proposer::similarCategory(const RowText& row) const
     // evidence: a category the family never used for anything alike is no candidate. The
     // candidates are kept in the order met, and each sum is taken in the features' order.
     std::vector<double> logLikelihood(m_categoryNorm.size(), 0.0);
+    std::vector<bool> met(m_categoryNorm.size());
     std::vector<int> candidates;
     for (const auto& [feature, f] : known) {
         for (const Evidence& evidence : m_featureCounts[std::size_t(f)]) {
-            if (std::find(candidates.begin(), candidates.end(), evidence.category) == candidates.end())
+            const auto category = std::size_t(evidence.category);
+            if (!met[category]) {
+                met[category] = true;
                 candidates.push_back(evidence.category);
-            logLikelihood[std::size_t(evidence.category)] += evidence.weight;
+            }
+            logLikelihood[category] += evidence.weight;
         }
     }
     int chosen = candidates.front();
