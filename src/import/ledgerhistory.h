@@ -111,11 +111,7 @@ private:
     template <typename Value>
     class Known {
     public:
-        template <typename Read>
-        const Value& of(std::string_view bytes, const Read& read)
-        {
-            return m_values[placeOf(bytes, hashOf(bytes), read)];
-        }
+        // The value read of `bytes`, whose hash is `hash`; `read` makes it the first time.
         template <typename Read>
         const Value& of(std::string_view bytes, std::uint64_t hash, const Read& read)
         {
