@@ -84,6 +84,17 @@ private slots:
             << QStringList{u"Apple Store 2024/1/5 12:00:00|交通|支出|2024/1/5"_s, u"Apple 2024/1/5|餐饮|支出|2024/1/6"_s,
                            u"Apple 2024/1/6|餐饮|支出|2024/1/6"_s}
             << u"Apple Store||支出"_s << u"交通|以往记录"_s;
+        // The classifier's text keeps a name's ASCII letters wherever they stand among digits and
+        // marks, the first and last letters of either case included.
+        QTest::newRow("lower-case letters among digits are the name's")
+            << kFamily << QStringList{u"1234567a1234567c1234567z 12:00:00|交通|支出|2024/1/5"_s, u"大米|餐饮|支出|2024/1/6"_s}
+            << u"acz||支出"_s << u"交通|相似记录"_s;
+        QTest::newRow("upper-case letters among digits are the name's")
+            << kFamily << QStringList{u"1234567A1234567C1234567Z 12:00:00|交通|支出|2024/1/5"_s, u"大米|餐饮|支出|2024/1/6"_s}
+            << u"acz||支出"_s << u"交通|相似记录"_s;
+        QTest::newRow("letters among marks are the name's")
+            << kFamily << QStringList{u"@[`{Qzjx}{`[@ 2024/1/5|交通|支出|2024/1/5"_s, u"大米|餐饮|支出|2024/1/6"_s}
+            << u"Qzjx||支出"_s << u"交通|相似记录"_s;
         QTest::newRow("past categories outside the list are passed over")
             << kFamily
             << QStringList{u"示例商号 1|外卖|支出|2024/1/5"_s, u"示例商号 2|外卖|支出|2024/1/6"_s,

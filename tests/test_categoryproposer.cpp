@@ -350,6 +350,21 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     }
 
+    // A bill's text holding two words of one length for two purposes is read by the one it
+    // says first, the same in every run.
+    void billWordsOfOneLengthTieToTheFirst()
+    {
+        const auto knowledge
+            = categoryproposer::parseKnowledge(u"[餐饮]\n账单: 美食服务\n[交通]\n账单: 出行服务\n"_s);
+        const categoryproposer::Training nothing(2);
+        const categoryproposer::Proposer proposer({u"餐饮"_s, u"交通"_s}, nothing, knowledge);
+        for (const auto& [said, expected] : {std::pair{u"美食服务及出行服务"_s, u"餐饮"_s}, std::pair{u"出行服务及美食服务"_s, u"交通"_s}}) {
+            const auto ranked = proposer.rank({u"某某"_s, QString(), said, QString(), false});
+            QVERIFY(!ranked.empty());
+            QCOMPARE(ranked.front().category + u'|' + ranked.front().basis, expected + u"|账单分类"_s);
+        }
+    }
+
     void knowledgeFileErrorsNameTheLine()
     {
         try {

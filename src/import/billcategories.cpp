@@ -131,7 +131,8 @@ void proposeFrom(std::vector<importrows::Row>& rows, const LedgerHistory& histor
             pastChoice[i] = list[*c];
     }
 
-    const categoryproposer::Proposer proposer(list, history.training());
+    // Trained when a row first needs it: a bill of counterparties met before needs none.
+    std::optional<categoryproposer::Proposer> proposer;
     // A bill repeats its merchants: each text the row says of itself is ranked once.
     QHash<QString, categoryproposer::Proposal> ranked;
     for (importrows::Row& row : rows) {
@@ -148,8 +149,10 @@ void proposeFrom(std::vector<importrows::Row>& rows, const LedgerHistory& histor
                                         income ? u"1"_s : u"0"_s}.join(u'\x1f');
         auto known = ranked.constFind(key);
         if (known == ranked.cend()) {
+            if (!proposer)
+                proposer.emplace(list, history.training());
             const auto candidates
-                = proposer.rank({row.counterparty, row.goods, row.billCategory, row.billType, income});
+                = proposer->rank({row.counterparty, row.goods, row.billCategory, row.billType, income});
             known = ranked.insert(key, candidates.empty() ? categoryproposer::Proposal() : candidates.front());
         }
         if (!known->category.isEmpty()) {
@@ -179,6 +182,8 @@ void propose(std::vector<importrows::Row>& rows, const QStringList& categories, 
 void propose(std::vector<importrows::Row>& rows, const QStringList& categories, const platform::Database& ledger)
 {
     LedgerHistory history(listed(categories), rows);
+    // One pass through the table: a page once read is not read again.
+    const platform::Database::ScanOnly scan(ledger);
     platform::Statement select(ledger, ledgerSelect());
     while (select.step()) {
         history.add(select.columnUtf8(0), select.columnUtf8(1), select.columnUtf8(2), select.columnUtf8(3),

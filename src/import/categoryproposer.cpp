@@ -26,14 +26,20 @@ constexpr double kSure = 0.8;
 // A goods text is short; a long remark typed by hand says little more after its start.
 constexpr qsizetype kGoodsChars = 40;
 
-// The letters of `text`, lowered, appended to `out`: digits go too, so that the numbers a
-// family types to keep names apart ("午饭0305") leave the words.
-void appendLetters(QString& out, QStringView text)
+// The characters of `text` that `keep` takes, lowered: digits go from the letters, so that the
+// numbers a family types to keep names apart ("午饭0305") leave the words. Written in place, as
+// every row's texts go through here.
+template <typename Keep>
+QString loweredOf(QStringView text, const Keep& keep)
 {
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* at = out.data();
     for (const QChar c : text) {
-        if (c.isLetter())
-            out.append(c.toLower());
+        if (keep(c))
+            *at++ = c.toLower();
     }
+    out.truncate(at - out.constData());
+    return out;
 }
 
 // The goods part of an entry's remark: imported rows put the goods first, before "; ".
@@ -55,15 +61,17 @@ QStringList wordsOfLine(const QString& rest)
 
 QString lettersOf(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
-    appendLetters(out, text);
-    return out;
+    return loweredOf(text, [](QChar c) { return c.isLetter(); });
 }
 
 QString goodsLettersOf(QStringView remark)
 {
     return lettersOf(goodsOf(remark));
+}
+
+Training::Training(int categories)
+    : m_categoryCount(categories)
+{
 }
 
 int Training::textOf(const QString& nameLetters, const QString& goodsLetters)
@@ -75,30 +83,19 @@ int Training::textOf(const QString& nameLetters, const QString& goodsLetters)
     if (known == m_index.cend()) {
         known = m_index.insert(key, int(m_texts.size()));
         m_texts.push_back(key);
-        m_categories.emplace_back();
+        m_counts.resize(m_counts.size() + std::size_t(m_categoryCount));
     }
     return *known;
 }
 
 void Training::count(int text, int category, int entries)
 {
-    auto& counts = m_categories[std::size_t(text)];
-    const auto slot = std::find_if(counts.begin(), counts.end(), [&](const auto& p) { return p.first == category; });
-    if (slot == counts.end())
-        counts.emplace_back(category, entries);
-    else
-        slot->second += entries;
+    m_counts[std::size_t(text) * std::size_t(m_categoryCount) + std::size_t(category)] += entries;
 }
 
 QString normalised(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.isLetterOrNumber())
-            out.append(c.toLower());
-    }
-    return out;
+    return loweredOf(text, [](QChar c) { return c.isLetterOrNumber(); });
 }
 
 std::vector<int> Knowledge::wordsIn(QStringView text, bool letters) const
@@ -206,6 +203,19 @@ Knowledge parseKnowledge(const QString& text)
     }
     std::sort(knowledge.generic.begin(), knowledge.generic.end(),
               [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (auto i = knowledge.billWords.cbegin(); i != knowledge.billWords.cend(); ++i) {
+        if (!i.key().isEmpty())
+            knowledge.billWordsByFirst[i.key().front()].append(i.key());
+    }
+    for (QStringList& words : knowledge.billWordsByFirst) {
+        std::sort(words.begin(), words.end(), [](const QString& a, const QString& b) {
+            return a.size() != b.size() ? a.size() > b.size() : a < b;
+        });
+    }
+    for (int g = 0; g < int(knowledge.generic.size()); ++g) {
+        if (!knowledge.generic[g].isEmpty())
+            knowledge.genericByFirst[knowledge.generic[g].front()].push_back(g);
+    }
     for (int w = 0; w < int(knowledge.words.size()); ++w) {
         const Knowledge::Word& word = knowledge.words[std::size_t(w)];
         if (!word.text.isEmpty())
@@ -299,8 +309,21 @@ std::optional<QString> Proposer::categoryOf(int purpose) const
 
 QString Proposer::pairText(QStringView text) const
 {
+    // Only a word whose first character the text holds can be taken out: taking words out never
+    // brings a character in. Those are taken out in the list's order, longest first.
+    std::vector<int> candidates;
+    for (const QChar c : text) {
+        const auto words = m_knowledge.genericByFirst.constFind(c);
+        if (words != m_knowledge.genericByFirst.cend())
+            candidates.insert(candidates.end(), words->begin(), words->end());
+    }
     QString kept = text.toString();
-    for (const QString& word : m_knowledge.generic) {
+    if (candidates.empty())
+        return kept;
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (const int g : candidates) {
+        const QString& word = m_knowledge.generic[g];
         if (kept.contains(word))
             kept.remove(word);
     }
@@ -330,9 +353,15 @@ std::vector<Proposer::Feature> Proposer::featuresOf(const QString& nameText, con
 void Proposer::train(const Training& training)
 {
     const std::vector<QString>& texts = training.m_texts;
-    const auto& textCategories = training.m_categories;
-    m_categoryFeatures.assign(std::size_t(m_categories.size()), 0.0);
+    const auto stride = std::size_t(training.m_categoryCount);
+    std::vector<double> categoryFeatures(std::size_t(m_categories.size()), 0.0);
+    std::vector<std::pair<int, int>> textCategories;
     for (std::size_t t = 0; t < texts.size(); ++t) {
+        textCategories.clear();
+        for (std::size_t c = 0; c < stride; ++c) {
+            if (const int count = training.m_counts[t * stride + c])
+                textCategories.emplace_back(int(c), count);
+        }
         const QString& text = texts[t];
         const qsizetype split = text.indexOf(u'\x1f');
         for (const Feature feature : featuresOf(text.first(split), text.sliced(split + 1))) {
@@ -342,17 +371,25 @@ void Proposer::train(const Training& training)
                 m_featureTotals.push_back(0);
             }
             auto& counts = m_featureCounts[std::size_t(at->second)];
-            for (const auto& [category, count] : textCategories[t]) {
-                const auto slot = std::find_if(counts.begin(), counts.end(), [&](const auto& p) { return p.first == category; });
+            for (const auto& [category, count] : textCategories) {
+                const auto slot = std::find_if(counts.begin(), counts.end(),
+                                               [category = category](const Evidence& e) { return e.category == category; });
                 if (slot == counts.end())
-                    counts.emplace_back(category, count);
+                    counts.push_back({category, count, 0.0});
                 else
-                    slot->second += count;
+                    slot->entries += count;
                 m_featureTotals[std::size_t(at->second)] += count;
-                m_categoryFeatures[std::size_t(category)] += count;
+                categoryFeatures[std::size_t(category)] += count;
             }
         }
     }
+    for (auto& counts : m_featureCounts) {
+        for (Evidence& evidence : counts)
+            evidence.weight = std::log(double(evidence.entries) + 1.0);
+    }
+    const double vocabulary = double(m_featureIndex.size());
+    for (const double features : categoryFeatures)
+        m_categoryNorm.push_back(std::log(features + vocabulary));
 }
 
 std::optional<int> Proposer::similarCategory(const RowText& row) const
@@ -369,40 +406,42 @@ std::optional<int> Proposer::similarCategory(const RowText& row) const
         return std::nullopt;
 
     // Naive Bayes with add-one smoothing and even priors, among the categories that have some
-    // evidence: a category the family never used for anything alike is no candidate.
-    const double vocabulary = double(m_featureIndex.size());
-    std::vector<std::pair<int, double>> logLikelihood;
+    // evidence: a category the family never used for anything alike is no candidate. The
+    // candidates are kept in the order met, and each sum is taken in the features' order.
+    std::vector<double> logLikelihood(m_categoryNorm.size(), 0.0);
+    std::vector<bool> met(m_categoryNorm.size());
+    std::vector<int> candidates;
     for (const auto& [feature, f] : known) {
-        for (const auto& [category, count] : m_featureCounts[std::size_t(f)]) {
-            auto slot = std::find_if(logLikelihood.begin(), logLikelihood.end(),
-                                     [category = category](const auto& p) { return p.first == category; });
-            if (slot == logLikelihood.end())
-                slot = logLikelihood.insert(logLikelihood.end(), {category, 0.0});
-            slot->second += std::log(double(count) + 1.0);
+        for (const Evidence& evidence : m_featureCounts[std::size_t(f)]) {
+            const auto category = std::size_t(evidence.category);
+            if (!met[category]) {
+                met[category] = true;
+                candidates.push_back(evidence.category);
+            }
+            logLikelihood[category] += evidence.weight;
         }
     }
-    std::size_t best = 0;
-    for (std::size_t i = 0; i < logLikelihood.size(); ++i) {
-        logLikelihood[i].second
-            -= double(known.size()) * std::log(m_categoryFeatures[std::size_t(logLikelihood[i].first)] + vocabulary);
-        const auto& [category, value] = logLikelihood[i];
-        if (value > logLikelihood[best].second || (value == logLikelihood[best].second && category < logLikelihood[best].first))
-            best = i;
+    int chosen = candidates.front();
+    for (const int category : candidates) {
+        double& value = logLikelihood[std::size_t(category)];
+        value -= double(known.size()) * m_categoryNorm[std::size_t(category)];
+        const double best = logLikelihood[std::size_t(chosen)];
+        if (value > best || (value == best && category < chosen))
+            chosen = category;
     }
     double sum = 0;
-    for (const auto& [category, value] : logLikelihood)
-        sum += std::exp(value - logLikelihood[best].second);
+    for (const int category : candidates)
+        sum += std::exp(logLikelihood[std::size_t(category)] - logLikelihood[std::size_t(chosen)]);
     if (1.0 / sum < kSure)
         return std::nullopt;
 
     // Sure is not enough: the row must share with that category a merchant group, or two pairs
     // of characters, that the family files mostly there.
-    const int chosen = logLikelihood[best].first;
     int pairs = 0;
     for (const auto& [feature, f] : known) {
         const auto& counts = m_featureCounts[std::size_t(f)];
-        const auto slot = std::find_if(counts.begin(), counts.end(), [chosen](const auto& p) { return p.first == chosen; });
-        if (slot == counts.end() || slot->second < kPurity * m_featureTotals[std::size_t(f)])
+        const auto slot = std::find_if(counts.begin(), counts.end(), [chosen](const Evidence& e) { return e.category == chosen; });
+        if (slot == counts.end() || slot->entries < kPurity * m_featureTotals[std::size_t(f)])
             continue;
         if (feature & kGroupFeature)
             return chosen;
@@ -434,12 +473,21 @@ std::optional<int> Proposer::purposeOfBill(const QString& said, const RowText& r
     if (const auto exact = m_knowledge.billWords.constFind(text); exact != m_knowledge.billWords.cend()) {
         purpose = *exact;
     } else {
-        // "微信红包（单发）" says what "微信红包" says.
+        // "微信红包（单发）" says what "微信红包" says: the longest word in the text, the first of
+        // equals.
         qsizetype longest = 0;
-        for (auto i = m_knowledge.billWords.cbegin(); i != m_knowledge.billWords.cend(); ++i) {
-            if (i.key().size() > longest && text.contains(i.key())) {
-                longest = i.key().size();
-                purpose = i.value();
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            const auto words = m_knowledge.billWordsByFirst.constFind(text[at]);
+            if (words == m_knowledge.billWordsByFirst.cend())
+                continue;
+            for (const QString& word : *words) {
+                if (word.size() <= longest)
+                    break;
+                if (QStringView(text).sliced(at).startsWith(word)) {
+                    longest = word.size();
+                    purpose = m_knowledge.billWords.value(word);
+                    break;
+                }
             }
         }
     }

@@ -40,8 +40,12 @@ struct Knowledge {
     QStringList groups;
     // A bill's own category or type, normalised, and its purpose; -1 where the goods decide.
     QHash<QString, int> billWords;
+    // The bill words by their first character, longest first.
+    QHash<QChar, QStringList> billWordsByFirst;
     // Words of every kind of business name, normalised, longest first.
     QStringList generic;
+    // The places in `generic` of the words by their first character.
+    QHash<QChar, std::vector<int>> genericByFirst;
 
     // Every word of the knowledge found in `text` (normalised, or of letters alone when
     // `letters`), as indices into `words`; where words overlap, each found word is listed.
@@ -86,6 +90,8 @@ QString goodsLettersOf(QStringView remark);
 // name and of its goods), in the order first met, and how many entries of each category had it.
 class Training {
 public:
+    // What entries filed under a list of `categories` categories teach.
+    explicit Training(int categories);
     // The place of a pair of texts, made when it is new; -1 for a pair without any letter, which
     // teaches nothing.
     int textOf(const QString& nameLetters, const QString& goodsLetters);
@@ -94,9 +100,12 @@ public:
 
 private:
     friend class Proposer;
+    int m_categoryCount = 0;
     QHash<QString, int> m_index;
     std::vector<QString> m_texts;
-    std::vector<std::vector<std::pair<int, int>>> m_categories;
+    // Per text, how many entries of each category had it: a row of the list's size, counted
+    // without a search.
+    std::vector<int> m_counts;
 };
 
 struct Proposal {
@@ -137,12 +146,20 @@ private:
     // The family's category index for each purpose, -1 where the list has none.
     std::vector<int> m_categoryOfPurpose;
 
+    // How many entries of a category had a feature, and the log of one more, which is what a row
+    // with the feature adds to the category's likelihood.
+    struct Evidence {
+        int category = 0;
+        int entries = 0;
+        double weight = 0;
+    };
     // Per feature: how many entries of each category had it.
     std::unordered_map<Feature, int> m_featureIndex;
-    std::vector<std::vector<std::pair<int, int>>> m_featureCounts;
+    std::vector<std::vector<Evidence>> m_featureCounts;
     std::vector<int> m_featureTotals;
-    // Per category: features counted over its entries.
-    std::vector<double> m_categoryFeatures;
+    // Per category: the log of the features counted over its entries plus the vocabulary, which a
+    // row's every known feature takes from the category's likelihood.
+    std::vector<double> m_categoryNorm;
 };
 
 } // namespace categoryproposer

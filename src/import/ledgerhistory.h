@@ -24,18 +24,27 @@
 // counterparties, and what the classifier learns. No window code.
 namespace billcategories {
 
-// How often a category was given, and when last: the date of the entry, then its place.
+// A date as a number that orders as the dates do, an unreadable date before every readable one.
+// Ledger dates have four-digit years at most, whose day numbers fit in 32 bits.
+using Day = std::int32_t;
+Day dayOf(const std::optional<QDate>& date);
+
+// How often a category was given, and when last: the date of the entry, then its place. Sixteen
+// bytes, so that a tally of a dozen categories spans few cache lines.
 struct Score {
     int count = 0;
-    QDate latestDate;
-    std::size_t latestOrder = 0;
+    Day latestDay = 0;
+    std::uint64_t latestOrder = 0;
 
-    void add(const QDate& date, std::size_t order);
+    void add(Day day, std::uint64_t order);
     bool beats(const Score& other) const;
 };
 
-// A Score per category of the list.
-using Tally = std::vector<Score>;
+// The Scores of the list's categories, in list order.
+struct Tally {
+    const Score* scores = nullptr;
+    std::size_t size = 0;
+};
 
 // The category of the list given most often, ties to the latest; nothing when none was given.
 std::optional<int> winnerOf(const Tally& tally);
@@ -43,6 +52,10 @@ std::optional<int> winnerOf(const Tally& tally);
 // A ledger text as stored (platform::storedText), read faster where it cannot start with a
 // byte-order mark, the only case in which the two differ.
 QString textOf(std::string_view utf8);
+
+// The hash of a byte string in the history's tables: eight bytes a step, as the ledger's texts
+// are short and looked up once or more each.
+std::uint64_t hashOf(std::string_view bytes);
 
 class LedgerHistory {
 public:
@@ -57,10 +70,10 @@ public:
     void add(const Entry& entry);
 
     const QStringList& list() const { return m_list; }
-    const Tally& byKind(ledgerrules::Kind kind) const { return m_byKind[kind == ledgerrules::Kind::Expense ? 0 : 1]; }
+    Tally byKind(ledgerrules::Kind kind) const;
     // The slot of each bill counterparty; the keys view the rows' own texts.
     const QHash<QStringView, qsizetype>& counterpartySlots() const { return m_slotOf; }
-    const Tally& byCounterparty(std::size_t slot) const { return m_byCounterparty[slot]; }
+    Tally byCounterparty(std::size_t slot) const;
     const categoryproposer::Training& training() const { return m_training; }
 
 private:
@@ -70,25 +83,27 @@ private:
     public:
         ByteIndex();
         // The number of `key`, or -1.
-        int find(std::string_view key, std::size_t hash) const;
-        // Adds a key not yet in the index.
-        void insert(std::string_view key, std::size_t hash, int value);
-        bool empty() const { return m_values.empty(); }
+        int find(std::string_view key, std::uint64_t hash) const;
+        // Adds a key not yet in the index with its number (0 or more).
+        void insert(std::string_view key, std::uint64_t hash, int value);
+        // Asks for the place a find of `hash` starts at to be brought near the processor: a lookup
+        // in a large table mostly waits for memory, and several such waits can overlap.
+        void prefetch(std::uint64_t hash) const;
+        bool empty() const { return m_count == 0; }
 
     private:
-        // Eight bytes a place: the hash's high half, and the key's number (-1 for an empty place).
+        // Sixteen bytes a place: the hash's high half, the key's number (-1 for an empty place),
+        // and where the key is in m_keyBytes: a four-byte length, then the key.
         struct Slot {
             std::uint32_t tag = 0;
-            int key = -1;
+            int value = -1;
+            std::size_t at = 0;
         };
-        std::string_view keyAt(int key) const;
-        void place(std::size_t hash, int key);
+        std::string_view keyAt(std::size_t at) const;
+        void place(const Slot& slot, std::uint64_t hash);
         std::vector<Slot> m_slots;
-        // The keys one after another, where each ends, and the hash and number of each.
         std::string m_keyBytes;
-        std::vector<std::size_t> m_keyEnds;
-        std::vector<std::size_t> m_hashes;
-        std::vector<int> m_values;
+        std::size_t m_count = 0;
     };
 
     // Texts repeat through a ledger (categories, dates, kinds, a merchant's name without its date,
@@ -96,41 +111,66 @@ private:
     template <typename Value>
     class Known {
     public:
+        // The value read of `bytes`, whose hash is `hash`; `read` makes it the first time.
         template <typename Read>
-        const Value& of(std::string_view bytes, const Read& read)
+        const Value& of(std::string_view bytes, std::uint64_t hash, const Read& read)
         {
-            const std::size_t hash = std::hash<std::string_view>()(bytes);
+            return m_values[placeOf(bytes, hash, read)];
+        }
+        // The same, where the text is often that of the entry before (the kind, a day's date):
+        // the last text read is compared before any lookup.
+        template <typename Read>
+        const Value& ofRepeated(std::string_view bytes, const Read& read)
+        {
+            if (!m_hasLast || bytes != m_lastBytes) {
+                m_last = placeOf(bytes, hashOf(bytes), read);
+                m_lastBytes.assign(bytes);
+                m_hasLast = true;
+            }
+            return m_values[m_last];
+        }
+        void prefetch(std::uint64_t hash) const { m_index.prefetch(hash); }
+
+    private:
+        template <typename Read>
+        std::size_t placeOf(std::string_view bytes, std::uint64_t hash, const Read& read)
+        {
             int at = m_index.find(bytes, hash);
             if (at < 0) {
                 at = int(m_values.size());
                 m_values.push_back(read(bytes));
                 m_index.insert(bytes, hash, at);
             }
-            return m_values[std::size_t(at)];
+            return std::size_t(at);
         }
 
-    private:
         ByteIndex m_index;
         std::vector<Value> m_values;
+        std::string m_lastBytes;
+        std::size_t m_last = 0;
+        bool m_hasLast = false;
     };
 
     QStringList m_list;
     QHash<QStringView, qsizetype> m_slotOf;
-    // The counterparties' slots by their UTF-8.
+    // The counterparties' slots by their UTF-8, and which lengths in bytes they have: most heads of
+    // a name have a length no counterparty has, and need no lookup.
     ByteIndex m_slotOfUtf8;
-    std::vector<Tally> m_byCounterparty;
-    std::array<Tally, 2> m_byKind; // expense, income
+    std::vector<bool> m_counterpartyLength;
+    // One Score per counterparty slot and category of the list, slot after slot.
+    std::vector<Score> m_byCounterparty;
+    std::array<std::vector<Score>, 2> m_byKind; // expense, income
     categoryproposer::Training m_training;
 
     Known<int> m_categories; // index in the list, -1 for none
-    Known<std::optional<QDate>> m_dates;
+    Known<Day> m_dates;
     Known<ledgerrules::Kind> m_kinds;
     // The classifier's place of each pair of a name without the ASCII that is no letter (digits,
     // blanks) and goods, as bytes; -1 where the pair has no letter.
     Known<int> m_trainingText;
     std::string m_textKey;
     LedgerDateReader m_dateReader;
-    std::size_t m_order = 0;
+    std::uint64_t m_order = 0;
 };
 
 } // namespace billcategories
