@@ -477,6 +477,36 @@ private slots:
         QCOMPARE(platform::readTextLines(livingRoom.dir.filePath(QStringLiteral("XMLB.txt"))).encoding, platform::TextEncoding::Utf8);
     }
 
+    // A computer joining a family of thousands of entries merges them in parts and settles the
+    // shared names in one pass: the result is the same as for a few.
+    void largeJoin()
+    {
+        QTemporaryDir shared(temporaryTemplate());
+        Computer laptop(QStringLiteral("笔记本"), shared.path());
+        laptop.service.addEntry(entry(QStringLiteral("项4400"), QStringLiteral("1"), QStringLiteral("笔记本的")));
+        laptop.sync();
+        QTest::qWait(5);
+        Computer livingRoom(QStringLiteral("客厅"), shared.path());
+        std::vector<Entry> many;
+        for (int i = 1; i <= 4500; ++i)
+            many.push_back(entry(QStringLiteral("项%1").arg(i), QString::number(i), QStringLiteral("客厅的")));
+        livingRoom.service.addEntries(many);
+        livingRoom.sync();
+        Computer study(QStringLiteral("书房"), shared.path());
+        study.sync();
+        QCOMPARE(study.entries().size(), 4501);
+        const QList<QStringList> named = study.rows(QStringLiteral(
+            "SELECT \"项目名称\", \"项目备注\" FROM data WHERE \"项目名称\" LIKE '项4400%' ORDER BY 1"));
+        QCOMPARE(named, (QList<QStringList>{{QStringLiteral("项4400"), QStringLiteral("笔记本的")},
+                                            {QStringLiteral("项4400 (2)"), QStringLiteral("客厅的")}}));
+        laptop.sync();
+        livingRoom.sync();
+        QCOMPARE(laptop.rows(QStringLiteral("SELECT \"项目名称\" FROM data WHERE \"项目备注\" = '客厅的' AND \"项目名称\" LIKE '项4400%'")),
+                 QList<QStringList>{{QStringLiteral("项4400 (2)")}});
+        QCOMPARE(livingRoom.rows(QStringLiteral("SELECT \"项目名称\" FROM data WHERE \"项目备注\" = '笔记本的'")),
+                 QList<QStringList>{{QStringLiteral("项4400 (2)")}});
+    }
+
     // A bill imported on both computers, and a rule's dates entered on both, are one entry each.
     void sameBillAndRuleDateAreOneEntry()
     {

@@ -326,8 +326,21 @@ void settleNames(platform::StatementCache& sql, const QStringList& names, const 
 {
     const platform::Database& db = sql.database();
     QSet<QString> done;
+    // Many names (a computer joining): one pass finds the few that two entries share or that show a
+    // " (2)", instead of a look at each.
+    std::optional<QSet<QString>> shared;
+    if (names.size() > 2000) {
+        shared.emplace();
+        platform::Statement statement(db, QStringLiteral("SELECT name FROM sync_object WHERE kind = 'e' AND live = 1 "
+                                                         "AND name IS NOT NULL GROUP BY name "
+                                                         "HAVING count(*) > 1 OR max(shown IS NOT name)"));
+        while (statement.step()) {
+            const std::string_view text = statement.columnUtf8(0);
+            shared->insert(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        }
+    }
     for (const QString& name : names) {
-        if (name.isEmpty() || done.contains(name))
+        if (name.isEmpty() || done.contains(name) || (shared && !shared->contains(name)))
             continue;
         done.insert(name);
         std::vector<SharedObject> group = entriesNamed(sql, name);

@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace syncing {
 
 namespace {
@@ -117,52 +119,44 @@ ledgerschema::Table tableOf(Kind kind)
 
 } // namespace
 
-int applyRecords(const platform::Database& db, const QList<LogRecord>& records, HybridClock& clock,
-                 const QString& deletedAt, LedgerChange& change)
+namespace {
+
+// One part of a merge: its records merged into what is known, then the rows made to follow. The
+// names whose " (2)" may move go to `names`.
+int applyPart(platform::StatementCache& sql, QList<LogRecord>::const_iterator begin, QList<LogRecord>::const_iterator end,
+              HybridClock& clock, const QString& deletedAt, LedgerChange& change, QStringList& names)
 {
-    ensureTables(db);
-    // A large merge (a computer joining) writes rows all over the indexes: a page cache that holds
-    // them saves reading each page again.
-    const bool large = records.size() > 10000;
-    qint64 cacheSize = 0;
-    if (large) {
-        platform::Statement size(db, QStringLiteral("PRAGMA cache_size"));
-        cacheSize = size.step() ? size.columnInt64(0) : -2000;
-        db.exec(QStringLiteral("PRAGMA cache_size = -131072"));
-    }
-    platform::StatementCache sql(db);
     QHash<QString, SharedObject> objects;
     QHash<QString, QString> namesBefore;
     QStringList order;
     QSet<QString> ordered;
     int changed = 0;
-    for (const LogRecord& record : records) {
-        clock.receive(record.stamp);
-        const std::optional<Kind> kind = kindOfId(record.entryId);
+    for (auto record = begin; record != end; ++record) {
+        clock.receive(record->stamp);
+        const std::optional<Kind> kind = kindOfId(record->entryId);
         if (!kind)
             continue; // a kind of a newer program: nothing here to apply it to
-        auto found = objects.find(record.entryId);
+        auto found = objects.find(record->entryId);
         if (found == objects.end()) {
-            SharedObject object = loadObject(sql, record.entryId).value_or(SharedObject{});
+            SharedObject object = loadObject(sql, record->entryId).value_or(SharedObject{});
             if (object.id.isEmpty()) {
-                object.id = record.entryId;
+                object.id = record->entryId;
                 object.kind = *kind;
             }
             namesBefore.insert(object.id, object.deleted() ? QString() : object.value(nameField()));
             found = objects.insert(object.id, object);
         }
-        if (found->merge(record)) {
+        if (found->merge(*record)) {
             ++changed;
-            if (!ordered.contains(record.entryId)) {
-                ordered.insert(record.entryId);
-                order.append(record.entryId);
+            if (!ordered.contains(record->entryId)) {
+                ordered.insert(record->entryId);
+                order.append(record->entryId);
             }
         }
     }
-    QStringList names;
     // Rules, budgets and members before entries, so that an entry's member exists when it comes.
     for (const bool entries : {false, true}) {
-        for (const QString& id : order) {
+        for (const QString& id : std::as_const(order)) {
             SharedObject& object = objects[id];
             if ((object.kind == Kind::Entry) != entries)
                 continue;
@@ -196,6 +190,33 @@ int applyRecords(const platform::Database& db, const QList<LogRecord>& records, 
             saveObject(sql, object, !entries);
         }
     }
+    return changed;
+}
+
+} // namespace
+
+int applyRecords(const platform::Database& db, const QList<LogRecord>& records, HybridClock& clock,
+                 const QString& deletedAt, LedgerChange& change)
+{
+    ensureTables(db);
+    // A large merge (a computer joining) writes rows all over the indexes: a page cache that holds
+    // them saves reading each page again.
+    const bool large = records.size() > 10000;
+    qint64 cacheSize = 0;
+    if (large) {
+        platform::Statement size(db, QStringLiteral("PRAGMA cache_size"));
+        cacheSize = size.step() ? size.columnInt64(0) : -2000;
+        db.exec(QStringLiteral("PRAGMA cache_size = -131072"));
+    }
+    platform::StatementCache sql(db);
+    // In parts, so that what a merge holds in memory does not grow with a joining computer's whole
+    // history; merged in order, the parts come to the same as the whole.
+    constexpr qsizetype partSize = 4096;
+    QStringList names;
+    int changed = 0;
+    for (qsizetype at = 0; at < records.size(); at += partSize)
+        changed += applyPart(sql, records.cbegin() + at, records.cbegin() + std::min(records.size(), at + partSize), clock,
+                             deletedAt, change, names);
     settleNames(sql, names, clock.machine(), change);
     setMeta(db, QStringLiteral("clock"), clock.latest().toText());
     if (large)
