@@ -205,6 +205,9 @@ void SyncJournal::record(const platform::Database& db, LedgerChange& change)
 {
     if (!m_logging) {
         keepKeys(db, change);
+        // A change not logged: the ledger must be compared whole when it is shared again.
+        if (hasTables(db))
+            setMeta(db, loggedKey(), QString());
         return;
     }
     ensureTables(db);
@@ -256,6 +259,16 @@ void SyncJournal::keepKeys(const platform::Database& db, const LedgerChange& cha
     }
 }
 
+QString SyncJournal::loggedKey()
+{
+    return QStringLiteral("logged");
+}
+
+bool SyncJournal::wholeLedgerLogged(const platform::Database& db)
+{
+    return hasTables(db) && meta(db, loggedKey()) == QLatin1String("1");
+}
+
 void SyncJournal::reconcile(const platform::Database& db, LedgerChange& change)
 {
     ensureTables(db);
@@ -275,6 +288,7 @@ void SyncJournal::reconcile(const platform::Database& db, LedgerChange& change)
         compare.entry(std::nullopt, it.key().toLongLong(), it.value(), {});
     settleNames(sql, compare.names, m_clock.machine(), change);
     setMeta(db, QStringLiteral("clock"), m_clock.latest().toText());
+    setMeta(db, loggedKey(), QStringLiteral("1"));
 }
 
 void SyncJournal::logCategories(const platform::Database& db, const QString& file)
@@ -316,6 +330,10 @@ void SyncJournal::afterReplace(const platform::Database& db, LedgerChange& chang
             continue;
         db.exec(QStringLiteral("INSERT INTO main.") + name + QStringLiteral(" SELECT * FROM temp.kept_") + name);
         db.exec(QStringLiteral("DROP TABLE temp.kept_") + name);
+    }
+    if (!m_logging) {
+        setMeta(db, loggedKey(), QString());
+        return;
     }
     // 编号 stays with its entry, so the restored rows meet what the shared state knew of them: an
     // entry the backup lacks is logged deleted, one it brings back logged back.

@@ -33,10 +33,14 @@ public:
     // Compares the whole ledger with the shared state and records every difference: a ledger that
     // was kept before it was shared (or changed by a program that does not log) is logged whole.
     void reconcile(const platform::Database& db, LedgerChange& change);
+    // Whether every change of the ledger since its last reconcile was logged (none was made while
+    // it was not shared): then a start need not compare the whole ledger again.
+    static bool wholeLedgerLogged(const platform::Database& db);
     // Logs what the category list `file` changed since the last round (see categorylist.h).
     void logCategories(const platform::Database& db, const QString& file);
 
 private:
+    static QString loggedKey();
     void keepKeys(const platform::Database& db, const LedgerChange& change);
     void stampAndSend(platform::StatementCache& sql, SharedObject& object, const QMap<QString, QVariant>& fields);
 

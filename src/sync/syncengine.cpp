@@ -80,7 +80,10 @@ void SyncEngine::start()
             if (const std::optional<HlcStamp> latest = HlcStamp::fromText(meta(db, QStringLiteral("clock"))))
                 m_clock->receive(*latest);
         }
-        m_journal->reconcile(db, change);
+        // A ledger whose every change was logged needs no comparison: a start stays quick however
+        // large it is.
+        if (!SyncJournal::wholeLedgerLogged(db))
+            m_journal->reconcile(db, change);
         // A merge that stopped before it wrote the category list finishes now, before the list is
         // compared: else its categories would read as removed here.
         if (meta(db, categoriesKey()) == QLatin1String("pending")) {
