@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QKeyEvent>
 #include <QTest>
@@ -86,6 +87,34 @@ QPoint gridRowCentre(int row)
 }
 
 } // namespace
+
+void showPage(QWidget* page)
+{
+    QTabWidget* pages = Form1->ui->PageControl1;
+    const int index = pages->indexOf(page);
+    require(index >= 0, QStringLiteral("no such page"));
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(index).center());
+    require(pages->currentWidget() == page, QStringLiteral("the page did not open"));
+}
+
+QWidget* showToolsTab(const QString& title)
+{
+    showPage(Form1->ui->TabSheet3);
+    QTabWidget* tabs = Form1->toolsTabs;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->tabText(i) == title) {
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+            require(tabs->currentIndex() == i, QStringLiteral("the tab did not open"));
+            return tabs->widget(i);
+        }
+    }
+    throw SetupFailed(QStringLiteral("no tab ") + title);
+}
+
+void click(QWidget* parent, const QString& button)
+{
+    QTest::mouseClick(child<QPushButton>(parent, button), Qt::LeftButton);
+}
 
 void clickGridRow(int row)
 {

@@ -7,6 +7,7 @@
 #include "windowset.h"
 
 #include <QList>
+#include <QWidget>
 #include <QString>
 #include <QStringList>
 
@@ -101,5 +102,22 @@ void restoreBackup(const QString& fileName, Boxes& boxes);
 // Selects the whole text of a box and types over it, as a user does.
 void retype(QLineEdit* edit, const QString& text);
 void retype(QComboBox* box, const QString& text);
+
+// Opens a page of the main window by clicking its tab, as a user does.
+void showPage(QWidget* page);
+// Opens the tools page and its tab of this title by clicking them; gives the tab's widget.
+QWidget* showToolsTab(const QString& title);
+
+// The child of this object name; throws SetupFailed when there is none.
+template <typename T>
+T* child(QWidget* parent, const QString& name)
+{
+    T* found = parent->findChild<T*>(name);
+    require(found, QStringLiteral("no ") + name);
+    return found;
+}
+
+// Clicks the push button of this object name inside `parent`.
+void click(QWidget* parent, const QString& button);
 
 } // namespace fixture

@@ -62,14 +62,7 @@ void columnShowsWhole(const ImportPreview& preview, const QString& name)
     QFAIL(qPrintable(QStringLiteral("no column ") + name));
 }
 
-void showPage(QWidget* page)
-{
-    QTabWidget* pages = Form1->ui->PageControl1;
-    const int index = pages->indexOf(page);
-    fixture::require(index >= 0, QStringLiteral("no such page"));
-    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(index).center());
-    fixture::require(pages->currentWidget() == page, QStringLiteral("the page did not open"));
-}
+using fixture::showPage;
 
 // Picks the bill on the tools page and answers its preview with `look`.
 bool importThroughWindow(const QString& path, std::function<void(ImportPreview&)> look)

@@ -52,41 +52,14 @@ QList<Entry> familyEntries()
     return entries;
 }
 
-void showPage(QWidget* page)
-{
-    QTabWidget* pages = Form1->ui->PageControl1;
-    const int index = pages->indexOf(page);
-    fixture::require(index >= 0, QStringLiteral("no such page"));
-    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(index).center());
-    fixture::require(pages->currentWidget() == page, QStringLiteral("the page did not open"));
-}
-
 QWidget* membersTab()
 {
-    showPage(Form1->ui->TabSheet3);
-    QTabWidget* tabs = Form1->toolsTabs;
-    for (int i = 0; i < tabs->count(); ++i) {
-        if (tabs->tabText(i) == QStringLiteral("家庭成员")) {
-            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
-            fixture::require(tabs->currentIndex() == i, QStringLiteral("the tab did not open"));
-            return tabs->widget(i);
-        }
-    }
-    throw fixture::SetupFailed(QStringLiteral("no tab 家庭成员"));
+    return fixture::showToolsTab(QStringLiteral("家庭成员"));
 }
 
-template <typename T>
-T* child(QWidget* parent, const QString& name)
-{
-    T* found = parent->findChild<T*>(name);
-    fixture::require(found, QStringLiteral("no ") + name);
-    return found;
-}
-
-void click(QWidget* parent, const QString& button)
-{
-    QTest::mouseClick(child<QPushButton>(parent, button), Qt::LeftButton);
-}
+using fixture::child;
+using fixture::click;
+using fixture::showPage;
 
 // Picks an item of a closed list box from the keyboard, as a user does; the box says it was chosen.
 void pick(QComboBox* box, const QString& item)

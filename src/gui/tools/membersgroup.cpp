@@ -1,6 +1,7 @@
 #include "gui/tools/membersgroup.h"
 
 #include "gui/listtable.h"
+#include "gui/tools/toolcontrols.h"
 #include "ledger/ledgerschema.h"
 #include "ledger/ledgerservice.h"
 #include "ledger/members.h"
@@ -28,23 +29,6 @@ enum Column { Name, Entries, Holders, ColumnCount };
 
 const QString kChooseHeir = QStringLiteral("请选择…");
 
-QLabel* labelFor(QWidget* buddy, const QString& text, const QRect& geometry, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(geometry);
-    label->setBuddy(buddy);
-    buddy->setAccessibleName(text);
-    return label;
-}
-
-QPushButton* button(const QString& text, const char* name, const QRect& geometry, QWidget* parent)
-{
-    auto* result = new QPushButton(text, parent);
-    result->setObjectName(QString::fromLatin1(name));
-    result->setGeometry(geometry);
-    return result;
-}
-
 } // namespace
 
 MembersGroup::MembersGroup(LedgerService& ledger, MainWindowHooks hooks, QWidget* parent)
@@ -53,14 +37,14 @@ MembersGroup::MembersGroup(LedgerService& ledger, MainWindowHooks hooks, QWidget
     , m_hooks(std::move(hooks))
     , m_list(new QTableWidget(0, ColumnCount, this))
     , m_name(new QLineEdit(this))
-    , m_add(button(QStringLiteral("添加"), "ButtonAddMember", {556, 20, 60, 25}, this))
-    , m_rename(button(QStringLiteral("改名"), "ButtonRenameMember", {624, 20, 60, 25}, this))
-    , m_up(button(QStringLiteral("上移"), "ButtonMemberUp", {348, 54, 60, 25}, this))
-    , m_down(button(QStringLiteral("下移"), "ButtonMemberDown", {414, 54, 60, 25}, this))
-    , m_remove(button(QStringLiteral("删除"), "ButtonRemoveMember", {480, 54, 60, 25}, this))
+    , m_add(namedButton(QStringLiteral("添加"), "ButtonAddMember", {556, 20, 60, 25}, this))
+    , m_rename(namedButton(QStringLiteral("改名"), "ButtonRenameMember", {624, 20, 60, 25}, this))
+    , m_up(namedButton(QStringLiteral("上移"), "ButtonMemberUp", {348, 54, 60, 25}, this))
+    , m_down(namedButton(QStringLiteral("下移"), "ButtonMemberDown", {414, 54, 60, 25}, this))
+    , m_remove(namedButton(QStringLiteral("删除"), "ButtonRemoveMember", {480, 54, 60, 25}, this))
     , m_heir(new QComboBox(this))
     , m_holders(new QPlainTextEdit(this))
-    , m_saveHolders(button(QStringLiteral("保存户名"), "ButtonSaveHolders", {656, 110, 80, 25}, this))
+    , m_saveHolders(namedButton(QStringLiteral("保存户名"), "ButtonSaveHolders", {656, 110, 80, 25}, this))
     , m_own(new QComboBox(this))
 {
     setObjectName(QStringLiteral("membersGroup"));

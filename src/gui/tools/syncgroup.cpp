@@ -1,6 +1,7 @@
 #include "gui/tools/syncgroup.h"
 
 #include "gui/listtable.h"
+#include "gui/tools/toolcontrols.h"
 #include "sync/syncengine.h"
 
 #include "platform/core/convert.h"
@@ -20,23 +21,6 @@
 namespace {
 
 enum Column { Machine, LastRecord, Read, Records, ColumnCount };
-
-QLabel* labelFor(QWidget* buddy, const QString& text, const QRect& geometry, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(geometry);
-    label->setBuddy(buddy);
-    buddy->setAccessibleName(text);
-    return label;
-}
-
-QPushButton* button(const QString& text, const char* name, const QRect& geometry, QWidget* parent)
-{
-    auto* result = new QPushButton(text, parent);
-    result->setObjectName(QString::fromLatin1(name));
-    result->setGeometry(geometry);
-    return result;
-}
 
 QLineEdit* edit(const char* name, const QRect& geometry, QWidget* parent)
 {
@@ -59,12 +43,12 @@ SyncGroup::SyncGroup(syncing::SyncEngine& engine, MainWindowHooks hooks, QWidget
     , m_engine(engine)
     , m_hooks(std::move(hooks))
     , m_folder(edit("EditSyncFolder", {84, 20, 474, 22}, this))
-    , m_choose(button(QStringLiteral("选择…"), "ButtonSyncFolder", {566, 19, 70, 25}, this))
+    , m_choose(namedButton(QStringLiteral("选择…"), "ButtonSyncFolder", {566, 19, 70, 25}, this))
     , m_machine(edit("EditSyncMachine", {84, 50, 160, 22}, this))
-    , m_save(button(QStringLiteral("保存设置"), "ButtonSyncSave", {644, 19, 90, 25}, this))
+    , m_save(namedButton(QStringLiteral("保存设置"), "ButtonSyncSave", {644, 19, 90, 25}, this))
     , m_password(edit("EditSyncPassword", {84, 80, 160, 22}, this))
-    , m_setPassword(button(QStringLiteral("输入密码"), "ButtonSyncPassword", {252, 79, 80, 25}, this))
-    , m_syncNow(button(QStringLiteral("立即同步"), "ButtonSyncNow", {644, 79, 90, 25}, this))
+    , m_setPassword(namedButton(QStringLiteral("输入密码"), "ButtonSyncPassword", {252, 79, 80, 25}, this))
+    , m_syncNow(namedButton(QStringLiteral("立即同步"), "ButtonSyncNow", {644, 79, 90, 25}, this))
     , m_state(new QLabel(this))
     , m_computers(new QTableWidget(0, ColumnCount, this))
 {
