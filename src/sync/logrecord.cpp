@@ -3,6 +3,7 @@
 #include "sync/sodium.h"
 
 #include <QCborMap>
+#include <QCborStreamReader>
 #include <QCborValue>
 #include <QtEndian>
 
@@ -42,30 +43,92 @@ QByteArray encodeRecord(const LogRecord& record)
     return QCborValue(map).toCbor();
 }
 
+namespace {
+
+std::optional<QString> readString(QCborStreamReader& reader)
+{
+    if (!reader.isString())
+        return std::nullopt;
+    QString text;
+    auto chunk = reader.readString();
+    while (chunk.status == QCborStreamReader::Ok) {
+        text += chunk.data;
+        chunk = reader.readString();
+    }
+    if (chunk.status == QCborStreamReader::Error)
+        return std::nullopt;
+    return text;
+}
+
+// One field's value: text, a truth value, a number or none; nothing for anything else.
+std::optional<QVariant> readValue(QCborStreamReader& reader)
+{
+    if (reader.isString()) {
+        std::optional<QString> text = readString(reader);
+        return text ? std::optional<QVariant>(*text) : std::nullopt;
+    }
+    QVariant value;
+    if (reader.isBool())
+        value = reader.toBool();
+    else if (reader.isUnsignedInteger())
+        value = qlonglong(reader.toUnsignedInteger());
+    else if (reader.isNegativeInteger())
+        value = -qlonglong(quint64(reader.toNegativeInteger()));
+    else if (reader.isDouble())
+        value = reader.toDouble();
+    else if (!reader.isNull() && !reader.isUndefined())
+        return std::nullopt; // a cleared value is written as null or undefined
+    reader.next();
+    return value;
+}
+
+} // namespace
+
+// Read as a stream: a computer joining reads every record of the family's history.
 std::optional<LogRecord> decodeRecord(const QByteArray& payload)
 {
-    QCborParserError error;
-    const QCborValue value = QCborValue::fromCbor(payload, &error);
-    if (error.error != QCborError::NoError || !value.isMap())
-        return std::nullopt;
-    const QCborMap map = value.toMap();
-    const QCborValue id = map.value(QStringLiteral("id"));
-    const QCborValue at = map.value(QStringLiteral("at"));
-    const QCborValue set = map.value(QStringLiteral("set"));
-    if (!id.isString() || id.toString().isEmpty() || !at.isString() || !set.isMap())
-        return std::nullopt;
-    const auto stamp = HlcStamp::fromText(at.toString());
-    if (!stamp)
+    QCborStreamReader reader(payload);
+    if (!reader.isMap() || !reader.enterContainer())
         return std::nullopt;
     LogRecord record;
-    record.entryId = id.toString();
-    record.stamp = *stamp;
-    const QCborMap fields = set.toMap();
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-        if (!it.key().isString())
+    std::optional<QString> at;
+    bool haveSet = false;
+    while (reader.hasNext()) {
+        const std::optional<QString> key = readString(reader);
+        if (!key)
             return std::nullopt;
-        record.fields.insert(it.key().toString(), it.value().toVariant());
+        if (*key == QLatin1String("id")) {
+            const std::optional<QString> id = readString(reader);
+            if (!id)
+                return std::nullopt;
+            record.entryId = *id;
+        } else if (*key == QLatin1String("at")) {
+            at = readString(reader);
+            if (!at)
+                return std::nullopt;
+        } else if (*key == QLatin1String("set")) {
+            if (!reader.isMap() || !reader.enterContainer())
+                return std::nullopt;
+            while (reader.hasNext()) {
+                const std::optional<QString> field = readString(reader);
+                const std::optional<QVariant> value = field ? readValue(reader) : std::nullopt;
+                if (!value)
+                    return std::nullopt;
+                record.fields.insert(*field, *value);
+            }
+            if (!reader.leaveContainer())
+                return std::nullopt;
+            haveSet = true;
+        } else if (!reader.next()) {
+            return std::nullopt;
+        }
     }
+    if (!reader.leaveContainer() || reader.lastError() != QCborError::NoError || reader.currentOffset() != payload.size())
+        return std::nullopt;
+    const std::optional<HlcStamp> stamp = at ? HlcStamp::fromText(*at) : std::nullopt;
+    if (record.entryId.isEmpty() || !stamp || !haveSet)
+        return std::nullopt;
+    record.stamp = *stamp;
     return record;
 }
 

@@ -142,10 +142,15 @@ QString SyncEngine::syncNow()
     if (needsPassword())
         throw platform::Error(QStringLiteral("同步文件夹中的记录已加密: 请在“多台电脑”中输入同步密码"));
     const platform::Database& db = *m_service.database();
-    {
+    // The category list is compared again only when its file changed since the last round.
+    const QFileInfo list(categoryFile());
+    const QString listStamp = list.exists() ? list.lastModified().toString(Qt::ISODateWithMs) + u' ' + QString::number(list.size())
+                                            : QString();
+    if (listStamp != m_categoryListSeen) {
         platform::Transaction transaction(db);
         m_journal->logCategories(db, categoryFile());
         transaction.commit();
+        m_categoryListSeen = listStamp;
     }
     send();
     QMap<QString, Peer> known;
@@ -204,8 +209,10 @@ QString SyncEngine::syncNow()
         }
         setMeta(db, categoriesKey(), QString());
         transaction.commit();
-        if (written)
+        if (written) {
+            m_categoryListSeen.clear();
             emit categoriesChanged();
+        }
     }
     QStringList parts;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)

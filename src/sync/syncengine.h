@@ -94,6 +94,8 @@ private:
     // This computer's log: its tail is checked once, at the first send.
     std::unique_ptr<LogFolder> m_log;
     std::optional<SyncKey> m_key;
+    // The category list's time and size when it was last compared with the shared state.
+    QString m_categoryListSeen;
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_timer = nullptr;
 };

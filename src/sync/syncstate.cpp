@@ -5,6 +5,9 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <vector>
+
 namespace syncing {
 
 namespace {
@@ -28,9 +31,10 @@ QString text(const platform::Statement& statement, int column)
     return QString::fromUtf8(value.data(), qsizetype(value.size()));
 }
 
-// The fields as one blob: for each, its name, value and computer as UTF-8 with a 4-byte length,
-// then its wall time (8 bytes) and counter (4 bytes), little-endian. Written and read by hand: a
-// merge of many records saves and loads as many objects.
+// The fields as one blob: first the distinct stamps (a record sets several fields with one), each
+// its computer as UTF-8 with a 4-byte length, its wall time (8 bytes) and counter (4 bytes); then each
+// field's name and value likewise and the index of its stamp (4 bytes); all little-endian, after the
+// two counts. Written and read by hand: a merge of many records saves and loads as many objects.
 void appendText(QByteArray& bytes, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -40,18 +44,39 @@ void appendText(QByteArray& bytes, const QString& text)
     bytes.append(utf8);
 }
 
+void appendNumber(QByteArray& bytes, quint32 number)
+{
+    char data[4];
+    qToLittleEndian(number, data);
+    bytes.append(data, 4);
+}
+
 QByteArray encodeFields(const QMap<QString, FieldState>& fields)
 {
+    std::vector<const HlcStamp*> stamps;
+    std::vector<quint32> stampOf;
+    for (const FieldState& field : fields) {
+        auto found = std::find_if(stamps.begin(), stamps.end(), [&](const HlcStamp* s) { return *s == field.stamp; });
+        if (found == stamps.end())
+            found = stamps.insert(stamps.end(), &field.stamp);
+        stampOf.push_back(quint32(found - stamps.begin()));
+    }
     QByteArray bytes;
-    bytes.reserve(fields.size() * 64);
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+    bytes.reserve(fields.size() * 32 + 32);
+    appendNumber(bytes, quint32(stamps.size()));
+    for (const HlcStamp* stamp : stamps) {
+        appendText(bytes, stamp->machine);
+        char numbers[12];
+        qToLittleEndian(qint64(stamp->wallMs), numbers);
+        qToLittleEndian(quint32(stamp->counter), numbers + 8);
+        bytes.append(numbers, 12);
+    }
+    appendNumber(bytes, quint32(fields.size()));
+    std::size_t at = 0;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it, ++at) {
         appendText(bytes, it.key());
         appendText(bytes, it->value);
-        appendText(bytes, it->stamp.machine);
-        char numbers[12];
-        qToLittleEndian(qint64(it->stamp.wallMs), numbers);
-        qToLittleEndian(quint32(it->stamp.counter), numbers + 8);
-        bytes.append(numbers, 12);
+        appendNumber(bytes, stampOf[at]);
     }
     return bytes;
 }
@@ -62,25 +87,44 @@ QMap<QString, FieldState> decodeFields(const QByteArray& bytes)
     QMap<QString, FieldState> fields;
     const char* at = bytes.constData();
     const char* const end = at + bytes.size();
-    auto text = [&](QString& out) {
+    auto number = [&](quint32& out) {
         if (end - at < 4)
             return false;
-        const quint32 length = qFromLittleEndian<quint32>(at);
+        out = qFromLittleEndian<quint32>(at);
         at += 4;
-        if (quint64(end - at) < length)
+        return true;
+    };
+    auto text = [&](QString& out) {
+        quint32 length = 0;
+        if (!number(length) || quint64(end - at) < length)
             return false;
         out = QString::fromUtf8(at, qsizetype(length));
         at += length;
         return true;
     };
-    while (at < end) {
+    quint32 stampCount = 0;
+    if (!number(stampCount))
+        return fields;
+    std::vector<HlcStamp> stamps;
+    for (quint32 i = 0; i < stampCount; ++i) {
+        HlcStamp stamp;
+        if (!text(stamp.machine) || end - at < 12)
+            return fields;
+        stamp.wallMs = qFromLittleEndian<qint64>(at);
+        stamp.counter = qFromLittleEndian<quint32>(at + 8);
+        at += 12;
+        stamps.push_back(std::move(stamp));
+    }
+    quint32 fieldCount = 0;
+    if (!number(fieldCount))
+        return fields;
+    for (quint32 i = 0; i < fieldCount; ++i) {
         QString name;
         FieldState state;
-        if (!text(name) || !text(state.value) || !text(state.stamp.machine) || end - at < 12)
+        quint32 stamp = 0;
+        if (!text(name) || !text(state.value) || !number(stamp) || stamp >= stamps.size())
             break;
-        state.stamp.wallMs = qFromLittleEndian<qint64>(at);
-        state.stamp.counter = qFromLittleEndian<quint32>(at + 8);
-        at += 12;
+        state.stamp = stamps[stamp];
         fields.insert(name, std::move(state));
     }
     return fields;
