@@ -254,7 +254,12 @@ void TForm1::startSharing()
     // Entries that came from another computer are shown as after an import: the list and totals
     // are read again (from the kept rows, which followed the merge), then panel 4 says what came.
     connect(&sync, &syncing::SyncEngine::synced, this, [this](const QString& text) {
-        platform::runGuarded(&RefreshListAndTotals);
+        // An open record editor keeps its row and what is typed in it: the list is read again when
+        // it closes, as its save or cancel does anyway.
+        const bool editing = (Form2 && Form2->isVisible()) || ADOQuery1.state() == platform::Dataset::State::Edit
+                             || ADOQuery1.state() == platform::Dataset::State::Insert;
+        if (!editing)
+            platform::runGuarded(&RefreshListAndTotals);
         setPanelText(4, text);
     });
     connect(&sync, &syncing::SyncEngine::failed, this,

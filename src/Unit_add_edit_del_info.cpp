@@ -9,6 +9,7 @@
 #include "Unit_mokuai.h"
 #include "UnitaddeditdelXMLB.h"
 
+#include "ledger/entrytable.h"
 #include "ledger/ledgerrules.h"
 #include "ledger/ledgerschema.h"
 #include "ledger/members.h"
@@ -162,7 +163,31 @@ void TForm2::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        platform::runGuarded([this] { fillMemberBoxes(); });
+        platform::runGuarded([this] {
+            fillMemberBoxes();
+            rememberShownRow();
+        });
+}
+
+void TForm2::rememberShownRow()
+{
+    if (!isVisible())
+        return;
+    const platform::Dataset& list = Form1->ADOQuery1;
+    // A row being edited keeps what it was shown with: a merge meanwhile is what the save reports.
+    if (list.state() == platform::Dataset::State::Edit || list.state() == platform::Dataset::State::Insert)
+        return;
+    m_shownRowid = list.currentRowid();
+    m_shownEntry.reset();
+    if (m_shownRowid != 0 && Form1->ADOConnection1)
+        m_shownEntry = entrytable::read(*Form1->ADOConnection1, m_shownRowid);
+}
+
+bool TForm2::rowChangedSinceShown() const
+{
+    if (!m_shownEntry || Form1->ADOQuery1.currentRowid() != m_shownRowid || !Form1->ADOConnection1)
+        return false;
+    return entrytable::read(*Form1->ADOConnection1, m_shownRowid) != m_shownEntry;
 }
 
 void TForm2::connectHandlers()
@@ -185,6 +210,8 @@ void TForm2::connectHandlers()
     bindHandler(ui->DBMemoxiangmubeizhuedit, &platform::DbMemo::changed, this,
                 &TForm2::DBMemoxiangmubeizhueditChange);
     bindHandler(DBComboBoxMember, &platform::DbComboBox::changed, this, &TForm2::DBComboBoxMemberChange);
+    // The row the editor shows moves with the list's current row.
+    bindHandler(&Form1->ADOQuery1, &platform::Dataset::currentRowChanged, this, &TForm2::rememberShownRow);
 }
 
 void TForm2::FormCreate()
@@ -245,6 +272,13 @@ void TForm2::ButtoneditxmlbClick()
 
 void TForm2::ButtoneditClick()
 {
+    // Another computer's change to this entry, merged while the editor was open: only what was
+    // changed here is written, and the user is told that the rest is the other computer's.
+    const auto noteChangedElsewhere = [this] {
+        if (rowChangedSinceShown())
+            platform::showMessage(QStringLiteral("这条记录在您编辑时已在另一台电脑上修改: 保存的是您在这里改的内容, "
+                                                 "其余内容保留另一台电脑的修改。"));
+    };
     const QString name = ui->DBEdit_xiangmuedit->text();
     const QString kind = ui->DBComboBoxshouruzhichu->currentText();
     const QString amount = ui->DBComboBoxjine->currentText();
@@ -252,6 +286,7 @@ void TForm2::ButtoneditClick()
         if (refuseUnreadableAmount(kind, amount))
             return;
         // A new name: the texts go into the row at once.
+        noteChangedElsewhere();
         UpdateCurrentEntry(name, ui->DBComboBoxclass->currentText(), ui->DBComboBoxeditdate->currentText(),
                            kind, amount, ui->DBMemoxiangmubeizhuedit->toPlainText(), DBComboBoxMember->currentText());
         return;
@@ -264,6 +299,7 @@ void TForm2::ButtoneditClick()
     }
     if (refuseUnreadableAmount(kind, amount))
         return;
+    noteChangedElsewhere();
     // The pending change is posted by the timer, after this window has gone.
     Timershuaxinliebiao.start(10);
     ui->Edit_falseortrue->setText(kFalse);

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QTimer>
+
+#include "ledger/entry.h"
+
+#include <cstdint>
+#include <optional>
 #include <QWidget>
 
 #include <memory>
@@ -53,12 +58,20 @@ protected:
     // The member choosers offer the family as it is when the window is shown.
     void showEvent(QShowEvent* event) override;
 
+    // The entry as stored when the editor showed its row; a save says so when another computer
+    // changed it meanwhile.
+    void rememberShownRow();
+
 private:
+    bool rowChangedSinceShown() const;
     void addMemberBoxes();
     void fillMemberBoxes();
     void connectHandlers();
     void resetAddBoxes();
     void markModified();
+
+    std::int64_t m_shownRowid = 0;
+    std::optional<Entry> m_shownEntry;
 };
 
 // The record editor, set before its FormCreate runs.

@@ -5,6 +5,8 @@
 #include "synccomputer.h"
 
 #include "Unit1.h"
+#include "Unit_add_edit_del_info.h"
+#include "ui_Unit_add_edit_del_info.h"
 #include "ui_Unit1.h"
 
 #include "sync/syncsettings.h"
@@ -74,6 +76,49 @@ private slots:
         QCOMPARE(computers->rowCount(), 1);
         QCOMPARE(computers->item(0, 0)->text(), QStringLiteral("笔记本"));
         QVERIFY(!computers->item(0, 1)->text().contains(QStringLiteral("尚无")));
+    }
+
+    // The record editor open on an entry that another computer changes meanwhile: the merge leaves
+    // the editor and what is typed in it alone; the save writes what was changed here, keeps the
+    // other computer's change, and says so.
+    void openEditorIsNotDisturbed()
+    {
+        QTemporaryDir shared;
+        QVERIFY(shared.isValid());
+        fixture::Program program;
+        QWidget* tab = fixture::showToolsTab(QStringLiteral("多台电脑"));
+        fixture::retype(fixture::child<QLineEdit>(tab, QStringLiteral("EditSyncFolder")), shared.path());
+        fixture::retype(fixture::child<QLineEdit>(tab, QStringLiteral("EditSyncMachine")), QStringLiteral("客厅"));
+        fixture::click(tab, QStringLiteral("ButtonSyncSave"));
+        synctest::Computer laptop(QStringLiteral("笔记本"), shared.path());
+        laptop.sync();
+
+        fixture::doubleClickGridRow(0);
+        QVERIFY(Form2->isVisible());
+        const QString name = Form2->ui->DBEdit_xiangmuedit->text();
+        fixture::retype(Form2->ui->DBComboBoxjine, QStringLiteral("77"));
+
+        Entry other;
+        for (const QStringList& row : laptop.rows(QStringLiteral("SELECT \"项目名称\", \"项目类别\", \"时间日期\", \"支出或收入\", "
+                                                                 "\"金额\", \"项目备注\", \"成员\" FROM data")))
+            if (row.at(0) == name)
+                other = Entry::fromValues(row);
+        other.remark = QStringLiteral("笔记本上改的备注");
+        laptop.service.updateEntry(laptop.idOf(name), other);
+        laptop.sync();
+        fixture::click(tab, QStringLiteral("ButtonSyncNow"));
+        QCOMPARE(fixture::panelTexts().at(4), QStringLiteral("已同步: 来自 笔记本 1 条"));
+        // Undisturbed: the editor is open on its row with what was typed.
+        QVERIFY(Form2->isVisible());
+        QCOMPARE(Form2->ui->DBComboBoxjine->currentText(), QStringLiteral("77"));
+
+        QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
+        QCOMPARE(program.boxes.shown().size(), 1);
+        QVERIFY2(program.boxes.texts().front().contains(QStringLiteral("已在另一台电脑上修改")),
+                 qPrintable(program.boxes.texts().front()));
+        QTRY_VERIFY(!Form2->Timershuaxinliebiao.isActive());
+        QCOMPARE(program.folder.query(QStringLiteral("SELECT \"金额\", \"项目备注\" FROM data WHERE \"项目名称\" = '") + name + u'\''),
+                 (QList<QStringList>{{QStringLiteral("77"), QStringLiteral("笔记本上改的备注")}}));
     }
 
     void folderHoldingTheLedgerIsRefused()
