@@ -45,11 +45,24 @@ void materializeEntry(platform::StatementCache& sql, SharedObject& object, const
         }
         return;
     }
-    sharedtables::Values wanted;
-    for (const QString& field : sharedtables::fieldsOf(Kind::Entry))
-        wanted.insert(field, object.value(field));
-    const QString name = wanted.value(nameField());
+    const QStringList& fields = sharedtables::fieldsOf(Kind::Entry);
+    QStringList values;
+    values.reserve(fields.size());
+    for (const QString& field : fields)
+        values.append(object.value(field));
+    const QString name = values.front();
     names.append(name);
+    if (row.isEmpty() && object.local == 0) {
+        // A new entry here, the most common row of a merge.
+        object.local = sharedtables::insertEntry(sql, values);
+        change.inserted.push_back(object.local);
+        object.shown = name;
+        noteTable(change, ledgerschema::Table::Data);
+        return;
+    }
+    sharedtables::Values wanted;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        wanted.insert(fields.at(i), values.at(i));
     // A name that did not change keeps what this computer shows of it (" (2)").
     if (!row.isEmpty() && name == before)
         wanted.insert(nameField(), row.value(nameField()));

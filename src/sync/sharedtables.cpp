@@ -227,6 +227,16 @@ qint64 writeEntry(platform::StatementCache& sql, qint64 local, const Values& val
                   QString::number(local));
 }
 
+qint64 insertEntry(platform::StatementCache& sql, const QStringList& values)
+{
+    const QStringList& columns = fieldsOf(Kind::Entry);
+    platform::Statement& insert = sql(writesOf(Kind::Entry, columns, QStringLiteral("\"编号\" = ?")).insert);
+    for (int i = 0; i < columns.size(); ++i)
+        insert.bind(i + 1, values.value(i));
+    insert.step();
+    return sql.database().lastInsertRowid();
+}
+
 qint64 writeRule(platform::StatementCache& sql, qint64 local, const Values& values)
 {
     ledgerschema::ensureTable(sql.database(), Table::Recurring);

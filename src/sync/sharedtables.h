@@ -29,6 +29,8 @@ Values readEntry(platform::StatementCache& sql, qint64 id);
 // Writes the row; `local` is its 编号 for entries and rules (0: a new row) and its key for the
 // others. Returns the row's 编号 (entries, rules). Throws platform::Error when the table refuses it.
 qint64 writeEntry(platform::StatementCache& sql, qint64 local, const Values& values);
+// Inserts an entry of these values, in the order of fieldsOf(Kind::Entry); returns its 编号.
+qint64 insertEntry(platform::StatementCache& sql, const QStringList& values);
 qint64 writeRule(platform::StatementCache& sql, qint64 local, const Values& values);
 void writeKeyed(platform::StatementCache& sql, Kind kind, const QString& key, const Values& values);
 // Deletes a rule's, a budget's or a member's row (an entry goes to the 回收站 instead).
