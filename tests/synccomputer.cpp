@@ -14,12 +14,6 @@ namespace synctest {
 
 namespace {
 
-QString textOf(const platform::Statement& statement, int column)
-{
-    const std::string_view value = statement.columnUtf8(column);
-    return QString::fromUtf8(value.data(), qsizetype(value.size()));
-}
-
 } // namespace
 
 QString temporaryTemplate()
@@ -59,7 +53,7 @@ QList<QStringList> Computer::rows(const QString& sql) const
     while (statement.step()) {
         QStringList row;
         for (int i = 0; i < statement.columnCount(); ++i)
-            row.append(textOf(statement, i));
+            row.append(statement.columnText(i));
         result.append(row);
     }
     return result;

@@ -19,12 +19,6 @@ namespace {
 // Ten minutes: a transfer and its receipt are booked by two services' clocks, seconds apart.
 constexpr qint64 kPairSeconds = 10 * 60;
 
-QString textOf(const platform::Statement& statement, int column)
-{
-    const std::string_view text = statement.columnUtf8(column);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 // A transfer, a 红包 or a 群收款, as the bill's own type, category or goods says.
 bool movesMoneyToAPerson(const importrows::Row& row)
 {
@@ -88,9 +82,9 @@ Family readFamily(const platform::Database& ledger)
         const ledgerrules::Amount amount = ledgerrules::amountOf(rows.columnUtf8(2));
         if (kind == ledgerrules::Kind::Neither || amount.state != ledgerrules::Amount::State::Value)
             continue;
-        const QDateTime moment = momentOf(textOf(rows, 0));
+        const QDateTime moment = momentOf(rows.columnText(0));
         if (moment.isValid())
-            family.ledger.push_back({textOf(rows, 3), kind == ledgerrules::Kind::Expense, amount.value, moment});
+            family.ledger.push_back({rows.columnText(3), kind == ledgerrules::Kind::Expense, amount.value, moment});
     }
     return family;
 }

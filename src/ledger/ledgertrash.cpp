@@ -38,12 +38,6 @@ QString copySql(Table into, const QStringList& intoColumns, Table from, const QS
            + QStringLiteral(") SELECT ") + selected + QStringLiteral(" FROM ") + quotedTable(from);
 }
 
-QString text(const platform::Statement& statement, int column)
-{
-    const std::string_view value = statement.columnUtf8(column);
-    return QString::fromUtf8(value.data(), qsizetype(value.size()));
-}
-
 // Reads rows of `deleted`: its rowid, then its columns.
 QString selectDeleted(const QString& rest)
 {
@@ -59,9 +53,9 @@ DeletedEntry readRow(const platform::Statement& statement)
     QStringList values;
     const int count = int(ledgerschema::entryColumns().size());
     for (int i = 0; i < count; ++i)
-        values.append(text(statement, 2 + i));
+        values.append(statement.columnText(2 + i));
     row.entry = Entry::fromValues(values);
-    row.deletedAt = text(statement, 2 + count);
+    row.deletedAt = statement.columnText(2 + count);
     return row;
 }
 

@@ -20,12 +20,6 @@ using ledgerschema::Table;
 
 const QString kMember = ledgerschema::tableName(Table::Member);
 
-QString textOf(const platform::Statement& statement, int column)
-{
-    const std::string_view text = statement.columnUtf8(column);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 QString quotedColumn(int index)
 {
     return platform::quoteIdentifier(ledgerschema::memberColumns().at(index));
@@ -121,7 +115,7 @@ std::vector<Member> list(const platform::Database& ledger)
     platform::Statement select(ledger, ledgerschema::selectSql(Table::Member, ledgerschema::memberColumns())
                                            + QStringLiteral(" ORDER BY ") + quotedColumn(1) + QStringLiteral(", rowid"));
     while (select.step())
-        family.push_back({textOf(select, 0), textOf(select, 2).split(u'\n', Qt::SkipEmptyParts)});
+        family.push_back({select.columnText(0), select.columnText(2).split(u'\n', Qt::SkipEmptyParts)});
     return family;
 }
 

@@ -38,12 +38,6 @@ void bindRule(platform::Statement& statement, const Rule& rule)
     statement.bind(11, entry.member);
 }
 
-QString textOf(const platform::Statement& statement, int column)
-{
-    const std::string_view text = statement.columnUtf8(column);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 // 已记到 of a rule as stored now; empty when the rule is gone.
 std::optional<QDate> storedMark(const platform::Database& ledger, qint64 id)
 {
@@ -51,7 +45,7 @@ std::optional<QDate> storedMark(const platform::Database& ledger, qint64 id)
     read.bind(1, std::int64_t(id));
     if (!read.step())
         return std::nullopt;
-    return dateFromStored(textOf(read, 0));
+    return dateFromStored(read.columnText(0));
 }
 
 } // namespace
@@ -66,23 +60,23 @@ std::vector<Rule> readRules(const platform::Database& ledger)
                                            + QStringLiteral(" ORDER BY \"编号\""));
     while (select.step()) {
         // The table's CHECK admits no other period; a row from elsewhere without one is left out.
-        const std::optional<Period> period = periodFromName(textOf(select, 6));
+        const std::optional<Period> period = periodFromName(select.columnText(6));
         if (!period)
             continue;
         Rule rule;
         rule.id = select.columnInt64(0);
-        rule.entry.itemName = textOf(select, 1);
-        rule.entry.category = textOf(select, 2);
-        rule.entry.kind = textOf(select, 3);
-        rule.entry.amount = textOf(select, 4);
-        rule.entry.remark = textOf(select, 5);
+        rule.entry.itemName = select.columnText(1);
+        rule.entry.category = select.columnText(2);
+        rule.entry.kind = select.columnText(3);
+        rule.entry.amount = select.columnText(4);
+        rule.entry.remark = select.columnText(5);
         rule.period = *period;
         rule.day = int(select.columnInt64(7));
         rule.month = int(select.columnInt64(8));
-        rule.start = dateFromStored(textOf(select, 9));
-        rule.end = dateFromStored(textOf(select, 10));
-        rule.entry.member = textOf(select, 11);
-        rule.enteredTo = dateFromStored(textOf(select, 12));
+        rule.start = dateFromStored(select.columnText(9));
+        rule.end = dateFromStored(select.columnText(10));
+        rule.entry.member = select.columnText(11);
+        rule.enteredTo = dateFromStored(select.columnText(12));
         rules.push_back(rule);
     }
     return rules;

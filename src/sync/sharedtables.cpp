@@ -11,12 +11,6 @@ namespace {
 
 using ledgerschema::Table;
 
-QString text(const platform::Statement& statement, int column)
-{
-    const std::string_view value = statement.columnUtf8(column);
-    return QString::fromUtf8(value.data(), qsizetype(value.size()));
-}
-
 const QString& markColumn()
 {
     static const QString column = QStringLiteral("已记到");
@@ -201,8 +195,8 @@ QMap<QString, Values> readAll(const platform::Database& db, Kind kind)
     while (statement.step()) {
         Values values;
         for (int i = 0; i < fields.size(); ++i)
-            values.insert(fields.at(i), text(statement, i + 1));
-        rows.insert(text(statement, 0), values);
+            values.insert(fields.at(i), statement.columnText(i + 1));
+        rows.insert(statement.columnText(0), values);
     }
     return rows;
 }
@@ -215,7 +209,7 @@ Values readEntry(platform::StatementCache& sql, qint64 id)
     Values values;
     if (statement.step()) {
         for (int i = 0; i < fields.size(); ++i)
-            values.insert(fields.at(i), text(statement, i));
+            values.insert(fields.at(i), statement.columnText(i));
     }
     statement.reset();
     return values;

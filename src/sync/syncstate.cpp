@@ -25,12 +25,6 @@ const char* const createStatements[] = {
 
 const QString objectColumns = QStringLiteral("id, kind, local, shown, created, state");
 
-QString text(const platform::Statement& statement, int column)
-{
-    const std::string_view value = statement.columnUtf8(column);
-    return QString::fromUtf8(value.data(), qsizetype(value.size()));
-}
-
 // The fields as one blob: first the distinct stamps (a record sets several fields with one), each
 // its computer as UTF-8 with a 4-byte length, its wall time (8 bytes) and counter (4 bytes); then each
 // field's name and value likewise and the index of its stamp (4 bytes); all little-endian, after the
@@ -133,11 +127,11 @@ QMap<QString, FieldState> decodeFields(const QByteArray& bytes)
 SharedObject readObject(const platform::Statement& statement)
 {
     SharedObject object;
-    object.id = text(statement, 0);
+    object.id = statement.columnText(0);
     object.kind = kindOfId(object.id).value_or(Kind::Entry);
     object.local = statement.columnStorage(2) == platform::Statement::Storage::Null ? 0 : statement.columnInt64(2);
-    object.shown = text(statement, 3);
-    object.created = HlcStamp::fromText(text(statement, 4)).value_or(HlcStamp{});
+    object.shown = statement.columnText(3);
+    object.created = HlcStamp::fromText(statement.columnText(4)).value_or(HlcStamp{});
     object.fields = decodeFields(statement.columnBlob(5));
     return object;
 }
@@ -252,10 +246,10 @@ std::vector<SharedObject> entriesNamed(platform::StatementCache& sql, const QStr
     std::vector<SharedObject> objects;
     while (statement.step()) {
         SharedObject object;
-        object.id = text(statement, 0);
+        object.id = statement.columnText(0);
         object.local = statement.columnStorage(1) == platform::Statement::Storage::Null ? 0 : statement.columnInt64(1);
-        object.shown = text(statement, 2);
-        object.created = HlcStamp::fromText(text(statement, 3)).value_or(HlcStamp{});
+        object.shown = statement.columnText(2);
+        object.created = HlcStamp::fromText(statement.columnText(3)).value_or(HlcStamp{});
         objects.push_back(std::move(object));
     }
     statement.reset();
@@ -331,8 +325,8 @@ std::vector<Peer> peers(const platform::Database& db)
     std::vector<Peer> result;
     platform::Statement statement(db, QStringLiteral("SELECT file, machine, offset, records, last FROM sync_peer ORDER BY file"));
     while (statement.step())
-        result.push_back(Peer{text(statement, 0), text(statement, 1), statement.columnInt64(2), statement.columnInt64(3),
-                              text(statement, 4)});
+        result.push_back(Peer{statement.columnText(0), statement.columnText(1), statement.columnInt64(2), statement.columnInt64(3),
+                              statement.columnText(4)});
     return result;
 }
 
@@ -352,7 +346,7 @@ QString meta(const platform::Database& db, const QString& key)
 {
     platform::Statement statement(db, QStringLiteral("SELECT value FROM sync_meta WHERE key = ?"));
     statement.bind(1, key);
-    return statement.step() ? text(statement, 0) : QString();
+    return statement.step() ? statement.columnText(0) : QString();
 }
 
 void setMeta(const platform::Database& db, const QString& key, const QString& value)

@@ -376,6 +376,12 @@ QByteArray Statement::columnBlob(int column) const
     return bytes ? QByteArray(static_cast<const char*>(bytes), sqlite3_column_bytes(m_stmt, column)) : QByteArray();
 }
 
+QString Statement::columnText(int column) const
+{
+    const std::string_view text = columnUtf8(column);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
 std::int64_t Statement::columnInt64(int column) const
 {
     return sqlite3_column_int64(m_stmt, column);

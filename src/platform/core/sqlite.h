@@ -116,6 +116,8 @@ public:
     QString columnName(int column) const;
     // The column as UTF-8 text; NULL reads as empty text.
     std::string_view columnUtf8(int column) const;
+    // The same as text; NULL reads as empty text.
+    QString columnText(int column) const;
     std::int64_t columnInt64(int column) const;
     QByteArray columnBlob(int column) const;
     // What SQL sees of the column beyond its text: NULL, a value stored as text or as an
