@@ -328,6 +328,29 @@ private slots:
         QTest::newRow("against the ledger: 爸爸 paid 120 at 8:10")
             << std::vector<importrows::Row>{billRow("妈妈", "收入", "120", t), billRow("妈妈", "收入", "121", t)}
             << QList<bool>{true, false};
+        // Each row pairs once, the closest in time first: 爸爸's 收入 goes to 妈妈's later, nearer 支出.
+        QTest::newRow("the closest in time wins")
+            << std::vector<importrows::Row>{billRow("妈妈", "支出", "300", t), billRow("爸爸", "收入", "300", t.addSecs(540)),
+                                            billRow("妈妈", "支出", "300", t.addSecs(480))}
+            << QList<bool>{false, true, true};
+        // 爸爸 sends 小芳 (妈妈) 500, her bill shows it from his other name two minutes later, and
+        // five minutes after that he pays a neighbour 500: the neighbour's row stays spending.
+        const QDateTime evening(QDate(2026, 3, 5), QTime(20, 0));
+        QTest::newRow("a transfer, its receipt and a payment to a neighbour")
+            << std::vector<importrows::Row>{billRow("爸爸", "支出", "500", evening, "小芳", "转账"),
+                                            billRow("妈妈", "收入", "500", evening.addSecs(120), "王建国", "转账"),
+                                            billRow("爸爸", "支出", "500", evening.addSecs(420), "邻居", "转账")}
+            << QList<bool>{true, true, false};
+        QTest::newRow("the receipt names him too")
+            << std::vector<importrows::Row>{billRow("爸爸", "支出", "500", evening, "小芳", "转账"),
+                                            billRow("爸爸", "支出", "500", evening.addSecs(420), "邻居", "转账"),
+                                            billRow("妈妈", "收入", "500", evening.addSecs(120), "老王", "转账")}
+            << QList<bool>{true, false, true};
+        // Paid to 妈妈 by name: a 收入 of 小明 nearby is no partner of it.
+        QTest::newRow("a named row pairs only with the member it names")
+            << std::vector<importrows::Row>{billRow("爸爸", "支出", "500", evening, "小芳", "转账"),
+                                            billRow("小明", "收入", "500", evening.addSecs(60), "商户", "转账")}
+            << QList<bool>{true, false};
         std::vector<importrows::Row> skipped{billRow("妈妈", "支出", "300", t), billRow("爸爸", "收入", "300", t)};
         skipped[1].skipReason = QStringLiteral("已存在相同的项目名称");
         QTest::newRow("a skipped row takes no part") << skipped << QList<bool>{false, false};
@@ -338,12 +361,36 @@ private slots:
         QFETCH(std::vector<importrows::Row>, rows);
         QFETCH(QList<bool>, expected);
         memberfiling::Family family;
-        family.members = {{QStringLiteral("妈妈"), {QStringLiteral("小芳")}}, {QStringLiteral("爸爸"), {QStringLiteral("老王")}}};
+        family.members = {{QStringLiteral("妈妈"), {QStringLiteral("小芳")}},
+                          {QStringLiteral("爸爸"), {QStringLiteral("老王")}},
+                          {QStringLiteral("小明"), {}}};
         family.ledger = {{QStringLiteral("爸爸"), true, 120, QDateTime(QDate(2026, 3, 5), QTime(8, 10))}};
         memberfiling::proposeInternalTransfers(rows, family);
         QCOMPARE(proposed(rows), expected);
         for (const importrows::Row& row : rows)
             QVERIFY(!row.internalTicked);
+    }
+
+    void aPaymentToANeighbourIsCountedAsSpending()
+    {
+        Ledger ledger;
+        members::add(ledger.service, QStringLiteral("妈妈"));
+        members::setHolderNames(ledger.service, QStringLiteral("妈妈"), {QStringLiteral("小芳")});
+        members::add(ledger.service, QStringLiteral("爸爸"));
+        const QDateTime evening(QDate(2026, 12, 18), QTime(20, 0));
+        std::vector<importrows::Row> rows{billRow("爸爸", "支出", "500", evening, "小芳", "转账"),
+                                          billRow("妈妈", "收入", "500", evening.addSecs(120), "王建国", "转账"),
+                                          billRow("爸爸", "支出", "500", evening.addSecs(420), "邻居", "转账")};
+        ledgertransfer::checkRows(rows, {});
+        memberfiling::proposeInternalTransfers(rows, memberfiling::readFamily(ledger.db));
+        importrows::Source source;
+        source.title = QStringLiteral("微信支付账单");
+        QCOMPARE(ledgertransfer::countsText(source, ledgertransfer::countsOf(rows)),
+                 QStringLiteral("将导入 1 条, 支出 500 元, 收入 0 元, 跳过 0 条; 家庭内部转账 2 条, 共 1000 元 (不计入支出和收入)"));
+        QCOMPARE(ledgertransfer::verdictText(rows[2]), QStringLiteral("导入"));
+        QCOMPARE(ledgertransfer::writeRows(ledger.service, rows), 1);
+        QCOMPARE(ledger.folder.query(QStringLiteral("SELECT 项目名称, 支出或收入, 金额 FROM data")),
+                 QList<QStringList>({{"邻居 2026/12/18 20:07:00", "支出", "500"}}));
     }
 
     void internalTransfersTickedCountInNeitherTotal()

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 namespace memberfiling {
 
@@ -42,12 +43,18 @@ struct Half {
     qint64 amount = 0;
     QDateTime moment;
     int row = -1; // the import's row; -1 for the ledger's entry
+    // The member its counterparty's name gives: such a row is paired already, with that member.
+    QString named {};
 };
 
 bool pairs(const Half& a, const Half& b)
 {
+    const auto takes = [](const Half& row, const Half& partner) {
+        return row.named.isEmpty() || row.named == partner.member;
+    };
     return a.expense != b.expense && a.member != b.member && a.amount == b.amount && a.moment.isValid()
-           && b.moment.isValid() && std::llabs(a.moment.secsTo(b.moment)) <= kPairSeconds;
+           && b.moment.isValid() && std::llabs(a.moment.secsTo(b.moment)) <= kPairSeconds && takes(a, b)
+           && takes(b, a);
 }
 
 } // namespace
@@ -119,6 +126,7 @@ std::vector<int> unknownHolders(const importrows::Source& source)
 void proposeInternalTransfers(std::vector<importrows::Row>& rows, const Family& family)
 {
     std::vector<bool> proposed(rows.size(), false);
+    std::vector<QString> named(rows.size());
 
     // By name: the counterparty is another member's holder name.
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -126,50 +134,60 @@ void proposeInternalTransfers(std::vector<importrows::Row>& rows, const Family& 
         if (!takesPart(row) || !row.billRow || !movesMoneyToAPerson(row))
             continue;
         const std::optional<QString> other = members::ownerOf(family.members, row.counterparty);
-        if (other && *other != row.member)
+        if (other && *other != row.member) {
             proposed[i] = true;
+            named[i] = *other;
+        }
     }
 
-    // By pair: each half pairs once, with the nearest in time of the other kind.
+    // By pair: one 支出 with one 收入 at most. A row named by its counterparty still takes part, so
+    // that the other member's half of the same transfer pairs with it and with no one else.
     std::vector<Half> halves;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const importrows::Row& row = rows[i];
-        if (!takesPart(row) || proposed[i] || !row.moment.isValid())
+        if (!takesPart(row) || !row.moment.isValid())
             continue;
         const ledgerrules::Amount amount = ledgerrules::amountOf(row.amount);
         if (amount.state != ledgerrules::Amount::State::Value)
             continue;
         halves.push_back({row.member, ledgerrules::kindOf(row.kind) == ledgerrules::Kind::Expense, amount.value,
-                          row.moment, int(i)});
+                          row.moment, int(i), named[i]});
     }
     const std::size_t imported = halves.size();
     for (const LedgerMoment& entry : family.ledger)
         halves.push_back({entry.member, entry.expense, entry.amount, entry.moment, -1});
-    // Matched by amount first: only halves of the same amount can pair.
+
+    // Every possible pair with at least one half in the import; only halves of the same amount can pair.
+    struct Candidate {
+        qint64 gap;
+        std::size_t a;
+        std::size_t b;
+    };
     QHash<qint64, std::vector<std::size_t>> byAmount;
     for (std::size_t h = 0; h < halves.size(); ++h)
         byAmount[halves[h].amount].push_back(h);
-    std::vector<bool> used(halves.size(), false);
+    std::vector<Candidate> candidates;
     for (std::size_t a = 0; a < imported; ++a) {
-        if (used[a])
-            continue;
-        std::size_t best = halves.size();
-        qint64 bestGap = kPairSeconds + 1;
         for (const std::size_t b : byAmount.value(halves[a].amount)) {
-            if (b == a || used[b] || !pairs(halves[a], halves[b]))
+            // Two imported halves are seen from both sides: each pair once.
+            if ((b < imported && b <= a) || !pairs(halves[a], halves[b]))
                 continue;
-            const qint64 gap = std::llabs(halves[a].moment.secsTo(halves[b].moment));
-            if (gap < bestGap) {
-                best = b;
-                bestGap = gap;
-            }
+            candidates.push_back({std::llabs(halves[a].moment.secsTo(halves[b].moment)), a, b});
         }
-        if (best == halves.size())
+    }
+    // The closest in time first, so that a nearer partner is never taken by a farther one; ties in
+    // the order of the rows, the same on every run.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
+        return std::tie(x.gap, x.a, x.b) < std::tie(y.gap, y.a, y.b);
+    });
+    std::vector<bool> used(halves.size(), false);
+    for (const Candidate& candidate : candidates) {
+        if (used[candidate.a] || used[candidate.b])
             continue;
-        used[a] = used[best] = true;
-        proposed[std::size_t(halves[a].row)] = true;
-        if (halves[best].row >= 0)
-            proposed[std::size_t(halves[best].row)] = true;
+        used[candidate.a] = used[candidate.b] = true;
+        proposed[std::size_t(halves[candidate.a].row)] = true;
+        if (halves[candidate.b].row >= 0)
+            proposed[std::size_t(halves[candidate.b].row)] = true;
     }
 
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -46,7 +46,9 @@ std::vector<int> unknownHolders(const importrows::Source& source);
 // - a row of a transfer, a 红包 or a 群收款 whose counterparty is a holder name of a member other
 //   than the row's own;
 // - one member's 支出 and another member's 收入 of the same amount within ten minutes, both in the
-//   import, or one in the import and the other in the ledger.
+//   import, or one in the import and the other in the ledger. Each row pairs once at most, the
+//   closest in time first; a row proposed by its counterparty's name pairs only with a row of
+//   the member that name gives.
 // Only rows that would be imported and have a member take part.
 void proposeInternalTransfers(std::vector<importrows::Row>& rows, const Family& family);
 
