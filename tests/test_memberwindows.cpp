@@ -111,10 +111,11 @@ QStringList gridColumn(const QString& name)
 
 // Picks the file on the tools page and answers its preview with `look`. A fixture failure inside
 // `look` is carried out of the event loop and thrown here.
-bool importThroughWindow(const QString& path, std::function<void(ImportPreview&)> look)
+bool importThroughWindow(const QStringList& paths, std::function<void(ImportPreview&)> look)
 {
     showPage(Form1->ui->TabSheet3);
-    Files files(path);
+    Files files;
+    files.answers = paths;
     QString failure;
     PreviewWatch watch([&failure, look = std::move(look)](ImportPreview& preview) {
         try {
@@ -127,6 +128,11 @@ bool importThroughWindow(const QString& path, std::function<void(ImportPreview&)
     QCoreApplication::processEvents();
     fixture::require(failure.isEmpty(), failure);
     return watch.shown;
+}
+
+bool importThroughWindow(const QString& path, std::function<void(ImportPreview&)> look)
+{
+    return importThroughWindow(QStringList{path}, std::move(look));
 }
 
 // Ticks the check box of the preview's row whose 项目名称 starts with `name`, with the mouse.
@@ -368,6 +374,40 @@ private slots:
             QCOMPARE(chooser->currentText(), QStringLiteral("小明"));
             QTest::mouseClick(preview.ui->ButtonCancel, Qt::LeftButton);
         }));
+    }
+
+    void twoBillsOfOneUnknownHolderChosenTogether()
+    {
+        Program program(QList<Entry>{});
+        members::add(Form1->ledger, QStringLiteral("妈妈"));
+        members::add(Form1->ledger, QStringLiteral("爸爸"));
+        const QStringList bills{QStringLiteral("三月.csv"), QStringLiteral("七月.csv")};
+        program.folder.writeFile(bills[0], billfiles::gbk(billfiles::alipayLines(billfiles::kAlipay2025, false)));
+        program.folder.writeFile(bills[1], billfiles::gbk(billfiles::alipayLines(billfiles::kAlipay2025, true)));
+        QStringList asked;
+        QStringList afterFirst;
+        QStringList afterCorrection;
+        QStringList filed;
+        QVERIFY(importThroughWindow({program.folder.path(bills[0]), program.folder.path(bills[1])}, [&](ImportPreview& preview) {
+            auto* first = child<QComboBox>(&preview, QStringLiteral("ComboBoxHolderMember0"));
+            auto* second = child<QComboBox>(&preview, QStringLiteral("ComboBoxHolderMember1"));
+            asked = {first->currentText(), second->currentText()};
+            pick(first, QStringLiteral("妈妈"));
+            afterFirst = {first->currentText(), second->currentText()};
+            afterFirst += fixture::previewColumn(preview, QStringLiteral("成员"));
+            // The answer is corrected on the second bill: both bills follow, as the names did.
+            pick(second, QStringLiteral("爸爸"));
+            afterCorrection = {first->currentText(), second->currentText()};
+            filed = fixture::previewColumn(preview, QStringLiteral("成员"));
+            QTest::mouseClick(preview.ui->ButtonImport, Qt::LeftButton);
+        }));
+        QCOMPARE(asked, QStringList({"请选择…", "请选择…"}));
+        QCOMPARE(afterFirst.mid(0, 2), QStringList({"妈妈", "妈妈"}));
+        QVERIFY(filed.size() > 3); // rows of both bills
+        QCOMPARE(afterFirst.mid(2), QStringList(filed.size(), QStringLiteral("妈妈")));
+        QCOMPARE(afterCorrection, QStringList({"爸爸", "爸爸"}));
+        QCOMPARE(filed, QStringList(filed.size(), QStringLiteral("爸爸")));
+        QCOMPARE(program.folder.query(QStringLiteral("SELECT DISTINCT 成员 FROM data")), QList<QStringList>({{"爸爸"}}));
     }
 
     void reportsByMemberAgreeWithThePanels()

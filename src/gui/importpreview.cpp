@@ -445,9 +445,11 @@ void ImportPreview::offerMembers(LedgerService& ledger, memberfiling::Family fam
             chooser->addItem(kNewMember);
             connect(chooser, &QComboBox::activated, this,
                     [this, i, chooser] { platform::runGuarded([&] { holderChosen(i, chooser); }); });
+            m_holderChoosers.push_back(chooser);
         } else {
             chooser->addItem(holder.member);
             chooser->setEnabled(false);
+            m_holderChoosers.push_back(nullptr);
         }
         grid->addWidget(line, i, 0);
         grid->addWidget(label, i, 1);
@@ -485,16 +487,34 @@ void ImportPreview::holderChosen(int index, QComboBox* chooser)
         showAnswer();
         throw;
     }
-    holder.member = member;
+    // Every bill of this holder that was asked about follows the answer, as its names did.
+    for (std::size_t i = 0; i < m_source.holders.size(); ++i) {
+        importrows::BillHolder& other = m_source.holders[i];
+        if (m_holderChoosers[i] && other.name == holder.name && other.account == holder.account)
+            other.member = member;
+    }
     m_family.members = members::list(*m_ledger->database());
-    // The question is answered: the chooser now offers the family to correct the answer.
-    const QSignalBlocker quiet(chooser);
-    chooser->clear();
-    for (const members::Member& each : m_family.members)
-        chooser->addItem(each.name);
-    chooser->addItem(kNewMember);
-    showAnswer();
     refile();
+    showHolderAnswers();
+}
+
+void ImportPreview::showHolderAnswers()
+{
+    for (std::size_t i = 0; i < m_holderChoosers.size(); ++i) {
+        QComboBox* chooser = m_holderChoosers[i];
+        if (!chooser)
+            continue;
+        const QString& member = m_source.holders[i].member;
+        // An answered question offers the family to correct the answer; one still open asks.
+        const QSignalBlocker quiet(chooser);
+        chooser->clear();
+        if (member.isEmpty())
+            chooser->addItem(kChooseMember);
+        for (const members::Member& each : m_family.members)
+            chooser->addItem(each.name);
+        chooser->addItem(kNewMember);
+        chooser->setCurrentIndex(member.isEmpty() ? 0 : std::max(0, chooser->findText(members::shownName(member))));
+    }
 }
 
 void ImportPreview::showCounts()

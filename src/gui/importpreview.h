@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class LedgerService;
 class QAbstractTableModel;
@@ -45,10 +46,14 @@ private:
     void showCounts();
     void refile();
     void holderChosen(int holder, QComboBox* chooser);
+    // Each asked holder's chooser shows its member now, or still "请选择…".
+    void showHolderAnswers();
 
     importrows::Source& m_source;
     QAbstractTableModel* m_model = nullptr;
     LedgerService* m_ledger = nullptr;
     memberfiling::Family m_family;
+    // The chooser of each holder, null where the holder was known and nothing is asked.
+    std::vector<QComboBox*> m_holderChoosers;
     QObject* m_categoryDelegate = nullptr;
 };
