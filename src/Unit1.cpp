@@ -3,6 +3,7 @@
 
 #include "gui/backuptofolder.h"
 #include "gui/datafolderline.h"
+#include "gui/dateconversion.h"
 #include "gui/formwindow.h"
 #include "gui/reportpage.h"
 #include "gui/tools/membersgroup.h"
@@ -80,7 +81,9 @@ TForm1::TForm1(LedgerSession& session, QWidget* parent)
     ui->ComboBoxsearch->setEditText(kKeywordPrompt);
     ui->ComboBoxsearch->setInsertPolicy(QComboBox::NoInsert);
     ui->ComboBoxsearchclass->setInsertPolicy(QComboBox::NoInsert);
-    ui->DateTimePicker1->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    // The picker reads and writes dates as the ledger stores them, on any computer.
+    ui->DateTimePicker1->setLocale(platform::dateLocale());
+    ui->DateTimePicker1->setDisplayFormat(platform::dateLocale().dateFormat(QLocale::ShortFormat));
 
     ui->Label2->setText(QStringLiteral(KESTRILAN_MAKER_NAME " " KESTRILAN_MAKER_DOMAIN));
     ui->Label4->setText(QStringLiteral(KESTRILAN_MAKER_EMAIL));
@@ -243,6 +246,14 @@ void TForm1::FormCreate()
     // on screen so the entry can be corrected.
     platform::runGuarded(&RefreshTotals);
     startSharing();
+    // Dates another computer's locale wrote are offered for conversion once the sharing records
+    // writes, so that the other computers receive the converted dates.
+    platform::runGuarded([this] {
+        if (const int converted = offerDateConversion(ledger)) {
+            RefreshListAndTotals();
+            setPanelText(4, QStringLiteral("已转换 ") + platform::intText(converted) + QStringLiteral(" 条记录的日期"));
+        }
+    });
     // Due recurring entries are proposed once the window is up, as the event loop starts.
     RecurringGroup* recurring = &m_toolsPage->recurringGroup();
     QTimer::singleShot(0, recurring, [recurring] { platform::runGuarded([recurring] { recurring->checkDate(); }); });

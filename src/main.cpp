@@ -2,6 +2,7 @@
 #include "Unit1.h"
 #include "windowset.h"
 
+#include "platform/core/convert.h"
 #include "platform/widgets/qttranslation.h"
 
 #include <QApplication>
@@ -14,6 +15,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Kestrilan"));
     // Lets a Wayland desktop match the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(KESTRILAN_APP_ID));
+    // Dates and Qt's own widgets follow the interface's locale, not the computer's: the ledger
+    // stores dates in that one form on every computer.
+    QLocale::setDefault(platform::dateLocale());
     // Qt's own dialogs and menus speak the interface's language, not English.
     platform::installQtTranslation(app);
 

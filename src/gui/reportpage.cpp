@@ -6,6 +6,7 @@
 #include "ledger/members.h"
 #include "ui_reportpage.h"
 
+#include "platform/core/convert.h"
 #include "platform/core/errors.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/programfolder.h"
@@ -194,7 +195,7 @@ void ReportPage::fillMembers(const platform::Database& database)
 void ReportPage::readMemberFigures(const platform::Database& database)
 {
     const std::optional<QString> member = chosenMember();
-    m_memberShown = member ? LedgerReport::read(database, QLocale(), member) : LedgerReport();
+    m_memberShown = member ? LedgerReport::read(database, platform::dateLocale(), member) : LedgerReport();
     // The comparison is read only for its view: the other views never pay for it.
     m_members = currentView() == ReportView::Members ? std::optional<MemberReport>(MemberReport::read(database))
                                                      : std::nullopt;

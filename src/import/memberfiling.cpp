@@ -3,6 +3,7 @@
 #include "ledger/ledgerrules.h"
 #include "ledger/ledgerschema.h"
 
+#include "platform/core/convert.h"
 #include "platform/core/sqlite.h"
 
 #include <QHash>
@@ -65,7 +66,7 @@ QDateTime momentOf(const QString& itemName)
     const QRegularExpressionMatch match = tail.match(itemName);
     if (!match.hasMatch())
         return {};
-    QDate date = QLocale().toDate(match.captured(1), QLocale::ShortFormat);
+    QDate date = platform::dateLocale().toDate(match.captured(1), QLocale::ShortFormat);
     if (!date.isValid())
         date = QDate::fromString(match.captured(1), QStringLiteral("yyyy/M/d"));
     const QTime time(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt());

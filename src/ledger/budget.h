@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <QList>
+#include "platform/core/convert.h"
+
 #include <QLocale>
 #include <QMap>
 #include <QString>
@@ -85,7 +87,7 @@ QString lineText(const YearMonth& month, const QDate& today, const QString& cate
 // changes, so that the editor's line costs a look-up and not a count of the ledger.
 class MonthSpending {
 public:
-    explicit MonthSpending(const QLocale& locale = QLocale());
+    explicit MonthSpending(const QLocale& locale = platform::dateLocale());
 
     // Counts every row of table `data` afresh.
     void recount(const platform::Database& database);

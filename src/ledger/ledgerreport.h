@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include "platform/core/convert.h"
+
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -49,7 +51,7 @@ struct ReportTable {
 // "-" or "." between the parts, or with "年", "月" and "日". Surrounding blanks are ignored.
 class LedgerDateReader {
 public:
-    explicit LedgerDateReader(const QLocale& locale = QLocale());
+    explicit LedgerDateReader(const QLocale& locale = platform::dateLocale());
     std::optional<QDate> read(const QString& text) const;
 
 private:
@@ -77,7 +79,7 @@ public:
         YearMonth when;
     };
 
-    explicit RowCounter(const QLocale& locale = QLocale());
+    explicit RowCounter(const QLocale& locale = platform::dateLocale());
 
     Row count(std::string_view date, std::string_view kind, std::string_view amount);
     YearMonth yearMonthOf(std::string_view date);
@@ -98,11 +100,11 @@ public:
     // Categories under this percentage of the year's expense go into the donut's "其他" slice.
     static constexpr int kSmallSharePercent = 3;
 
-    explicit LedgerReport(const QLocale& locale = QLocale());
+    explicit LedgerReport(const QLocale& locale = platform::dateLocale());
 
     // Reads every row of table `data` on this connection; with `member`, only the rows of that
     // member (empty: the rows without one).
-    static LedgerReport read(const platform::Database& database, const QLocale& locale = QLocale(),
+    static LedgerReport read(const platform::Database& database, const QLocale& locale = platform::dateLocale(),
                              const std::optional<QString>& member = std::nullopt);
 
     // Counts one row, given its stored UTF-8 texts.

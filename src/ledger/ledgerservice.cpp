@@ -7,6 +7,7 @@
 #include "ledger/members.h"
 #include "ledger/recurringstore.h"
 
+#include "platform/core/convert.h"
 #include "platform/core/errors.h"
 #include "platform/core/sqlite.h"
 
@@ -211,6 +212,32 @@ std::vector<qint64> LedgerService::addEntries(const std::vector<Entry>& entries,
         change.undo = UndoStep::imported(change.inserted, entries);
     });
     return std::move(change.inserted);
+}
+
+int LedgerService::convertDates(const std::vector<ledgerdates::Conversion>& conversions)
+{
+    int converted = 0;
+    run([&](const platform::Database& db, LedgerChange& change) {
+        UndoStep undo{UndoStep::Kind::Edit, {}, {}};
+        for (const ledgerdates::Conversion& conversion : conversions) {
+            const std::optional<Entry> before = entrytable::read(db, conversion.id);
+            if (!before || before->dateText != conversion.from)
+                continue;
+            Entry after = *before;
+            after.dateText = conversion.to;
+            change.rowsWritten += platform::rowstatements::update(
+                db, dataTable(), conversion.id, {ledgerschema::entryColumns().at(2)}, {conversion.to});
+            change.updated.push_back(conversion.id);
+            undo.rows.push_back({conversion.id, before, after, 0, {}});
+        }
+        converted = int(undo.rows.size());
+        if (converted == 0)
+            return;
+        change.tables.insert(dataTable());
+        undo.subject = platform::intText(converted) + QStringLiteral(" 条记录的日期");
+        change.undo = std::move(undo);
+    });
+    return converted;
 }
 
 ledgertrash::Restored LedgerService::restoreFromTrash(const std::vector<qint64>& trashIds)

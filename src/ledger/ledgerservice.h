@@ -2,6 +2,7 @@
 
 #include "ledger/entry.h"
 #include "ledger/ledgerchange.h"
+#include "ledger/ledgerdates.h"
 #include "ledger/ledgertrash.h"
 #include "ledger/recurring.h"
 
@@ -48,6 +49,10 @@ public:
     LedgerChange deleteEntry(qint64 id);
     // `keys` gives each entry its key as a bill row where it has one (see LedgerChange::keys).
     std::vector<qint64> addEntries(const std::vector<Entry>& entries, const QStringList& keys = {});
+
+    // Entries whose dates another locale wrote, given the ledger's form of their dates; an entry
+    // whose date changed since it was found is left as it is now. Returns how many were converted.
+    int convertDates(const std::vector<ledgerdates::Conversion>& conversions);
 
     // The 回收站: 还原 and 清空.
     ledgertrash::Restored restoreFromTrash(const std::vector<qint64>& trashIds);

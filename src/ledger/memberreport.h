@@ -28,10 +28,10 @@ struct MemberMonths {
 // other reports (a row whose amount or date cannot be read is left out). No widgets.
 class MemberReport {
 public:
-    explicit MemberReport(const QLocale& locale = QLocale());
+    explicit MemberReport(const QLocale& locale = platform::dateLocale());
 
     // Reads every row of table `data` on this connection.
-    static MemberReport read(const platform::Database& database, const QLocale& locale = QLocale());
+    static MemberReport read(const platform::Database& database, const QLocale& locale = platform::dateLocale());
 
     // Counts one row, given its stored UTF-8 texts.
     void addRow(std::string_view member, std::string_view date, std::string_view kind, std::string_view amount);

@@ -120,18 +120,24 @@ int checkedSubtract(int a, int b)
     return result;
 }
 
+QLocale dateLocale()
+{
+    return QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+}
+
 QString dateText(const QDate& date)
 {
-    return QLocale().toString(date, QLocale::ShortFormat);
+    return dateLocale().toString(date, QLocale::ShortFormat);
 }
 
 QString timeText(const QTime& time)
 {
     // Qt's long format ends or begins with the time zone ("t"); the clock shows none.
-    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    const QLocale locale = dateLocale();
+    QString format = locale.timeFormat(QLocale::LongFormat);
     static const QRegularExpression zone(QStringLiteral("\\s*t+\\s*"));
     format.replace(zone, QStringLiteral(" "));
-    return QLocale().toString(time, format.trimmed());
+    return locale.toString(time, format.trimmed());
 }
 
 } // namespace platform

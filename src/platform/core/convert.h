@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <QTime>
 
@@ -31,10 +32,15 @@ QString intText(qint64 value);
 int checkedAdd(int a, int b);
 int checkedSubtract(int a, int b);
 
-// The locale's short date text (zh_CN: yyyy/M/d).
+// The locale of every date and time the program shows or stores: zh_CN, the locale its interface
+// speaks, whatever the computer's. A ledger shared by computers of different locales, and the
+// month views that read its dates, then meet one form.
+QLocale dateLocale();
+
+// zh_CN's short date text: yyyy/M/d.
 QString dateText(const QDate& date);
 
-// The locale's long time text with seconds, without the time-zone part.
+// zh_CN's long time text with seconds, without the time-zone part.
 QString timeText(const QTime& time);
 
 } // namespace platform
