@@ -105,8 +105,8 @@ public:
     QString element(const QString& css)
     {
         const QJsonObject found = command("POST", QStringLiteral("/element"), {{"using", "css selector"}, {"value", css}});
-        const QString id = found.value("value").toObject().value("element-6066-11e4-a07c-4e2c9e27e2ff").toString();
-        fixture::require(!id.isEmpty(), QStringLiteral("no element ") + css);
+        const QString id = found.value("value").toObject().value("element-6066-11e4-a52e-4f735466cecf").toString();
+        fixture::require(!id.isEmpty(), QStringLiteral("no element ") + css + u' ' + QString::fromUtf8(QJsonDocument(found).toJson()));
         return id;
     }
     void type(const QString& css, const QString& text)
@@ -356,7 +356,6 @@ private slots:
         QCOMPARE(program.folder.query(QStringLiteral("SELECT 项目名称, 金额 FROM data WHERE 项目名称 IN ('打车', '牛奶') ORDER BY 编号")),
                  (QList<QStringList>{{QStringLiteral("打车"), QStringLiteral("13")}, {QStringLiteral("牛奶"), QStringLiteral("13")}}));
         QCOMPARE(Form1->ui->DBGrid1->model()->rowCount(), rowsBefore + 3);
-        QTest::qWait(500);
         QCOMPARE(program.folder.query(QStringLiteral("SELECT count(*) FROM phone_entry")).value(0).value(0), QStringLiteral("3"));
     }
 };
