@@ -10,6 +10,7 @@
 
 #include "gui/tools/phonegroup.h"
 #include "phone/phoneserver.h"
+#include "Unit_mokuai.h"
 
 #include <QAbstractItemModel>
 #include <QEventLoop>
@@ -86,6 +87,15 @@ int main(int argc, char** argv)
                 times.push_back(elapsed);
         }
         program.checkNoBoxes("phone entries");
+        // The window's own share of each answer, the full refresh that every write of the program ends
+        // with, timed alone so that a slow figure can be told apart from a slow server.
+        std::vector<double> refreshes;
+        for (int i = 0; i < 5; ++i) {
+            const bench::Clock::time_point start = bench::Clock::now();
+            RefreshListAndTotals();
+            refreshes.push_back(bench::millisecondsSince(start));
+        }
+        std::printf("full refresh alone: median %.3f ms\n", bench::summarise(refreshes).median);
         const bench::Summary summary = bench::summarise(times);
         std::printf("phone entry at %d rows: best %.3f ms, median %.3f ms\n", rows, summary.best, summary.median);
         std::printf("figure phone_entry_ms %.3f\n", summary.median);

@@ -370,6 +370,13 @@ private slots:
         // The suggestion is taken with the same id: it was never stored, so it is no resend.
         QCOMPARE(served.post(QStringLiteral("/api/entries"), entryBody(QStringLiteral("taken-0001"), QStringLiteral("买菜 (3)")), token).status, 201);
         QCOMPARE(served.count(QStringLiteral("SELECT count(*) FROM data")), 3);
+
+        // The names written by the computer meanwhile count at once: added, then deleted.
+        const qint64 id = served.service.addEntry({QStringLiteral("电脑上记的"), QStringLiteral("餐饮"), QStringLiteral("2026/12/3"),
+                                                   QStringLiteral("支出"), QStringLiteral("5"), QString()});
+        QCOMPARE(served.post(QStringLiteral("/api/entries"), entryBody(QStringLiteral("taken-0002"), QStringLiteral("电脑上记的")), token).status, 409);
+        served.service.deleteEntry(id);
+        QCOMPARE(served.post(QStringLiteral("/api/entries"), entryBody(QStringLiteral("taken-0002"), QStringLiteral("电脑上记的")), token).status, 201);
     }
 
     void sameIdIsStoredOnce()

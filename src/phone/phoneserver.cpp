@@ -25,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -109,12 +110,12 @@ bool validClientId(const QString& id)
 }
 
 // The first "名称 (n)" from 2 on that no entry has.
-QString freeName(const platform::Database& ledger, const QString& name)
+QString freeName(const QSet<QString>& names, const QString& name)
 {
     for (int n = 2;; ++n) {
         // Joined, not formatted: a "%1" in the name must stay as it is.
         const QString numbered = name + QStringLiteral(" (") + QString::number(n) + u')';
-        if (!entryrules::nameTaken(ledger, numbered))
+        if (!names.contains(numbered))
             return numbered;
     }
 }
@@ -166,11 +167,12 @@ Typed readEntry(const QJsonObject& object, const platform::Database& ledger, con
     return typed;
 }
 
-void refuseTakenName(const platform::Database& ledger, const QString& name)
+// The editor's rule: a name already in the ledger is refused, with the first free "名称 (n)".
+void refuseTakenName(const QSet<QString>& names, const QString& name)
 {
-    if (entryrules::nameTaken(ledger, name))
+    if (names.contains(name))
         throw Refusal{409, name + QStringLiteral("添加失败,存在相同的项目名称!"),
-                      {{QStringLiteral("suggestion"), freeName(ledger, name)}}};
+                      {{QStringLiteral("suggestion"), freeName(names, name)}}};
 }
 
 QByteArray methodName(QHttpServerRequest::Method method)
@@ -210,7 +212,7 @@ PhoneServer::PhoneServer(LedgerService& ledger, QString ledgerPath, QObject* par
     , m_phones(phone::readPairedPhones(m_ledgerPath))
 {
     connect(&m_ledger, &LedgerService::changed, this, &PhoneServer::followChange);
-    connect(&m_ledger, &LedgerService::replaced, this, [this] { m_figuresStale = true; });
+    connect(&m_ledger, &LedgerService::replaced, this, [this] { m_keptStale = true; });
 }
 
 PhoneServer::~PhoneServer() = default;
@@ -286,6 +288,8 @@ bool PhoneServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
     call.declaredLength = number ? length : -1;
 
     const Reply reply = answer(call);
+    // The answer goes out at once, not held back for the phone's acknowledgement of a previous piece.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
     responder.writeHeader(QByteArrayLiteral("Content-Type"), reply.contentType);
@@ -297,6 +301,8 @@ bool PhoneServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
     responder.writeHeader(QByteArrayLiteral("Content-Security-Policy"),
                           QByteArrayLiteral("default-src 'self'; img-src 'self' data:; frame-ancestors 'none'"));
     responder.writeBody(reply.body);
+    // Sent now rather than after the window has repainted what the request changed.
+    socket->flush();
     return true;
 }
 
@@ -480,7 +486,7 @@ PhoneServer::Reply PhoneServer::add(const Call& call, PairedPhone& caller)
     }
     const QDateTime now = m_clock();
     const Typed typed = readEntry(object, ledger, now.date());
-    refuseTakenName(ledger, typed.entry.itemName);
+    refuseTakenName(kept().names, typed.entry.itemName);
 
     phoneentries::Origin origin{clientId, caller.id, now, typed.fen};
     const qint64 id = m_ledger.addPhoneEntry(typed.entry, origin);
@@ -515,7 +521,7 @@ PhoneServer::Reply PhoneServer::change(const Call& call, const QString& clientId
     const Typed typed = readEntry(parseObject(call.body), ledger, m_clock().date());
     const std::optional<Entry> before = entrytable::read(ledger, known.id);
     if (before && before->itemName != typed.entry.itemName)
-        refuseTakenName(ledger, typed.entry.itemName);
+        refuseTakenName(kept().names, typed.entry.itemName);
     m_ledger.updatePhoneEntry(known.id, typed.entry, clientId, typed.fen);
     phoneentries::Recorded changed = known;
     changed.origin.fen = typed.fen;
@@ -534,41 +540,53 @@ PhoneServer::Reply PhoneServer::remove(const QString& clientId, const PairedPhon
 
 void PhoneServer::followChange(const LedgerChange& change)
 {
-    if (m_figuresStale || !change.touches(ledgerschema::tableName(ledgerschema::Table::Data)))
+    if (m_keptStale)
         return;
     const platform::Database* database = m_ledger.database();
-    // The figures follow a write by its rows only when they were in step with the file just before.
+    // What is kept follows a write by its rows only when it was in step with the file just before;
+    // an edit or a delete leaves no trace of the old name, so it is counted afresh.
     const bool inStep = database && m_seen && change.before && *change.before == *m_seen && change.after;
-    if (change.everything || !inStep || !change.updated.empty() || !change.deleted.empty()
+    if (!inStep || change.everything || !change.updated.empty() || !change.deleted.empty()
         || qint64(change.inserted.size()) > kFollowLimit) {
-        m_figuresStale = true;
+        m_keptStale = true;
         return;
     }
     try {
-        m_spending.follow(*database, change);
-        for (const qint64 id : change.inserted) {
-            if (const std::optional<Entry> entry = entrytable::read(*database, id))
-                ++m_categoryUse[entry->category.trimmed()];
+        if (change.touches(ledgerschema::tableName(ledgerschema::Table::Data))) {
+            m_kept.spending.follow(*database, change);
+            for (const qint64 id : change.inserted) {
+                if (const std::optional<Entry> entry = entrytable::read(*database, id)) {
+                    ++m_kept.categoryUse[entry->category.trimmed()];
+                    m_kept.names.insert(entry->itemName);
+                }
+            }
         }
         m_seen = change.after;
     } catch (const platform::Error&) {
-        m_figuresStale = true;
+        m_keptStale = true;
     }
+}
+
+const PhoneServer::Kept& PhoneServer::kept()
+{
+    if (!m_keptStale)
+        return m_kept;
+    const platform::Database& ledger = db();
+    m_seen = ledger.changeStamp();
+    m_kept.spending.recount(ledger);
+    m_kept.categoryUse.clear();
+    m_kept.names = entryrules::ledgerNames(ledger);
+    const QString category = ledgerschema::entryColumns().at(1);
+    platform::Statement count(ledger, ledgerschema::selectSql(ledgerschema::Table::Data, {category}));
+    while (count.step())
+        ++m_kept.categoryUse[count.columnText(0).trimmed()];
+    m_keptStale = false;
+    return m_kept;
 }
 
 QStringList PhoneServer::categoriesByUse()
 {
-    const platform::Database& ledger = db();
-    if (m_figuresStale) {
-        m_seen = ledger.changeStamp();
-        m_spending.recount(ledger);
-        m_categoryUse.clear();
-        const QString category = ledgerschema::entryColumns().at(1);
-        platform::Statement count(ledger, ledgerschema::selectSql(ledgerschema::Table::Data, {category}));
-        while (count.step())
-            ++m_categoryUse[count.columnText(0).trimmed()];
-        m_figuresStale = false;
-    }
+    const QHash<QString, qint64>& use = kept().categoryUse;
     const QString listPath = QFileInfo(m_ledgerPath).absoluteDir().filePath(QStringLiteral("XMLB.txt"));
     QStringList categories;
     if (QFileInfo::exists(listPath)) {
@@ -580,15 +598,14 @@ QStringList PhoneServer::categoriesByUse()
     }
     // Without a list of its own the family's categories are those its entries use.
     if (categories.isEmpty()) {
-        for (auto it = m_categoryUse.cbegin(); it != m_categoryUse.cend(); ++it) {
+        for (auto it = use.cbegin(); it != use.cend(); ++it) {
             if (!it.key().isEmpty())
                 categories.append(it.key());
         }
         categories.sort();
     }
-    std::stable_sort(categories.begin(), categories.end(), [this](const QString& a, const QString& b) {
-        return m_categoryUse.value(a) > m_categoryUse.value(b);
-    });
+    std::stable_sort(categories.begin(), categories.end(),
+                     [&use](const QString& a, const QString& b) { return use.value(a) > use.value(b); });
     return categories;
 }
 
@@ -596,6 +613,7 @@ PhoneServer::Reply PhoneServer::state(const PairedPhone& caller)
 {
     const platform::Database& ledger = db();
     const QStringList categories = categoriesByUse();
+    const budget::MonthSpending& spending = kept().spending;
     const QDate today = m_clock().date();
     const YearMonth month{today.year(), today.month()};
     const budget::Budgets budgets = budget::read(ledger);
@@ -603,7 +621,7 @@ PhoneServer::Reply PhoneServer::state(const PairedPhone& caller)
     QJsonArray budgetRows;
     for (auto it = budgets.cbegin(); it != budgets.cend(); ++it) {
         const bool whole = it.key() == budget::wholeExpense();
-        const qint64 spent = whole ? m_spending.spent(month) : m_spending.spent(month, it.key());
+        const qint64 spent = whole ? spending.spent(month) : spending.spent(month, it.key());
         budgetRows.append(QJsonObject{{QStringLiteral("category"), whole ? QString() : it.key()},
                                       {QStringLiteral("budget"), it.value()},
                                       {QStringLiteral("spent"), spent},
@@ -614,6 +632,6 @@ PhoneServer::Reply PhoneServer::state(const PairedPhone& caller)
                       {QStringLiteral("categories"), QJsonArray::fromStringList(categories)},
                       {QStringLiteral("members"), QJsonArray::fromStringList(members::names(ledger))},
                       {QStringLiteral("today"), today.toString(Qt::ISODate)},
-                      {QStringLiteral("monthExpense"), m_spending.spent(month)},
+                      {QStringLiteral("monthExpense"), spending.spent(month)},
                       {QStringLiteral("budgets"), budgetRows}});
 }

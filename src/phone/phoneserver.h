@@ -14,6 +14,7 @@
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 #include <QTcpServer>
 #include <QString>
 
@@ -126,10 +127,16 @@ private:
     phone::FailureLimit m_failures;
     std::vector<phone::PairedPhone> m_phones;
 
-    // This month's figures and how often each category is used, kept in step with the ledger's
-    // writes so that a phone's look costs no count of the whole ledger.
-    budget::MonthSpending m_spending;
-    QHash<QString, qint64> m_categoryUse;
-    bool m_figuresStale = true;
+    // This month's figures, how often each category is used and every name in the ledger, kept in
+    // step with the ledger's writes so that a phone's entry or look costs no pass over the ledger.
+    struct Kept {
+        budget::MonthSpending spending;
+        QHash<QString, qint64> categoryUse;
+        QSet<QString> names;
+    };
+    // What is kept, counted afresh when it fell out of step.
+    const Kept& kept();
+    Kept m_kept;
+    bool m_keptStale = true;
     std::optional<platform::Database::ChangeStamp> m_seen;
 };
