@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -115,10 +116,7 @@ PhoneGroup::PhoneGroup(LedgerService& ledger, MainWindowHooks hooks, QWidget* pa
 
     const phone::PhoneSettings settings = phone::readPhoneSettings(m_ledgerPath);
     m_port->setText(QString::number(settings.port));
-    for (const QHostAddress& address : phone::homeAddresses())
-        m_address->addItem(address.toString());
-    if (const int at = m_address->findText(settings.address); at >= 0)
-        m_address->setCurrentIndex(at);
+    fillAddresses(settings.address);
 
     platform::bindHandler(m_enabled, &QCheckBox::clicked, this, &PhoneGroup::enabledClick);
     platform::bindHandler(m_port, &QLineEdit::editingFinished, this, &PhoneGroup::portEdited);
@@ -165,6 +163,28 @@ PhoneGroup::PhoneGroup(LedgerService& ledger, MainWindowHooks hooks, QWidget* pa
 }
 
 PhoneGroup::~PhoneGroup() = default;
+
+void PhoneGroup::fillAddresses(const QString& chosen)
+{
+    m_address->clear();
+    for (const QHostAddress& address : phone::homeAddresses())
+        m_address->addItem(address.toString());
+    if (const int at = m_address->findText(chosen); at >= 0)
+        m_address->setCurrentIndex(at);
+}
+
+void PhoneGroup::showEvent(QShowEvent* event)
+{
+    QGroupBox::showEvent(event);
+    // A computer that joined the home network after the start finds its address when the tab is
+    // opened; while serving, the address stays the one the QR code shows.
+    if (!event->spontaneous() && !m_server->isServing()) {
+        platform::runGuarded([this] {
+            fillAddresses(m_address->currentText());
+            refill();
+        });
+    }
+}
 
 QHostAddress PhoneGroup::chosenAddress() const
 {

@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QShowEvent;
 class QTableWidget;
 
 // The tab "手机记账" of the tools page: the switch "允许手机记账" (off by default) and "端口", kept
@@ -34,7 +35,12 @@ public:
     void newCodeClick();
     void unpairClick();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Lists this computer's home network addresses, keeping the chosen one when it is still there.
+    void fillAddresses(const QString& chosen);
     void serve();
     // Shows the state, the QR code and the address, and the paired phones, as they are now.
     void refill();
