@@ -319,6 +319,12 @@ private slots:
         stranger.insert("member", QStringLiteral("邻居"));
         QCOMPARE(served.post(QStringLiteral("/api/entries"), stranger, token).status, 400);
         QCOMPARE(served.count(QStringLiteral("SELECT count(*) FROM data")), 2);
+        // An amount as a JSON number is taken only when whole: fen would have passed through a double.
+        QJsonObject number = entryBody(QStringLiteral("number-001"), QStringLiteral("报纸"));
+        number.insert("amount", 12.35);
+        QCOMPARE(served.post(QStringLiteral("/api/entries"), number, token).status, 400);
+        number.insert("amount", 12);
+        QCOMPARE(served.post(QStringLiteral("/api/entries"), number, token).body.value("fen").toInteger(), 1200);
 
         // Ctrl+Z takes a phone's entry back like any other.
         UndoHistory history(served.service);

@@ -30,6 +30,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -96,8 +97,14 @@ QString textField(const QJsonObject& object, const QString& key)
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull())
         return {};
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'f', 2);
+    // A JSON number has passed through floating point: only a whole one is taken as it is, an amount
+    // with fen must come as the text typed.
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        if (std::trunc(number) == number && std::fabs(number) < 1e12)
+            return QString::number(qint64(number));
+        throw Refusal{400, QStringLiteral("字段 ") + key + QStringLiteral(" 须为文字, 例如 \"12.50\"")};
+    }
     if (!value.isString())
         throw Refusal{400, QStringLiteral("字段 ") + key + QStringLiteral(" 须为文字")};
     return value.toString();
