@@ -7,9 +7,11 @@ top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$top/build"
 
 # p7zip-full: the tests make AES ZIPs with 7z, as families and services make them (not a dependency
-# of the program).
+# of the program). chromium and chromium-driver: the phone page's test drives a real browser.
+# qt6-websockets-dev: Qt's HTTP server needs its CMake files, which Debian's package does not pull in.
 need=(cmake g++ make pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev libsqlite3-dev libzip-dev
-      qt6-translations-l10n fonts-wqy-microhei p7zip-full libsodium-dev syncthing "$@")
+      qt6-translations-l10n fonts-wqy-microhei p7zip-full libsodium-dev syncthing
+      qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium chromium-driver "$@")
 missing=()
 for package in "${need[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

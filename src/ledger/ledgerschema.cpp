@@ -30,6 +30,8 @@ QString tableName(Table table)
         return QStringLiteral("deleted");
     case Table::Member:
         return QStringLiteral("member");
+    case Table::PhoneEntry:
+        return QStringLiteral("phone_entry");
     }
     return {};
 }
@@ -89,6 +91,13 @@ const QStringList& memberColumns()
     return columns;
 }
 
+const QStringList& phoneEntryColumns()
+{
+    static const QStringList columns{QStringLiteral("手机记录编号"), QStringLiteral("编号"), QStringLiteral("手机"),
+                                     QStringLiteral("记入时间"), QStringLiteral("分")};
+    return columns;
+}
+
 QString createSql(Table table)
 {
     switch (table) {
@@ -126,6 +135,14 @@ QString createSql(Table table)
                               "\"成员\" TEXT PRIMARY KEY NOT NULL CHECK (\"成员\" <> ''), "
                               "\"顺序\" INTEGER NOT NULL, "
                               "\"账单户名\" TEXT NOT NULL DEFAULT '')");
+    case Table::PhoneEntry:
+        // The phone's own id keeps a resent entry from being stored twice.
+        return QStringLiteral("CREATE TABLE IF NOT EXISTS phone_entry ("
+                              "\"手机记录编号\" TEXT PRIMARY KEY NOT NULL, "
+                              "\"编号\" INTEGER NOT NULL, "
+                              "\"手机\" TEXT NOT NULL, "
+                              "\"记入时间\" TEXT NOT NULL, "
+                              "\"分\" INTEGER NOT NULL)");
     }
     return {};
 }

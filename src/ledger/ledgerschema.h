@@ -16,7 +16,7 @@ namespace ledgerschema {
 // tables of entries (`data`, `deleted`, `recurring`).
 constexpr int kVersion = 2;
 
-enum class Table { Data, Budget, Recurring, Deleted, Member };
+enum class Table { Data, Budget, Recurring, Deleted, Member, PhoneEntry };
 
 QString tableName(Table table);
 
@@ -40,6 +40,9 @@ const QStringList& deletedColumns();
 // Table `member`'s columns: the member's name, its place in the family's order and its bill
 // holder names (one a line).
 const QStringList& memberColumns();
+// Table `phone_entry`'s columns: the id a phone gave its entry, the entry's 编号, the paired phone,
+// when it was recorded (ISO text) and the amount in fen as typed.
+const QStringList& phoneEntryColumns();
 
 // The statement that makes the table when it is missing.
 QString createSql(Table table);

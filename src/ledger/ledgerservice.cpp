@@ -5,6 +5,7 @@
 #include "ledger/ledgerjournal.h"
 #include "ledger/ledgerschema.h"
 #include "ledger/members.h"
+#include "ledger/phoneentries.h"
 #include "ledger/recurringstore.h"
 
 #include "platform/core/convert.h"
@@ -34,6 +35,34 @@ void addStep(const platform::Database& db, const Entry& entry, LedgerChange& cha
 {
     throw platform::Error(
         QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read"));
+}
+
+void editStep(const platform::Database& db, qint64 id, const Entry& entry, std::optional<qint64> newId,
+              LedgerChange& change)
+{
+    const std::optional<Entry> before = entrytable::read(db, id);
+    if (!before)
+        notLocated();
+    // Only what differs is written: a value the edit left alone stays exactly as stored.
+    const QStringList& names = ledgerschema::entryColumns();
+    const QStringList was = before->values();
+    const QStringList now = entry.values();
+    QStringList columns;
+    QStringList values;
+    for (int i = 0; i < names.size(); ++i) {
+        if (was.at(i) != now.at(i)) {
+            columns.append(names.at(i));
+            values.append(now.at(i));
+        }
+    }
+    if (newId && *newId != id) {
+        columns.append(ledgerschema::dataColumns().front());
+        values.append(QString::number(*newId));
+    }
+    change.rowsWritten += platform::rowstatements::update(db, dataTable(), id, columns, values);
+    change.updated.push_back(id);
+    change.tables.insert(dataTable());
+    change.undo = UndoStep::edited(id, *before, entrytable::read(db, id).value_or(*before));
 }
 
 } // namespace
@@ -161,29 +190,24 @@ LedgerChange LedgerService::updateEntry(qint64 id, const Entry& entry)
 LedgerChange LedgerService::edit(qint64 id, const Entry& entry, std::optional<qint64> newId)
 {
     return run([id, &entry, newId](const platform::Database& db, LedgerChange& change) {
-        const std::optional<Entry> before = entrytable::read(db, id);
-        if (!before)
-            notLocated();
-        // Only what differs is written: a value the edit left alone stays exactly as stored.
-        const QStringList& names = ledgerschema::entryColumns();
-        const QStringList was = before->values();
-        const QStringList now = entry.values();
-        QStringList columns;
-        QStringList values;
-        for (int i = 0; i < names.size(); ++i) {
-            if (was.at(i) != now.at(i)) {
-                columns.append(names.at(i));
-                values.append(now.at(i));
-            }
-        }
-        if (newId && *newId != id) {
-            columns.append(ledgerschema::dataColumns().front());
-            values.append(QString::number(*newId));
-        }
-        change.rowsWritten += platform::rowstatements::update(db, dataTable(), id, columns, values);
-        change.updated.push_back(id);
-        change.tables.insert(dataTable());
-        change.undo = UndoStep::edited(id, *before, entrytable::read(db, id).value_or(*before));
+        editStep(db, id, entry, newId, change);
+    });
+}
+
+qint64 LedgerService::addPhoneEntry(const Entry& entry, const phoneentries::Origin& origin)
+{
+    const LedgerChange change = run([&](const platform::Database& db, LedgerChange& change) {
+        addStep(db, entry, change);
+        phoneentries::record(db, change.inserted.front(), origin);
+    });
+    return change.inserted.front();
+}
+
+LedgerChange LedgerService::updatePhoneEntry(qint64 id, const Entry& entry, const QString& clientId, qint64 fen)
+{
+    return run([&](const platform::Database& db, LedgerChange& change) {
+        editStep(db, id, entry, std::nullopt, change);
+        phoneentries::setFen(db, clientId, fen);
     });
 }
 

@@ -24,6 +24,10 @@ class Database;
 
 class LedgerJournal;
 
+namespace phoneentries {
+struct Origin;
+}
+
 // The ledger's one way to write: every write of the program is one of the typed commands below,
 // each run in one transaction and, once committed, announced to whoever shows the ledger with
 // what it changed. On any failure the transaction is rolled back, nothing is announced, and the
@@ -53,6 +57,10 @@ public:
     // Entries whose dates another locale wrote, given the ledger's form of their dates; an entry
     // whose date changed since it was found is left as it is now. Returns how many were converted.
     int convertDates(const std::vector<ledgerdates::Conversion>& conversions);
+    // An entry typed on a paired phone, with the phone's id for it in the same transaction (see
+    // phoneentries.h), and its correction from the phone.
+    qint64 addPhoneEntry(const Entry& entry, const phoneentries::Origin& origin);
+    LedgerChange updatePhoneEntry(qint64 id, const Entry& entry, const QString& clientId, qint64 fen);
 
     // The 回收站: 还原 and 清空.
     ledgertrash::Restored restoreFromTrash(const std::vector<qint64>& trashIds);

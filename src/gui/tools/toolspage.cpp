@@ -1,6 +1,7 @@
 #include "gui/tools/toolspage.h"
 
 #include "gui/tools/membersgroup.h"
+#include "gui/tools/phonegroup.h"
 #include "gui/tools/recurringgroup.h"
 #include "gui/tools/restoregroup.h"
 #include "gui/tools/syncgroup.h"
@@ -24,4 +25,5 @@ ToolsPage::ToolsPage(LedgerService& ledger, syncing::SyncEngine& sync, MainWindo
     m_tabs->addTab(new TrashGroup(ledger, hooks, m_tabs), QStringLiteral("回收站"));
     m_tabs->addTab(new MembersGroup(ledger, hooks, m_tabs), QStringLiteral("家庭成员"));
     m_tabs->addTab(new SyncGroup(sync, hooks, m_tabs), QStringLiteral("多台电脑"));
+    m_tabs->addTab(new PhoneGroup(ledger, hooks, m_tabs), QStringLiteral("手机记账"));
 }
