@@ -9,7 +9,7 @@ build="$top/build"
 # p7zip-full: the tests make AES ZIPs with 7z, as families and services make them (not a dependency
 # of the program).
 need=(cmake g++ make pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev libsqlite3-dev libzip-dev
-      qt6-translations-l10n fonts-wqy-microhei p7zip-full libsodium-dev syncthing "$@")
+      qt6-translations-l10n fonts-wqy-microhei p7zip-full libsodium-dev syncthing libfreexl-dev libpoppler-cpp-dev "$@")
 missing=()
 for package in "${need[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

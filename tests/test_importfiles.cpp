@@ -311,9 +311,10 @@ private slots:
         QTest::newRow("an .xlsx that is no workbook")
             << filemaker::zip({{u"账单.xlsx"_s, filemaker::zip({{u"a.txt"_s, "x", {}, 0}}), {}, 0}})
             << u"不能导入: “a.zip/账单.xlsx”: 不是 Excel 工作簿 (.xlsx)"_s;
-        QTest::newRow("an old Excel file")
+        // A compound file without a workbook stream: what Excel makes of a workbook with a password.
+        QTest::newRow("a compound file that is no old workbook")
             << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + QByteArray(504, '\0'))
-            << u"不能导入: “a.zip”: 这是旧版 Excel 文件 (.xls) 或加了密码的工作簿, 请在 Excel 中另存为 .xlsx 或 CSV 后再导入"_s;
+            << u"不能导入: “a.zip”: 这是加了密码的工作簿, 请在 Excel 中取消密码或另存为 .xlsx 或 CSV 后再导入"_s;
     }
 
     void refusedZip()
