@@ -1,5 +1,6 @@
 // The platforms' exports and the banks' statements read into rows for the import, the rows that
 // move money between the family's own accounts, and the rule that finds one purchase in two files.
+#include "statementfiles.h"
 #include "testcore.h"
 
 #include "import/csv.h"
@@ -10,6 +11,9 @@
 #include "import/statementbills.h"
 #include "ledger/ledgerservice.h"
 
+#include <algorithm>
+
+#include "platform/core/errors.h"
 #include "platform/core/sqlite.h"
 
 #include <QtTest>
@@ -63,7 +67,7 @@ QString icbcRow(const QStringList& cells)
 {
     QStringList padded;
     for (const QString& cell : cells)
-        padded.append(cell + u"  \t"_s);
+        padded.append(csv::quoted(cell + u"  \t"_s));
     return padded.join(u',');
 }
 
@@ -89,15 +93,6 @@ QStringList icbc(const QString& date, const QString& summary, const QString& cou
             tradeCurrency, in, out, currency, u"1,000.00"_s, counterparty, QString()};
 }
 
-csv::Table tableOf(const QList<QStringList>& records)
-{
-    csv::Table table;
-    int line = 0;
-    for (const QStringList& record : records)
-        table.appendRecord(record, ++line);
-    return table;
-}
-
 // What a test compares of a row: name, verdict, kind, amount, fen, account, and the reason it is a transfer.
 QStringList fieldsOf(const importrows::Row& row)
 {
@@ -111,6 +106,46 @@ QList<QStringList> fieldsOf(const std::vector<importrows::Row>& rows)
     for (const importrows::Row& row : rows)
         all.append(fieldsOf(row));
     return all;
+}
+
+QByteArray wechatBill(const QStringList& rows)
+{
+    const QStringList lines{u"微信支付账单明细,,,,,,,,,,"_s, u"微信昵称：[张三],,,,,,,,,,"_s,
+                            u"起始时间：[2026-03-01 00:00:00] 终止时间：[2026-03-31 23:59:59],,,,,,,,,,"_s,
+                            u"----------------------微信支付账单明细列表--------------------,,,,,,,,,,"_s,
+                            u"交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注"_s};
+    return utf8WithMark(lines + rows);
+}
+
+// One month of a family that buys on 京东 with WeChat, pays by WeChat from its 工商银行 card, and
+// gets the card's statement: 大米 in all three files, a coffee in two, a supermarket in one.
+std::vector<importpipeline::ChosenFile> oneMonth()
+{
+    return {{u"京东交易流水.csv"_s, {},
+             ::jdExport({jdRow(u"2026-03-15 11:11:11"_s, u"京东超市"_s, u"大米 5kg"_s, u"45.90"_s, u"微信支付"_s, u"交易成功"_s,
+                               u"支出"_s, u"食品酒饮"_s, u"JD300001"_s, u"M300001"_s)})},
+            {u"微信支付账单.csv"_s, {},
+             wechatBill({u"2026-03-15 11:11:30,商户消费,京东,大米 5kg,支出,¥45.90,工商银行储蓄卡(4567),支付成功,4200000001\t,JD300001\t,/"_s,
+                         u"2026-03-16 08:30:00,商户消费,瑞幸咖啡,咖啡,支出,¥18.00,工商银行储蓄卡(4567),支付成功,4200000002\t,LK0001\t,/"_s})},
+            {u"historydetail.csv"_s, {},
+             ::icbcStatement({icbc(u"2026-03-16"_s, u"消费"_s, u"财付通"_s, {}, u"45.90"_s),
+                              icbc(u"2026-03-17"_s, u"消费"_s, u"财付通"_s, {}, u"18.00"_s),
+                              icbc(u"2026-03-20"_s, u"消费"_s, u"永辉超市"_s, {}, u"88.50"_s)})}};
+}
+
+std::optional<importpipeline::Prepared> prepared(const std::vector<importpipeline::ChosenFile>& files, const platform::Database& ledger)
+{
+    return importpipeline::prepareImport(files, ledger, [] { return QStringList{u"家庭支出"_s, u"工资收入"_s}; });
+}
+
+// The amounts of the ledger's entries, in order: what the family's totals count.
+QStringList amountsIn(const fixture::ProgramFolder& folder)
+{
+    QStringList amounts;
+    for (const QStringList& entry : folder.entries())
+        amounts.append(entry.at(3) + u' ' + entry.at(4));
+    amounts.sort();
+    return amounts;
 }
 
 } // namespace
@@ -208,38 +243,284 @@ private slots:
         QCOMPARE(source.rows.front().origin, Origin::Statement);
     }
 
-    // The .xls statements' tables as the workbook reader gives them: 建设银行's signed amounts and
-    // compact dates, 中信银行's credit card where a plus is spending and a 还款 a transfer.
-    void xlsStatementTables()
+    // The .xls statements, read through the workbook reader: 建设银行's signed amounts and compact
+    // dates, 中信银行's credit card where a plus is spending and a 还款 a transfer.
+    void xlsStatements()
     {
-        const std::optional<importrows::Source> ccb = statementbills::readStatement(tableOf(
-            {{u"中国建设银行个人活期账户全部交易明细"_s},
-             {u"卡号: 6217000000009876"_s, QString(), u"客户姓名: 李四"_s},
-             {u"序号"_s, u"摘要"_s, u"币别"_s, u"钞汇"_s, u"交易日期"_s, u"交易金额"_s, u"账户余额"_s, u"交易地点/附言"_s, u"对方户名"_s},
-             {u"1"_s, u"消费"_s, u"人民币元"_s, u"钞"_s, u"20260309"_s, u"-25.00"_s, u"975.00"_s, u"美团支付"_s, QString()},
-             {u"2"_s, u"支付机构提现"_s, u"人民币元"_s, u"钞"_s, u"20260310"_s, u"+100.00"_s, u"1,075.00"_s, u"零钱通提现"_s,
-              u"财付通支付科技有限公司"_s}}));
-        QVERIFY(ccb);
-        QCOMPARE(ccb->title, u"建设银行借记卡明细"_s);
-        QCOMPARE(fieldsOf(ccb->rows),
+        const importrows::Source ccb = ledgertransfer::readImport(
+            filemaker::xls({{u"中国建设银行个人活期账户全部交易明细"_s},
+                            {u"卡号: 6217000000009876"_s, QString(), u"客户姓名: 李四"_s},
+                            {u"序号"_s, u"摘要"_s, u"币别"_s, u"钞汇"_s, u"交易日期"_s, u"交易金额"_s, u"账户余额"_s,
+                             u"交易地点/附言"_s, u"对方户名"_s},
+                            {u"1"_s, u"消费"_s, u"人民币元"_s, u"钞"_s, u"20260309"_s, u"-25.00"_s, u"975.00"_s, u"美团支付"_s},
+                            {u"2"_s, u"支付机构提现"_s, u"人民币元"_s, u"钞"_s, u"20260310"_s, u"+100.00"_s, u"1,075.00"_s,
+                             u"零钱通提现"_s, u"财付通支付科技有限公司"_s}}),
+            u"交易明细_9876_20260301_20260331.xls"_s);
+        QCOMPARE(ccb.title, u"建设银行借记卡明细"_s);
+        QCOMPARE(fieldsOf(ccb.rows),
                  (QList<QStringList>{{u"美团支付 2026/3/9"_s, u"导入"_s, u"支出"_s, u"25"_s, u"2500"_s, u"建设银行借记卡 (尾号 9876)"_s, {}},
                                      {u"财付通支付科技有限公司 2026/3/10"_s, u"不导入: 账户间转账 (零钱通)"_s, u"收入"_s, u"100"_s,
                                       u"10000"_s, u"建设银行借记卡 (尾号 9876)"_s, {}}}));
 
-        const std::optional<importrows::Source> citic = statementbills::readStatement(tableOf(
-            {{u"交易日期"_s, u"入账日期"_s, u"交易描述"_s, u"卡末四位"_s, u"交易币种"_s, u"结算币种"_s, u"交易金额"_s, u"结算金额"_s},
-             {u"2026-03-06"_s, u"2026-03-07"_s, u"财付通-美团"_s, u"1234"_s, u"人民币"_s, u"人民币"_s, u"33.48"_s, u"33.48"_s},
-             {u"2026-03-25"_s, u"2026-03-25"_s, u"还款"_s, u"1234"_s, u"人民币"_s, u"人民币"_s, u"-1,000.00"_s, u"-1,000.00"_s},
-             {u"2026-03-14"_s, u"2026-03-16"_s, u"AMAZON.COM"_s, u"1234"_s, u"美元"_s, u"美元"_s, u"10.00"_s, u"10.00"_s},
-             {u"2026-03-18"_s, u"2026-03-18"_s, u"年费"_s, u"1234"_s, u"人民币"_s, u"人民币"_s, u"200.00"_s, u"200.00"_s}}));
-        QVERIFY(citic);
+        const importrows::Source citic = ledgertransfer::readImport(
+            filemaker::xls(
+                {{u"交易日期"_s, u"入账日期"_s, u"交易描述"_s, u"卡末四位"_s, u"交易币种"_s, u"结算币种"_s, u"交易金额"_s, u"结算金额"_s},
+                 {u"2026-03-06"_s, u"2026-03-07"_s, u"财付通-美团"_s, u"1234"_s, u"人民币"_s, u"人民币"_s, u"33.48"_s, u"33.48"_s},
+                 {u"2026-03-25"_s, u"2026-03-25"_s, u"还款"_s, u"1234"_s, u"人民币"_s, u"人民币"_s, u"-1,000.00"_s, u"-1,000.00"_s},
+                 {u"2026-03-14"_s, u"2026-03-16"_s, u"AMAZON.COM"_s, u"1234"_s, u"美元"_s, u"美元"_s, u"10.00"_s, u"10.00"_s},
+                 {u"2026-03-18"_s, u"2026-03-18"_s, u"年费"_s, u"1234"_s, u"人民币"_s, u"人民币"_s, u"200.00"_s, u"200.00"_s}}),
+            u"账单.xls"_s);
         const QString card = u"中信银行信用卡 (尾号 1234)"_s;
-        QCOMPARE(fieldsOf(citic->rows),
+        QCOMPARE(fieldsOf(citic.rows),
                  (QList<QStringList>{{u"财付通-美团 2026/3/6"_s, u"导入"_s, u"支出"_s, u"33"_s, u"3348"_s, card, {}},
                                      {u"还款 2026/3/25"_s, u"不导入: 账户间转账 (信用卡还款)"_s, u"收入"_s, u"1000"_s, u"100000"_s, card, {}},
                                      {u"AMAZON.COM 2026/3/14"_s, u"跳过: 外币 (美元), 没有人民币记账金额"_s, u"支出"_s, u"10"_s,
                                       u"1000"_s, card, {}},
                                      {u"年费 2026/3/18"_s, u"导入"_s, u"支出"_s, u"200"_s, u"20000"_s, card, {}}}));
+    }
+
+    // Each bank's PDF statement: its table laid out again from the words' places.
+    void pdfStatements_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QList<QStringList>>("rows");
+        const auto columns = [](int count) {
+            QList<double> x;
+            for (int c = 0; c < count; ++c)
+                x.append(40 + c * 100);
+            return x;
+        };
+        QTest::newRow("招商银行 debit")
+            << filemaker::pdfStatement({u"招商银行交易流水"_s, u"账号: 6214830000001111"_s},
+                                       {u"记账日期"_s, u"货币"_s, u"交易金额"_s, u"联机余额"_s, u"交易摘要"_s, u"对手信息"_s},
+                                       {{u"2026-03-02"_s, u"CNY"_s, u"-10.14"_s, u"1,218.24"_s, u"快捷支付"_s, u"某电商商家"_s},
+                                        {u"2026-03-05"_s, u"CNY"_s, u"1,234.00"_s, u"2,452.24"_s, u"代发工资"_s, u"某某公司"_s},
+                                        {u"2026-03-06"_s, u"CNY"_s, u"-1,000.00"_s, u"1,452.24"_s, u"银联ATM取款"_s, QString()}},
+                                       columns(6))
+            << u"招商银行交易流水"_s
+            << QList<QStringList>{{u"某电商商家 2026/3/2"_s, u"导入"_s, u"支出"_s, u"10"_s, u"1014"_s, u"招商银行借记卡 (尾号 1111)"_s, {}},
+                                  {u"某某公司 2026/3/5"_s, u"导入"_s, u"收入"_s, u"1234"_s, u"123400"_s, u"招商银行借记卡 (尾号 1111)"_s, {}},
+                                  {u"银联ATM取款 2026/3/6"_s, u"不导入: 账户间转账 (取现)"_s, u"支出"_s, u"1000"_s, u"100000"_s,
+                                   u"招商银行借记卡 (尾号 1111)"_s, {}}};
+        // Dates without a year: the statement's month is 2026年01月, so 12/29 is of 2025.
+        QTest::newRow("招商银行 credit card")
+            << filemaker::pdfStatement({u"招商银行信用卡对账单(个人消费卡账户 2026年01月)"_s},
+                                       {u"交易日"_s, u"记账日"_s, u"交易摘要"_s, u"人民币金额"_s, u"卡号末四位"_s, u"交易地金额"_s},
+                                       {{QString(), u"12/29"_s, u"掌上生活还款"_s, u"-345.67"_s, u"1234"_s, u"-345.67"_s},
+                                        {u"01/02"_s, u"01/03"_s, u"掌上生活影票-电影票"_s, u"56.78"_s, u"1234"_s, u"56.78"_s},
+                                        {u"01/03"_s, u"01/04"_s, u"退款-手机银行饭票"_s, u"-3.90"_s, u"1234"_s, u"-3.90"_s}},
+                                       columns(6))
+            << u"招商银行信用卡账单"_s
+            << QList<QStringList>{{u"掌上生活还款 2025/12/29"_s, u"不导入: 账户间转账 (信用卡还款)"_s, u"收入"_s, u"346"_s, u"34567"_s,
+                                   u"招商银行信用卡 (尾号 1234)"_s, {}},
+                                  {u"掌上生活影票-电影票 2026/1/2"_s, u"导入"_s, u"支出"_s, u"57"_s, u"5678"_s, u"招商银行信用卡 (尾号 1234)"_s, {}},
+                                  {u"退款-手机银行饭票 2026/1/3"_s, u"导入"_s, u"收入"_s, u"4"_s, u"390"_s, u"招商银行信用卡 (尾号 1234)"_s,
+                                   u"退款"_s}};
+        QTest::newRow("中国银行 debit, times and dashes")
+            << filemaker::pdfStatement({u"中国银行交易流水明细清单"_s},
+                                       {u"记账日期"_s, u"记账时间"_s, u"币别"_s, u"金额"_s, u"余额"_s, u"交易名称"_s, u"附言"_s, u"对方账户名"_s},
+                                       {{u"2026-03-22"_s, u"17:57:17"_s, u"人民币"_s, u"-71.89"_s, u"3,240.28"_s, u"无卡支付"_s, u"----------"_s,
+                                         u"某超市"_s},
+                                        {u"2026-03-23"_s, u"08:00:00"_s, u"美元"_s, u"-5.00"_s, u"100.00"_s, u"消费"_s, QString(), u"STORE"_s}},
+                                       columns(8))
+            << u"中国银行交易流水"_s
+            << QList<QStringList>{{u"某超市 2026/3/22 17:57:17"_s, u"导入"_s, u"支出"_s, u"72"_s, u"7189"_s, u"中国银行借记卡"_s, {}},
+                                  {u"STORE 2026/3/23 08:00:00"_s, u"跳过: 外币 (美元), 没有人民币记账金额"_s, u"支出"_s, u"5"_s, u"500"_s,
+                                   u"中国银行借记卡"_s, {}}};
+        QTest::newRow("中国银行 credit card")
+            << filemaker::pdfStatement({u"中国银行信用卡账单(2026年03月)"_s},
+                                       {u"交易日"_s, u"银行记账日"_s, u"卡号后四位"_s, u"交易描述"_s, u"存入"_s, u"支出"_s, u"币种"_s},
+                                       {{u"2026-03-13"_s, u"2026-03-14"_s, u"4260"_s, u"上海公共交通卡CHN"_s, QString(), u"50.00"_s, u"CNY"_s},
+                                        {u"2026-03-20"_s, u"2026-03-20"_s, QString(), u"存款利息"_s, u"0.01"_s, QString(), u"CNY"_s}},
+                                       columns(7))
+            << u"中国银行信用卡账单"_s
+            << QList<QStringList>{{u"上海公共交通卡CHN 2026/3/13"_s, u"导入"_s, u"支出"_s, u"50"_s, u"5000"_s, u"中国银行信用卡 (尾号 4260)"_s, {}},
+                                  {u"存款利息 2026/3/20"_s, u"跳过: 金额为0"_s, u"收入"_s, u"0"_s, u"1"_s, u"中国银行信用卡"_s, {}}};
+        QTest::newRow("农业银行 debit, compact dates and times")
+            << filemaker::pdfStatement({u"中国农业银行账户活期交易明细清单"_s},
+                                       {u"交易日期"_s, u"交易时间"_s, u"交易摘要"_s, u"交易金额"_s, u"本次余额"_s, u"对手信息"_s, u"交易附言"_s},
+                                       {{u"20260302"_s, u"132324"_s, u"财付通"_s, u"-10.00"_s, u"11000.00"_s, u"微信支付某店"_s, u"微信支付"_s},
+                                        {u"20260303"_s, QString(), u"正常还款"_s, u"-12345.89"_s, u"1943.12"_s, QString(), QString()}},
+                                       columns(7))
+            << u"农业银行交易流水"_s
+            << QList<QStringList>{{u"微信支付某店 2026/3/2 13:23:24"_s, u"导入"_s, u"支出"_s, u"10"_s, u"1000"_s, u"农业银行借记卡"_s, {}},
+                                  {u"正常还款 2026/3/3"_s, u"导入"_s, u"支出"_s, u"12346"_s, u"1234589"_s, u"农业银行借记卡"_s, {}}};
+        QTest::newRow("交通银行 debit, 借 and 贷")
+            << filemaker::pdfStatement({u"交通银行借记卡交易明细"_s},
+                                       {u"序号"_s, u"交易日期"_s, u"交易时间"_s, u"交易类型"_s, u"借贷"_s, u"交易金额"_s, u"余额"_s, u"对方户名"_s},
+                                       {{u"1"_s, u"2026-03-01"_s, u"00:00:00"_s, u"存款利息"_s, u"贷 Cr"_s, u"1.23"_s, u"1334.63"_s, u"应付利息"_s},
+                                        {u"2"_s, u"2026-03-02"_s, u"13:15:12"_s, u"信用卡转账还款"_s, u"借 Dr"_s, u"3.21"_s, u"1331.42"_s, u"某人"_s},
+                                        {u"3"_s, u"2026-03-05"_s, u"12:48:15"_s, u"异地跨行消费"_s, u"借 Dr"_s, u"10.00"_s, u"1321.42"_s, u"网上国网"_s}},
+                                       columns(8))
+            << u"交通银行交易流水"_s
+            << QList<QStringList>{{u"应付利息 2026/3/1"_s, u"导入"_s, u"收入"_s, u"1"_s, u"123"_s, u"交通银行借记卡"_s, {}},
+                                  {u"某人 2026/3/2 13:15:12"_s, u"不导入: 账户间转账 (信用卡还款)"_s, u"支出"_s, u"3"_s, u"321"_s,
+                                   u"交通银行借记卡"_s, {}},
+                                  {u"网上国网 2026/3/5 12:48:15"_s, u"导入"_s, u"支出"_s, u"10"_s, u"1000"_s, u"交通银行借记卡"_s, {}}};
+    }
+
+    void pdfStatements()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(QString, title);
+        QFETCH(QList<QStringList>, rows);
+        const importrows::Source source = ledgertransfer::readImport(pdf, u"对账单.pdf"_s);
+        QCOMPARE(source.title, title);
+        QCOMPARE(fieldsOf(source.rows), rows);
+    }
+
+    // Many rows over several pages, the header again on each, and a description wrapped onto a
+    // second line: every row once, whole.
+    void pdfPagesAndWrappedText()
+    {
+        QList<QStringList> rows;
+        for (int i = 0; i < 95; ++i)
+            rows.append({u"2026-03-%1"_s.arg(i % 28 + 1, 2, 10, QChar(u'0')), u"CNY"_s, u"-%1.00"_s.arg(i + 1), u"100.00"_s,
+                         u"快捷支付"_s, u"商户%1"_s.arg(i)});
+        QList<double> x{40, 150, 260, 370, 480, 590};
+        const QByteArray bytes = filemaker::pdfStatement({u"招商银行交易流水"_s}, {u"记账日期"_s, u"货币"_s, u"交易金额"_s, u"联机余额"_s, u"交易摘要"_s, u"对手信息"_s},
+                                                   rows, x, 30);
+        const importrows::Source source = ledgertransfer::readImport(bytes, u"流水.pdf"_s);
+        QCOMPARE(source.rows.size(), std::size_t(95));
+        for (int i = 0; i < 95; ++i) {
+            QCOMPARE(source.rows[std::size_t(i)].counterparty, u"商户%1"_s.arg(i));
+            QCOMPARE(*source.rows[std::size_t(i)].fen, qint64(i + 1) * 100);
+        }
+
+        // The counterparty's name wrapped onto the line below its row.
+        QList<filemaker::PdfWord> page{{40, 560, u"招商银行交易流水"_s}};
+        const QStringList header{u"记账日期"_s, u"货币"_s, u"交易金额"_s, u"联机余额"_s, u"交易摘要"_s, u"对手信息"_s};
+        for (int c = 0; c < header.size(); ++c)
+            page.append({x.at(c), 546, header.at(c)});
+        const QStringList row{u"2026-03-02"_s, u"CNY"_s, u"-10.14"_s, u"1,218.24"_s, u"快捷支付"_s, u"北京某某科技"_s};
+        for (int c = 0; c < row.size(); ++c)
+            page.append({x.at(c), 532, row.at(c)});
+        page.append({x.at(5), 520, u"有限公司"_s});
+        page.append({40, 400, u"温馨提示: 本流水仅供参考"_s});
+        const importrows::Source wrapped = ledgertransfer::readImport(filemaker::pdf({page}), u"流水.pdf"_s);
+        QCOMPARE(wrapped.rows.size(), std::size_t(1));
+        QCOMPARE(wrapped.rows.front().counterparty, u"北京某某科技有限公司"_s);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("scanned PDF") << filemaker::pdf({{}, {}}) << u"扫描.pdf"_s
+                                     << u"不能导入: “扫描.pdf”: PDF 中没有文字(可能是扫描件)"_s;
+        QTest::newRow("a bank not read")
+            << filemaker::pdfStatement({u"上海浦东发展银行账户交易明细"_s}, {u"日期"_s, u"摘要"_s, u"金额"_s},
+                                       {{u"2026-03-01"_s, u"消费"_s, u"-1.00"_s}}, {40, 150, 260})
+            << u"浦发.pdf"_s << u"不能导入: “浦发.pdf”: 不支持的银行对账单: 上海浦东发展银行"_s;
+        const QByteArray whole = filemaker::pdfStatement({u"招商银行交易流水"_s}, {u"日期"_s}, {}, {40});
+        QTest::newRow("damaged PDF") << whole.left(20) << u"坏.pdf"_s << u"不能导入: “坏.pdf”: 不是能读取的 PDF 文件, 文件可能已损坏"_s;
+        QTest::newRow("damaged .xls") << filemaker::xls({{u"a"_s}}).left(1500) << u"坏.xls"_s
+                                      << u"不能导入: “坏.xls”: 不是能读取的 Excel 文件 (.xls), 文件可能已损坏"_s;
+        QTest::newRow("a statement with a header alone")
+            << filemaker::xls({{u"交易日期"_s, u"入账日期"_s, u"交易描述"_s, u"卡末四位"_s, u"结算币种"_s, u"结算金额"_s}}) << u"空.xls"_s
+            << u"不能导入: 中信银行信用卡账单中只有标题行,没有交易记录"_s;
+    }
+
+    void refusals()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QString thrown;
+        try {
+            ledgertransfer::readImport(bytes, name);
+        } catch (const platform::Error& e) {
+            thrown = e.message();
+        }
+        QCOMPARE(thrown, message);
+    }
+
+    // A listed bank's PDF of a layout not read here, and an .xls of no statement: the import's
+    // words for a file it does not know, with the file's first lines.
+    void unknownLayouts()
+    {
+        for (const auto& [bytes, name] : {std::pair{filemaker::pdfStatement({u"招商银行 某种新版对账单"_s}, {u"日期"_s, u"说明"_s},
+                                                                             {{u"2026-03-01"_s, u"消费"_s}}, {40, 150}),
+                                                    u"新版.pdf"_s},
+                                          std::pair{filemaker::xls({{u"姓名"_s, u"年龄"_s}, {u"张三"_s, u"30"_s}}), u"名单.xls"_s}}) {
+            QString thrown;
+            try {
+                ledgertransfer::readImport(bytes, name);
+            } catch (const platform::Error& e) {
+                thrown = e.message();
+            }
+            QVERIFY2(thrown.startsWith(u"不能导入: “"_s + name + u"”: 不是能识别的账单或导出文件。"_s), qPrintable(thrown));
+            QVERIFY2(thrown.contains(u"文件开头"_s), qPrintable(thrown));
+        }
+    }
+
+    // A 京东 export, a WeChat bill and the card's statement of one month imported together: each
+    // purchase once, with the platform's item and the payment bill's account, and the preview's
+    // count of what it merged.
+    void oneMonthTogether()
+    {
+        fixture::ProgramFolder folder;
+        folder.createLedger();
+        platform::Database ledger;
+        ledger.openExisting(folder.ledgerPath());
+        const std::optional<importpipeline::Prepared> read = prepared(oneMonth(), ledger);
+        QVERIFY(read);
+        const std::vector<importrows::Row>& rows = read->source.rows;
+        QStringList verdicts;
+        for (const importrows::Row& row : rows)
+            verdicts.append(ledgertransfer::verdictText(row));
+        QCOMPARE(verdicts, (QStringList{u"导入 (合并: 京东 + 微信 + 工商银行)"_s,
+                                        u"不导入: 可能重复 (京东超市 2026/3/15 11:11:11)"_s,
+                                        u"导入 (合并: 微信 + 工商银行)"_s,
+                                        u"不导入: 可能重复 (京东超市 2026/3/15 11:11:11)"_s,
+                                        u"不导入: 可能重复 (瑞幸咖啡 2026/3/16 08:30:00)"_s,
+                                        u"导入"_s}));
+        QCOMPARE(rows.front().account, u"工商银行储蓄卡(4567)"_s);
+        QCOMPARE(rows.front().billCategory, u"食品酒饮"_s);
+        const ledgertransfer::Counts counts = ledgertransfer::countsOf(rows);
+        QCOMPARE(counts.toImport, 3);
+        QCOMPARE(counts.merged, 3);
+        QVERIFY2(ledgertransfer::countsText(read->source, counts).contains(u"已合并 3 条, 共 110 元"_s),
+                 qPrintable(ledgertransfer::countsText(read->source, counts)));
+
+        LedgerService service;
+        service.setDatabase(&ledger);
+        QCOMPARE(ledgertransfer::writeRows(service, rows), 3);
+        QCOMPARE(amountsIn(folder), (QStringList{u"支出 18"_s, u"支出 46"_s, u"支出 89"_s}));
+        QCOMPARE(folder.entries().front().at(0), u"京东超市 2026/3/15 11:11:11"_s);
+    }
+
+    // The same three files imported one after another, in every order: each purchase once.
+    void oneMonthOneAfterAnother_data()
+    {
+        QTest::addColumn<QList<int>>("order");
+        QList<int> order{0, 1, 2};
+        do {
+            QTest::addRow("%d %d %d", order[0], order[1], order[2]) << order;
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+
+    void oneMonthOneAfterAnother()
+    {
+        QFETCH(QList<int>, order);
+        fixture::ProgramFolder folder;
+        folder.createLedger();
+        platform::Database ledger;
+        ledger.openExisting(folder.ledgerPath());
+        LedgerService service;
+        service.setDatabase(&ledger);
+        const std::vector<importpipeline::ChosenFile> files = oneMonth();
+        for (const int file : order) {
+            const std::optional<importpipeline::Prepared> read = prepared({files[std::size_t(file)]}, ledger);
+            QVERIFY(read);
+            ledgertransfer::writeRows(service, read->source.rows);
+        }
+        QCOMPARE(amountsIn(folder), (QStringList{u"支出 18"_s, u"支出 46"_s, u"支出 89"_s}));
+        // And the same file again changes nothing.
+        const std::optional<importpipeline::Prepared> again = prepared({files[std::size_t(order.front())]}, ledger);
+        QCOMPARE(ledgertransfer::countsOf(again->source.rows).toImport, 0);
     }
 
     void neutralRows_data()

@@ -265,7 +265,13 @@ QString holderLine(const importrows::BillHolder& holder, bool named)
                                                : holder.name + QStringLiteral(" (") + holder.account + u')';
     if (named)
         whose = holder.file + QStringLiteral(": ") + whose;
-    return QStringLiteral("账单户名: ") + whose;
+    // A platform's export or a bank's statement says what it is and which days it covers.
+    QString what;
+    for (const QString& part : {holder.kind, holder.period}) {
+        if (!part.isEmpty())
+            what += QStringLiteral(", ") + part;
+    }
+    return QStringLiteral("账单户名: ") + whose + what;
 }
 
 const QString kChooseMember = QStringLiteral("请选择…");

@@ -53,12 +53,15 @@ bool refundOf(const Trade& refund, const Trade& purchase)
            && equalAmounts(refund.fen, refund.exact, *purchase.fenBeforeRefund - purchase.fen, true);
 }
 
-// The last four digits of an account's text ("招商银行信用卡(1234)", "… (尾号 1234)"), empty without.
+// The last four digits of the card an account's text names ("招商银行信用卡(1234)", "… (尾号 1234)"),
+// empty without one. Only digits after 卡, 行 or 尾号 count: a remark's order numbers are no card.
 QString cardTail(const QString& account)
 {
-    static const QRegularExpression digits(QStringLiteral("(\\d{4,})(?!.*\\d{4,})"));
-    const QRegularExpressionMatch match = digits.match(account);
-    return match.hasMatch() ? match.captured(1).right(4) : QString();
+    static const QRegularExpression card(QStringLiteral("(?:卡|行|尾号)\\s*[(（]?\\s*(\\d{4})\\s*[)）]"));
+    QString tail;
+    for (QRegularExpressionMatchIterator matches = card.globalMatch(account); matches.hasNext();)
+        tail = matches.next().captured(1);
+    return tail;
 }
 
 // The bank an account's text names ("招商银行"), empty without.
@@ -85,7 +88,7 @@ bool sameAccount(const Trade& statement, const Trade& other)
     const QString otherTail = cardTail(other.account);
     if (otherTail.isEmpty())
         return true;
-    if (otherTail != tail && !other.account.contains(tail))
+    if (otherTail != tail)
         return false;
     const QString bank = bankOf(statement.account);
     const QString otherBank = bankOf(other.account);

@@ -104,6 +104,10 @@ struct BillHolder {
     QString account;
     // The family member the holder belongs to, once known; empty when not yet.
     QString member {};
+    // For a platform's export or a bank's statement: what the file is ("工商银行借记卡明细"), and
+    // the first and last day of its rows ("2026/3/8 至 2026/3/21"); empty for the payment bills.
+    QString kind {};
+    QString period {};
 };
 
 struct Source {

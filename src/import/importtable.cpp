@@ -1,5 +1,6 @@
 #include "import/importtable.h"
 
+#include "import/pdfstatement.h"
 #include "import/xlsreader.h"
 #include "import/xlsxreader.h"
 #include "import/ziparchive.h"
@@ -33,7 +34,7 @@ bool isReadableEntry(const ZipArchive::Entry& entry)
     if (fileName.startsWith(u"._"))
         return false;
     const QString suffix = fileName.section(u'.', -1).toLower();
-    return fileName.contains(u'.') && (suffix == u"csv" || suffix == u"xlsx" || suffix == u"xls" || suffix == u"txt");
+    return fileName.contains(u'.') && (suffix == u"csv" || suffix == u"xlsx" || suffix == u"txt");
 }
 
 // Reads the entries of the archives inside one chosen file: asks for a password when an entry
@@ -186,6 +187,11 @@ Table tableOf(const QString& name, const QByteArray& bytes, EntryReading& readin
 {
     if (ZipArchive::looksLikeZip(bytes))
         return workbookTable(name, bytes, reading);
+    if (pdfstatement::isPdf(bytes)) {
+        Table table{name, pdfstatement::readStatement(bytes, name), false, {}};
+        table.head = headOfRecords(table.cells);
+        return table;
+    }
     if (xls::isOldWorkbook(bytes)) {
         Table table{name, xls::readFirstSheet(bytes, name), true, {}};
         table.head = headOfRecords(table.cells);

@@ -24,7 +24,19 @@ using Origin = importrows::Row::Origin;
 // The header is looked for among this many lines; 京东's notes before it are 21 lines.
 constexpr int kHeaderSearchLines = 60;
 
-enum class Layout { Jd, Meituan, IcbcDebit, CcbDebit, CiticCredit };
+enum class Layout {
+    Jd,
+    Meituan,
+    IcbcDebit,
+    CmbDebit,
+    CmbCredit,
+    BocDebit,
+    BocCredit,
+    AbcDebit,
+    BocomDebit,
+    CcbDebit,
+    CiticCredit,
+};
 
 struct Known {
     Layout layout;
@@ -37,9 +49,10 @@ struct Known {
     QStringList required;
 };
 
-const std::array<Known, 5>& knownLayouts()
+const std::array<Known, 11>& knownLayouts()
 {
-    static const std::array<Known, 5> known {{
+    // A header that names every column of two layouts is the one listed first.
+    static const std::array<Known, 11> known {{
         {Layout::Jd, u"京东交易流水"_s, u"京东"_s, u"京东"_s, Origin::Platform,
          {u"交易时间"_s, u"商户名称"_s, u"交易说明"_s, u"金额"_s, u"收/付款方式"_s, u"交易状态"_s, u"收/支"_s,
           u"交易分类"_s, u"交易订单号"_s}},
@@ -48,12 +61,29 @@ const std::array<Known, 5>& knownLayouts()
           u"实付金额"_s, u"交易单号"_s}},
         {Layout::IcbcDebit, u"工商银行借记卡明细"_s, u"工商银行"_s, u"工商银行借记卡"_s, Origin::Statement,
          {u"交易日期"_s, u"摘要"_s, u"记账金额(收入)"_s, u"记账金额(支出)"_s, u"记账币种"_s}},
+        {Layout::CmbDebit, u"招商银行交易流水"_s, u"招商银行"_s, u"招商银行借记卡"_s, Origin::Statement,
+         {u"记账日期"_s, u"货币"_s, u"交易金额"_s, u"联机余额"_s, u"交易摘要"_s}},
+        {Layout::CmbCredit, u"招商银行信用卡账单"_s, u"招商银行"_s, u"招商银行信用卡"_s, Origin::Statement,
+         {u"交易日"_s, u"记账日"_s, u"交易摘要"_s, u"人民币金额"_s, u"卡号末四位"_s}},
+        {Layout::BocDebit, u"中国银行交易流水"_s, u"中国银行"_s, u"中国银行借记卡"_s, Origin::Statement,
+         {u"记账日期"_s, u"记账时间"_s, u"币别"_s, u"金额"_s, u"余额"_s, u"交易名称"_s}},
+        {Layout::BocCredit, u"中国银行信用卡账单"_s, u"中国银行"_s, u"中国银行信用卡"_s, Origin::Statement,
+         {u"交易日"_s, u"银行记账日"_s, u"卡号后四位"_s, u"交易描述"_s, u"存入"_s, u"支出"_s}},
+        {Layout::AbcDebit, u"农业银行交易流水"_s, u"农业银行"_s, u"农业银行借记卡"_s, Origin::Statement,
+         {u"交易日期"_s, u"交易时间"_s, u"交易摘要"_s, u"交易金额"_s, u"本次余额"_s}},
+        {Layout::BocomDebit, u"交通银行交易流水"_s, u"交通银行"_s, u"交通银行借记卡"_s, Origin::Statement,
+         {u"交易日期"_s, u"交易时间"_s, u"交易类型"_s, u"借贷"_s, u"交易金额"_s, u"余额"_s}},
         {Layout::CcbDebit, u"建设银行借记卡明细"_s, u"建设银行"_s, u"建设银行借记卡"_s, Origin::Statement,
          {u"交易日期"_s, u"摘要"_s, u"交易金额"_s, u"账户余额|余额"_s, u"币别|币种"_s}},
         {Layout::CiticCredit, u"中信银行信用卡账单"_s, u"中信银行"_s, u"中信银行信用卡"_s, Origin::Statement,
          {u"交易日期"_s, u"入账日期"_s, u"交易描述"_s, u"结算币种"_s, u"结算金额"_s}},
     }};
     return known;
+}
+
+bool isCredit(Layout layout)
+{
+    return layout == Layout::CmbCredit || layout == Layout::BocCredit || layout == Layout::CiticCredit;
 }
 
 // Header names as compared: full-width brackets written half-width, blanks and tabs dropped.
@@ -108,22 +138,39 @@ QString cleanCell(const QString& cell)
     QString text = cell;
     text.remove(u'\t');
     text = platform::trimText(text);
-    if (text == u"/" || text == u"--" || text == u"-")
+    // A run of dashes, as 中国银行 fills an empty column.
+    if (text == u"/" || (!text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'-'; })))
         return {};
     return text;
 }
 
-// A date as the statements write it: "2024-01-05", "2024/1/5 12:30", or the banks' "20240105".
-std::optional<billimport::Moment> momentOf(const QString& text)
+// The month a statement covers, as its notes name it ("2024年01月"): the year of its "MM/DD" dates.
+struct Period {
+    int year = 0;
+    int month = 0;
+};
+
+// A date as the statements write it: "2024-01-05", "2024/1/5 12:30", the banks' "20240105" and
+// "20240105 123456", or a card statement's "12/29" in the year of its period (the month before
+// or at the period's month).
+std::optional<billimport::Moment> momentOf(const QString& text, const Period& period)
 {
     if (auto moment = billimport::momentOf(text))
         return moment;
-    static const QRegularExpression compact(u"^(\\d{4})(\\d{2})(\\d{2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"_s);
-    const QRegularExpressionMatch match = compact.match(text);
-    if (!match.hasMatch())
+    static const QRegularExpression compact(
+        u"^(\\d{4})(\\d{2})(\\d{2})(?:\\s+(\\d{1,2}):?(\\d{2}):?(\\d{2})?)?$"_s);
+    static const QRegularExpression yearless(u"^(\\d{1,2})/(\\d{1,2})$"_s);
+    QRegularExpressionMatch match = compact.match(text);
+    billimport::Moment moment;
+    if (match.hasMatch()) {
+        moment = {QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()),
+                  QTime(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt())};
+    } else if (match = yearless.match(text); match.hasMatch() && period.year > 0) {
+        const int month = match.captured(1).toInt();
+        moment = {QDate(month <= period.month ? period.year : period.year - 1, month, match.captured(2).toInt()), QTime(0, 0)};
+    } else {
         return std::nullopt;
-    billimport::Moment moment {QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()),
-                               QTime(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt())};
+    }
     if (!moment.date.isValid() || !moment.time.isValid())
         return std::nullopt;
     return moment;
@@ -194,10 +241,11 @@ void readJdAmount(const QString& text, Facts& facts)
 
 class Reader {
 public:
-    Reader(const Header& header, const importrows::BillHolder& holder)
+    Reader(const Header& header, const importrows::BillHolder& holder, const Period& period)
         : m_header(header)
         , m_known(*header.known)
         , m_holder(holder)
+        , m_period(period)
     {
         // The statement's own card, where its notes name it: "工商银行借记卡 (尾号 1234)".
         const QString digits = QString(holder.account).remove(QRegularExpression(u"[^0-9]"_s));
@@ -216,6 +264,12 @@ public:
         case Layout::IcbcDebit: readIcbc(facts); break;
         case Layout::CcbDebit: readCcb(facts); break;
         case Layout::CiticCredit: readCitic(facts); break;
+        case Layout::CmbDebit: readCmbDebit(facts); break;
+        case Layout::CmbCredit: readCmbCredit(facts); break;
+        case Layout::BocDebit: readBocDebit(facts); break;
+        case Layout::BocCredit: readBocCredit(facts); break;
+        case Layout::AbcDebit: readAbcDebit(facts); break;
+        case Layout::BocomDebit: readBocomDebit(facts); break;
         }
         return entryOf(facts);
     }
@@ -271,9 +325,7 @@ private:
         f.kind = !out.isEmpty() ? u"支出"_s : !in.isEmpty() ? u"收入"_s : QString();
         f.amountText = !out.isEmpty() ? out : in;
         f.paid = billimport::hundredthsOf(f.amountText);
-        const QString currency = cell(u"记账币种"_s);
-        if (!isYuan(currency))
-            f.heldBack = QStringLiteral("外币 (") + currency + QStringLiteral("), 没有人民币记账金额");
+        heldBackUnlessYuan(f, u"记账币种"_s);
     }
 
     void readCcb(Facts& f) const
@@ -286,9 +338,7 @@ private:
         f.counterparty = cell(u"对方户名|对方账号与户名"_s);
         f.amountText = cell(u"交易金额"_s);
         readSigned(f, false);
-        const QString currency = cell(u"币别|币种"_s);
-        if (!isYuan(currency))
-            f.heldBack = QStringLiteral("外币 (") + currency + QStringLiteral("), 没有人民币记账金额");
+        heldBackUnlessYuan(f, u"币别|币种"_s);
     }
 
     void readCitic(Facts& f) const
@@ -299,11 +349,95 @@ private:
         // The amount in yuan is the settled one; the trade's own currency may be another.
         f.amountText = cell(u"结算金额"_s);
         readSigned(f, true);
-        if (const QString tail = cell(u"卡末四位"_s); !tail.isEmpty())
-            f.method = m_known.defaultAccount + QStringLiteral(" (尾号 ") + tail + u')';
-        const QString currency = cell(u"结算币种"_s);
+        cardFrom(f, u"卡末四位"_s);
+        heldBackUnlessYuan(f, u"结算币种"_s);
+    }
+
+    // The card's last four digits, where a column gives them, as the account.
+    void cardFrom(Facts& f, const QString& column) const
+    {
+        if (const QString tail = cell(column); tail.size() >= 4)
+            f.method = m_known.defaultAccount + QStringLiteral(" (尾号 ") + tail.right(4) + u')';
+    }
+
+    void heldBackUnlessYuan(Facts& f, const QString& column) const
+    {
+        const QString currency = cell(column);
         if (!isYuan(currency))
             f.heldBack = QStringLiteral("外币 (") + currency + QStringLiteral("), 没有人民币记账金额");
+    }
+
+    void readCmbDebit(Facts& f) const
+    {
+        f.time = cell(u"记账日期"_s);
+        f.type = cell(u"交易摘要"_s);
+        f.counterparty = cell(u"对手信息"_s);
+        f.goods = cell(u"客户摘要"_s);
+        f.amountText = cell(u"交易金额"_s);
+        readSigned(f, false);
+        heldBackUnlessYuan(f, u"货币"_s);
+    }
+
+    void readCmbCredit(Facts& f) const
+    {
+        // A repayment has no day of trade, only the day it was booked.
+        f.time = cell(u"交易日"_s);
+        if (f.time.isEmpty())
+            f.time = cell(u"记账日"_s);
+        f.goods = cell(u"交易摘要"_s);
+        f.counterparty = f.goods;
+        f.amountText = cell(u"人民币金额"_s);
+        readSigned(f, true);
+        cardFrom(f, u"卡号末四位"_s);
+    }
+
+    void readBocDebit(Facts& f) const
+    {
+        f.time = cell(u"记账日期"_s) + u' ' + cell(u"记账时间"_s);
+        f.type = cell(u"交易名称"_s);
+        f.goods = cell(u"附言"_s);
+        f.counterparty = cell(u"对方账户名"_s);
+        f.amountText = cell(u"金额"_s);
+        readSigned(f, false);
+        heldBackUnlessYuan(f, u"币别"_s);
+        cardFrom(f, u"借记卡号"_s);
+    }
+
+    void readBocCredit(Facts& f) const
+    {
+        f.time = cell(u"交易日"_s);
+        f.goods = cell(u"交易描述"_s);
+        f.counterparty = f.goods;
+        const QString in = cell(u"存入"_s);
+        const QString out = cell(u"支出"_s);
+        f.kind = !out.isEmpty() ? u"支出"_s : !in.isEmpty() ? u"收入"_s : QString();
+        f.amountText = !out.isEmpty() ? out : in;
+        f.paid = billimport::hundredthsOf(f.amountText);
+        heldBackUnlessYuan(f, u"币种"_s);
+        cardFrom(f, u"卡号后四位"_s);
+    }
+
+    void readAbcDebit(Facts& f) const
+    {
+        f.time = (cell(u"交易日期"_s) + u' ' + cell(u"交易时间"_s)).trimmed();
+        f.type = cell(u"交易摘要"_s);
+        f.counterparty = cell(u"对手信息"_s);
+        f.goods = cell(u"交易附言"_s);
+        f.amountText = cell(u"交易金额"_s);
+        readSigned(f, false);
+    }
+
+    void readBocomDebit(Facts& f) const
+    {
+        f.time = (cell(u"交易日期"_s) + u' ' + cell(u"交易时间"_s)).trimmed();
+        f.type = cell(u"交易类型"_s);
+        f.counterparty = cell(u"对方户名"_s);
+        f.goods = cell(u"摘要"_s);
+        f.amountText = cell(u"交易金额"_s);
+        f.paid = billimport::hundredthsOf(f.amountText);
+        // "借 Dr" is money out, "贷 Cr" money in.
+        const QString side = cell(u"借贷"_s);
+        f.kind = side.startsWith(u"借") ? u"支出"_s : side.startsWith(u"贷") ? u"收入"_s : QString();
     }
 
     // A signed amount: on a debit card a minus is money out; on a credit card a plus is spending.
@@ -344,7 +478,7 @@ private:
 
         QString name = !f.counterparty.isEmpty() ? f.counterparty : !f.goods.isEmpty() ? f.goods : f.type;
         row.counterparty = m_shared(name);
-        if (const std::optional<billimport::Moment> moment = momentOf(f.time)) {
+        if (const std::optional<billimport::Moment> moment = momentOf(f.time, m_period)) {
             row.dateText = m_shared(platform::dateText(moment->date));
             row.moment = QDateTime(moment->date, moment->time);
             // A statement gives most rows a day alone: their names carry no time of their own.
@@ -357,7 +491,7 @@ private:
         row.itemName = name;
 
         row.transferReason = neutralrows::transferReason(
-            {f.counterparty, f.goods, f.type, m_known.layout == Layout::CiticCredit, m_holder.name});
+            {f.counterparty, f.goods, f.type, isCredit(m_known.layout), m_holder.name});
         if (ledgerrules::kindOf(f.kind) != ledgerrules::Kind::Neither)
             row.kind = m_shared(f.kind);
         else if (!row.transferReason.isEmpty())
@@ -417,6 +551,7 @@ private:
     const Header& m_header;
     const Known& m_known;
     const importrows::BillHolder& m_holder;
+    const Period m_period;
     QString m_account;
     importrows::SharedTexts m_shared;
     const QStringList* m_cells = nullptr;
@@ -462,6 +597,11 @@ std::optional<QString> statedSummary(const QString& line)
 
 } // namespace
 
+bool isStatementHeader(const QStringList& cells)
+{
+    return recognise(cells).has_value();
+}
+
 std::optional<importrows::Source> readStatement(const csv::Table& table)
 {
     std::optional<Header> header;
@@ -477,13 +617,17 @@ std::optional<importrows::Source> readStatement(const csv::Table& table)
     importrows::Source source;
     source.title = header->known->title;
     importrows::BillHolder holder;
+    Period period;
+    static const QRegularExpression month(u"(\\d{4})\\s*年\\s*(\\d{1,2})\\s*月"_s);
     for (std::size_t i = 0; i < at; ++i) {
         const QString line = lineText(table.record(i));
         if (const auto stated = statedSummary(line))
             source.ownSummary.append(*stated);
         readHolder(line, holder);
+        if (const QRegularExpressionMatch match = month.match(line); match.hasMatch() && period.year == 0)
+            period = {match.captured(1).toInt(), match.captured(2).toInt()};
     }
-    Reader reader(*header, holder);
+    Reader reader(*header, holder, period);
     for (std::size_t i = at + 1; i < table.size(); ++i) {
         const QStringList cells = table.record(i);
         const QString line = lineText(cells);
@@ -499,8 +643,26 @@ std::optional<importrows::Source> readStatement(const csv::Table& table)
         source.rows.push_back(reader.row(cells));
     }
     billimport::makeNamesUnique(source.rows);
-    if (!holder.name.isEmpty() || !holder.account.isEmpty())
-        source.holders.push_back(std::move(holder));
+    // One line a file in the preview: what it is, whose, which account, which days. A statement
+    // that names no card is known by its account.
+    holder.kind = source.title;
+    QDate firstDay;
+    QDate lastDay;
+    for (const importrows::Row& row : source.rows) {
+        const QDate day = row.moment.date();
+        if (!day.isValid())
+            continue;
+        firstDay = firstDay.isValid() ? std::min(firstDay, day) : day;
+        lastDay = lastDay.isValid() ? std::max(lastDay, day) : day;
+    }
+    if (firstDay.isValid())
+        holder.period = platform::dateText(firstDay) + QStringLiteral(" 至 ") + platform::dateText(lastDay);
+    if (holder.account.isEmpty() && header->known->origin == Origin::Statement) {
+        const auto withAccount = std::find_if(source.rows.begin(), source.rows.end(),
+                                              [](const importrows::Row& row) { return !row.account.isEmpty(); });
+        holder.account = withAccount != source.rows.end() ? withAccount->account : header->known->defaultAccount;
+    }
+    source.holders.push_back(std::move(holder));
     if (!table.error.isEmpty()) {
         for (importrows::Row& row : source.rows) {
             if (row.skipReason.isEmpty())
