@@ -75,7 +75,7 @@ void fillImportedLedger(const QString& path, int entries)
 std::vector<importrows::Row> importedRows(int count, int entries)
 {
     using Origin = importrows::Row::Origin;
-    std::vector<importrows::Row> rows(std::size_t(count));
+    std::vector<importrows::Row> rows(static_cast<std::size_t>(count));
     const QDate first(2020, 1, 1);
     for (int i = 0; i < count; ++i) {
         importrows::Row& row = rows[std::size_t(i)];
@@ -144,7 +144,7 @@ int main(int argc, char** argv)
         for (int r = 0; r < size.repetitions; ++r) {
             std::vector<importrows::Row> rows = importedRows(kRows, kEntries);
             const auto start = bench::Clock::now();
-            duplicaterule::markDuplicates(rows, duplicaterule::ledgerTrades(ledger));
+            duplicaterule::markDuplicates(rows, duplicaterule::ledgerTrades(ledger, rows));
             checkMs.push_back(bench::millisecondsSince(start));
             held = merged = 0;
             for (const importrows::Row& row : rows) {

@@ -561,13 +561,13 @@ private slots:
         QTest::addColumn<Trade>("a");
         QTest::addColumn<Trade>("b");
         QTest::addColumn<int>("match");
-        const QDateTime noon(QDate(2026, 3, 15), QTime(12, 0));
+        const QDateTime noon(QDate(2026, 3, 15), QTime(12, 0), Qt::UTC);
         const auto trade = [](Origin origin, const QString& source, const QString& account, qint64 fen,
                               const QDateTime& when, const QStringList& orders = {}, const QString& kind = u"支出"_s) {
             Trade t;
             t.origin = origin;
             t.source = source;
-            t.account = account;
+            duplicaterule::setAccount(t, account);
             t.kind = kind;
             t.fen = fen;
             t.date = when.date();
@@ -594,10 +594,10 @@ private slots:
         late.date = noon.date().addDays(4);
         QTest::newRow("card statement four days later") << wechat << late << int(Match::None);
         Trade otherCard = card;
-        otherCard.account = u"招商银行信用卡 (尾号 9999)"_s;
+        duplicaterule::setAccount(otherCard, u"招商银行信用卡 (尾号 9999)"_s);
         QTest::newRow("another card") << wechat << otherCard << int(Match::None);
         Trade otherBank = card;
-        otherBank.account = u"中信银行信用卡 (尾号 1234)"_s;
+        duplicaterule::setAccount(otherBank, u"中信银行信用卡 (尾号 1234)"_s);
         QTest::newRow("another bank, same last digits") << wechat << otherBank << int(Match::None);
         QTest::newRow("no card named: cannot be told apart") << jd << card << int(Match::StatementAmount);
         Trade charged = card;

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace duplicaterule {
 
@@ -53,28 +55,70 @@ bool refundOf(const Trade& refund, const Trade& purchase)
            && equalAmounts(refund.fen, refund.exact, *purchase.fenBeforeRefund - purchase.fen, true);
 }
 
-// The last four digits of the card an account's text names ("招商银行信用卡(1234)", "… (尾号 1234)"),
-// empty without one. Only digits after 卡, 行 or 尾号 count: a remark's order numbers are no card.
-QString cardTail(const QString& account)
+// An amount (yuan or fen) and a Julian day as one key; days stay below 4,000,000 until the year 6239.
+quint64 bucketKey(qint64 amount, qint64 day)
 {
-    static const QRegularExpression card(QStringLiteral("(?:卡|行|尾号)\\s*[(（]?\\s*(\\d{4})\\s*[)）]"));
+    return quint64(amount) * 4'000'000u + quint64(day);
+}
+
+// A row the rule looks at: a bill's row to import, not yet proposed as something else.
+bool compared(const importrows::Row& row)
+{
+    return row.skipReason.isEmpty() && !row.internalTransfer && row.transferReason.isEmpty();
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The last four digits of the card an account's text names ("招商银行信用卡(1234)", "… (尾号 1234)"),
+// empty without one. Only four digits in brackets after 卡, 行 or 尾号 count: a remark's order
+// numbers are no card. Scanned by hand: a ledger's every remark is read.
+QString cardTail(QStringView text)
+{
+    const auto skipBlanks = [&text](qsizetype at) {
+        while (at < text.size() && text[at] == u' ')
+            ++at;
+        return at;
+    };
     QString tail;
-    for (QRegularExpressionMatchIterator matches = card.globalMatch(account); matches.hasNext();)
-        tail = matches.next().captured(1);
+    for (qsizetype open = 0; open < text.size(); ++open) {
+        if (text[open] != u'(' && text[open] != u'（')
+            continue;
+        qsizetype at = skipBlanks(open + 1);
+        if (text.sliced(at).startsWith(u"尾号")) {
+            at = skipBlanks(at + 2);
+        } else {
+            qsizetype before = open - 1;
+            while (before >= 0 && text[before] == u' ')
+                --before;
+            if (before < 0 || (text[before] != u'卡' && text[before] != u'行'))
+                continue;
+        }
+        qsizetype end = at;
+        while (end < text.size() && isDigit(text[end]))
+            ++end;
+        if (end - at != 4)
+            continue;
+        end = skipBlanks(end);
+        if (end < text.size() && (text[end] == u')' || text[end] == u'）'))
+            tail = text.sliced(at, 4).toString();
+    }
     return tail;
 }
 
 // The bank an account's text names ("招商银行"), empty without.
-QString bankOf(const QString& account)
+QString bankOf(QStringView account)
 {
-    const qsizetype at = account.indexOf(QStringLiteral("银行"));
+    const qsizetype at = account.indexOf(u"银行");
     if (at < 0)
         return {};
     // The bank's name is the run of letters before "银行", after any bracket or blank.
     qsizetype start = at;
     while (start > 0 && account.at(start - 1).isLetter())
         --start;
-    return account.mid(start, at - start + 2);
+    return account.mid(start, at - start + 2).toString();
 }
 
 // The statement's card in the other's account text: the same last four digits, and the same bank
@@ -82,17 +126,13 @@ QString bankOf(const QString& account)
 // funded) cannot be told apart from it.
 bool sameAccount(const Trade& statement, const Trade& other)
 {
-    const QString tail = cardTail(statement.account);
-    if (tail.isEmpty())
+    if (statement.card.isEmpty())
         return !statement.account.isEmpty() && other.account.contains(statement.account);
-    const QString otherTail = cardTail(other.account);
-    if (otherTail.isEmpty())
+    if (other.card.isEmpty())
         return true;
-    if (otherTail != tail)
+    if (other.card != statement.card)
         return false;
-    const QString bank = bankOf(statement.account);
-    const QString otherBank = bankOf(other.account);
-    return bank.isEmpty() || otherBank.isEmpty() || bank == otherBank;
+    return statement.bank.isEmpty() || other.bank.isEmpty() || statement.bank == other.bank;
 }
 
 bool sharesOrder(const Trade& a, const Trade& b)
@@ -112,6 +152,13 @@ bool isPaymentPair(const Trade& a, const Trade& b)
 }
 
 } // namespace
+
+void setAccount(Trade& trade, const QString& account)
+{
+    trade.account = account;
+    trade.card = cardTail(account);
+    trade.bank = trade.card.isEmpty() ? QString() : bankOf(account);
+}
 
 Match sameTrade(const Trade& a, const Trade& b)
 {
@@ -144,58 +191,138 @@ std::optional<Trade> tradeOf(const importrows::Row& row)
     Trade trade;
     trade.origin = row.origin;
     trade.source = row.sourceName;
-    trade.account = row.account;
+    setAccount(trade, row.account);
     trade.kind = row.kind;
     trade.fen = *row.fen;
     trade.fenBeforeRefund = row.fenBeforeRefund;
     trade.date = row.moment.date();
     // A statement gives the day alone: its time is no moment to compare within minutes.
     if (row.origin != Origin::Statement)
-        trade.moment = row.moment;
+        trade.moment = QDateTime(row.moment.date(), row.moment.time(), Qt::UTC);
     trade.orders = row.orders;
     trade.name = row.itemName;
     return trade;
 }
 
-std::vector<Trade> ledgerTrades(const platform::Database& ledger)
+namespace {
+
+// "12:30:45" at the end of a name, after a blank and a date: the moment a bill row's name carries.
+std::optional<QTime> timeAtEnd(QStringView name, qsizetype& dateEnd)
 {
+    if (name.size() < 10 || name[name.size() - 9] != u' ' || name[name.size() - 3] != u':' || name[name.size() - 6] != u':')
+        return std::nullopt;
+    const QStringView clock = name.last(8);
+    for (const qsizetype i : {0, 1, 3, 4, 6, 7}) {
+        if (!isDigit(clock[i]))
+            return std::nullopt;
+    }
+    const auto two = [&clock](qsizetype i) { return (clock[i].unicode() - u'0') * 10 + (clock[i + 1].unicode() - u'0'); };
+    const QTime time(two(0), two(3), two(6));
+    if (!time.isValid())
+        return std::nullopt;
+    dateEnd = name.size() - 9;
+    return time;
+}
+
+// The words of a remark long enough to be order numbers, split at blanks, ";" and "/".
+QStringList orderWords(QStringView remark)
+{
+    QStringList words;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= remark.size(); ++i) {
+        if (i < remark.size() && remark[i] != u';' && remark[i] != u'/' && !remark[i].isSpace())
+            continue;
+        if (i - start >= kShortestOrder)
+            words.append(remark.sliced(start, i - start).toString());
+        start = i + 1;
+    }
+    return words;
+}
+
+} // namespace
+
+std::vector<Trade> ledgerTrades(const platform::Database& ledger, const std::vector<importrows::Row>& rows)
+{
+    // What an entry must share with a row to be compared at all: its whole yuan on a day within
+    // reach, or an order number. Entries that share neither are passed over without being built.
+    std::unordered_set<quint64> amountDays;
+    std::vector<QByteArray> orderTexts;
+    for (const importrows::Row& row : rows) {
+        if (!compared(row))
+            continue;
+        const std::optional<Trade> trade = tradeOf(row);
+        if (!trade)
+            continue;
+        const qint64 day = trade->date.toJulianDay();
+        for (const std::optional<qint64> amount : {std::optional<qint64>(trade->fen), trade->fenBeforeRefund}) {
+            for (qint64 d = day - kStatementDays; amount && d <= day + kStatementDays; ++d)
+                amountDays.insert(bucketKey(wholeYuan(*amount), d));
+        }
+        for (const QString& order : trade->orders) {
+            if (order.size() >= kShortestOrder)
+                orderTexts.push_back(order.toUtf8());
+        }
+    }
+    std::unordered_set<std::string_view> orders;
+    for (const QByteArray& text : orderTexts)
+        orders.insert(std::string_view(text.constData(), std::size_t(text.size())));
+    const auto namesOrder = [&orders](std::string_view remark) {
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= remark.size(); ++i) {
+            if (i < remark.size() && remark[i] != ';' && remark[i] != '/' && remark[i] != ' ' && remark[i] != '\t')
+                continue;
+            if (i > start && orders.count(remark.substr(start, i - start)))
+                return true;
+            start = i + 1;
+        }
+        return false;
+    };
+
     const QStringList& columns = ledgerschema::entryColumns();
     platform::Statement select(ledger, ledgerschema::selectSql(ledgerschema::Table::Data,
                                                                {columns.at(0), columns.at(2), columns.at(3), columns.at(4), columns.at(5)}));
     const LedgerDateReader dates;
-    QHash<QString, QDate> readDates;
-    static const QRegularExpression namedMoment(QStringLiteral("(\\d{4}/\\d{1,2}/\\d{1,2}) (\\d{2}:\\d{2}:\\d{2})$"));
-    static const QRegularExpression words(QStringLiteral("[;/\\s]+"));
+    // Dates repeat from entry to entry: each text is read once.
+    QHash<QByteArray, QDate> readDates;
+    const auto dateOf = [&](std::string_view utf8) {
+        const QByteArray key = QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size()));
+        auto known = readDates.constFind(key);
+        if (known == readDates.constEnd())
+            known = readDates.insert(QByteArray(utf8.data(), qsizetype(utf8.size())),
+                                     dates.read(QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))).value_or(QDate()));
+        return *known;
+    };
     std::vector<Trade> trades;
     while (select.step()) {
         const ledgerrules::Kind kind = ledgerrules::kindOf(select.columnUtf8(2));
         const ledgerrules::Amount amount = ledgerrules::amountOf(select.columnUtf8(3));
         if (kind == ledgerrules::Kind::Neither || !amount.hasValue())
             continue;
+        const QDate date = dateOf(select.columnUtf8(1));
+        const bool nearAmount = date.isValid() && amountDays.count(bucketKey(amount.value, date.toJulianDay())) > 0;
+        if (!nearAmount && (orders.empty() || !namesOrder(select.columnUtf8(4))))
+            continue;
         Trade trade;
         trade.name = select.columnText(0);
         trade.kind = kind == ledgerrules::Kind::Expense ? QStringLiteral("支出") : QStringLiteral("收入");
-        trade.fen = amount.value * 100;
+        trade.fen = qint64(amount.value) * 100;
         trade.exact = false;
-        const QString dateText = select.columnText(1);
-        auto known = readDates.constFind(dateText);
-        if (known == readDates.constEnd())
-            known = readDates.insert(dateText, dates.read(dateText).value_or(QDate()));
-        trade.date = *known;
-        if (const QRegularExpressionMatch match = namedMoment.match(trade.name); match.hasMatch()) {
-            const std::optional<QDate> day = dates.read(match.captured(1));
-            const QTime time = QTime::fromString(match.captured(2), QStringLiteral("HH:mm:ss"));
-            if (day && time.isValid())
-                trade.moment = QDateTime(*day, time);
+        trade.date = date;
+        qsizetype dateEnd = 0;
+        if (const std::optional<QTime> time = timeAtEnd(trade.name, dateEnd)) {
+            const qsizetype dateStart = trade.name.lastIndexOf(u' ', dateEnd - 1) + 1;
+            const QByteArray dayText = trade.name.sliced(dateStart, dateEnd - dateStart).toUtf8();
+            const QDate day = dateOf(std::string_view(dayText.constData(), std::size_t(dayText.size())));
+            // Compared as written, without time zones: a local time asks the system's zone each time.
+            if (day.isValid())
+                trade.moment = QDateTime(day, *time, Qt::UTC);
         }
         // An entry with a moment came from a payment bill or a platform; one without, from a
         // statement or typed by hand, is compared by its day and card as a statement's row is.
         trade.origin = trade.moment.isValid() ? Origin::Plain : Origin::Statement;
-        trade.account = select.columnText(4);
-        for (const QString& word : trade.account.split(words, Qt::SkipEmptyParts)) {
-            if (word.size() >= kShortestOrder)
-                trade.orders.append(word);
-        }
+        const QString remark = select.columnText(4);
+        setAccount(trade, remark);
+        trade.orders = orderWords(remark);
         trades.push_back(std::move(trade));
     }
     return trades;
@@ -255,48 +382,57 @@ int rank(Origin origin)
     return 3;
 }
 
-quint64 bucketKey(qint64 yuan, qint64 day)
-{
-    return quint64(yuan) * 4'000'000u + quint64(day);
-}
 
-// A row the rule looks at: a bill's row to import, not yet proposed as something else.
-bool compared(const importrows::Row& row)
-{
-    return row.skipReason.isEmpty() && !row.internalTransfer && row.transferReason.isEmpty();
-}
 
 void mergeWithinImport(std::vector<importrows::Row>& rows, const std::vector<std::optional<Trade>>& trades)
 {
     Groups groups(rows.size());
-    std::unordered_map<qint64, std::vector<std::size_t>> byFen;
+    // Candidates by amount and day (a partly refunded row also by what it paid and by its
+    // refund), and by order number: each row meets only the few rows it could be.
+    std::unordered_map<quint64, std::vector<std::size_t>> byFenAndDay;
+    QHash<QString, std::vector<std::size_t>> byOrder;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!trades[i])
             continue;
-        groups.setSource(i, trades[i]->source);
-        byFen[trades[i]->fen].push_back(i);
-        if (const auto before = trades[i]->fenBeforeRefund) {
-            byFen[*before].push_back(i);
-            byFen[*before - trades[i]->fen].push_back(i);
+        const Trade& trade = *trades[i];
+        groups.setSource(i, trade.source);
+        const qint64 day = trade.date.toJulianDay();
+        byFenAndDay[bucketKey(trade.fen, day)].push_back(i);
+        if (trade.fenBeforeRefund) {
+            byFenAndDay[bucketKey(*trade.fenBeforeRefund, day)].push_back(i);
+            byFenAndDay[bucketKey(*trade.fenBeforeRefund - trade.fen, day)].push_back(i);
+        }
+        for (const QString& order : trade.orders) {
+            if (order.size() >= kShortestOrder)
+                byOrder[order].push_back(i);
         }
     }
     bool any = false;
+    const auto meet = [&](std::size_t i, const std::vector<std::size_t>& candidates) {
+        for (const std::size_t j : candidates) {
+            if (j != i && sameTrade(*trades[i], *trades[j]) != Match::None) {
+                groups.join(i, j);
+                any = true;
+            }
+        }
+    };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!trades[i])
             continue;
-        std::vector<qint64> keys{trades[i]->fen};
-        if (trades[i]->fenBeforeRefund)
-            keys.push_back(*trades[i]->fenBeforeRefund);
+        const Trade& trade = *trades[i];
+        std::vector<qint64> keys{trade.fen};
+        if (trade.fenBeforeRefund)
+            keys.push_back(*trade.fenBeforeRefund);
+        const qint64 day = trade.date.toJulianDay();
         for (const qint64 key : keys) {
-            const auto found = byFen.find(key);
-            if (found == byFen.end())
-                continue;
-            for (const std::size_t j : found->second) {
-                if (j > i && sameTrade(*trades[i], *trades[j]) != Match::None) {
-                    groups.join(i, j);
-                    any = true;
-                }
+            for (qint64 d = day - kStatementDays; d <= day + kStatementDays; ++d) {
+                if (const auto found = byFenAndDay.find(bucketKey(key, d)); found != byFenAndDay.end())
+                    meet(i, found->second);
             }
+        }
+        for (const QString& order : trade.orders) {
+            if (const auto found = byOrder.constFind(order); found != byOrder.constEnd())
+                meet(i, *found);
         }
     }
     if (!any)

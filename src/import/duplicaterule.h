@@ -25,7 +25,11 @@ struct Trade {
     // The file's short name ("京东", "微信"); empty for a ledger entry.
     QString source;
     // The account's text; for a ledger entry its account and remark, which name the payment method.
+    // Set through setAccount, which also finds the card and bank it names.
     QString account;
+    // The last four digits of the card the account names ("1234"), and its bank ("招商银行").
+    QString card;
+    QString bank;
     QString kind;
     // The amount in fen; with `exact` false only the whole yuan are known (an entry in the ledger).
     qint64 fen = 0;
@@ -33,7 +37,7 @@ struct Trade {
     // A partly refunded platform row: what was paid before the refund.
     std::optional<qint64> fenBeforeRefund;
     QDate date;
-    // Invalid where only the day is known.
+    // As the file wrote it, in UTC so that no time zone is asked; invalid where only the day is known.
     QDateTime moment;
     QStringList orders;
     // The row or entry as the preview names it.
@@ -54,12 +58,18 @@ enum class Match {
 
 Match sameTrade(const Trade& a, const Trade& b);
 
+// Sets the trade's account text, and the card and bank it names: "招商银行信用卡(1234)" and
+// "招商银行信用卡 (尾号 1234)" name card 1234 of 招商银行; an order number in a remark names no card.
+void setAccount(Trade& trade, const QString& account);
+
 // The row as the rule sees it; nothing for a row that is not a bill's.
 std::optional<Trade> tradeOf(const importrows::Row& row);
 
-// The ledger's entries as trades, in one read: whole yuan, the day from the date text and the
-// moment from a bill row's name ("… 2024/1/5 12:30:45"), the order numbers from the remark.
-std::vector<Trade> ledgerTrades(const platform::Database& ledger);
+// The ledger's entries that could be the purchase of one of `rows`, as trades, in one read: those
+// of a row's whole yuan within 3 days of it, or whose remark holds a row's order number. Each with
+// its day from the date text, its moment from a bill row's name ("… 2024/1/5 12:30:45"), its
+// order numbers and card from the remark.
+std::vector<Trade> ledgerTrades(const platform::Database& ledger, const std::vector<importrows::Row>& rows);
 
 // Finds the purchases that two files of one import both list, and those already in the ledger.
 // Of a purchase in several files one row stays, with the platform's item and category and the
