@@ -10,7 +10,7 @@ build="$top/build"
 # of the program). chromium and chromium-driver: the phone page's test drives a real browser.
 # qt6-websockets-dev: Qt's HTTP server needs its CMake files, which Debian's package does not pull in.
 need=(cmake g++ make pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev libsqlite3-dev libzip-dev
-      qt6-translations-l10n fonts-wqy-microhei p7zip-full libsodium-dev syncthing
+      qt6-translations-l10n fonts-wqy-microhei p7zip-full libsodium-dev syncthing libfreexl-dev libpoppler-cpp-dev
       qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium chromium-driver "$@")
 missing=()
 for package in "${need[@]}"; do

@@ -311,9 +311,10 @@ private slots:
         QTest::newRow("an .xlsx that is no workbook")
             << filemaker::zip({{u"账单.xlsx"_s, filemaker::zip({{u"a.txt"_s, "x", {}, 0}}), {}, 0}})
             << u"不能导入: “a.zip/账单.xlsx”: 不是 Excel 工作簿 (.xlsx)"_s;
-        QTest::newRow("an old Excel file")
+        // A compound file without a workbook stream: what Excel makes of a workbook with a password.
+        QTest::newRow("a compound file that is no old workbook")
             << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + QByteArray(504, '\0'))
-            << u"不能导入: “a.zip”: 这是旧版 Excel 文件 (.xls) 或加了密码的工作簿, 请在 Excel 中另存为 .xlsx 或 CSV 后再导入"_s;
+            << u"不能导入: “a.zip”: 这是加了密码的工作簿, 请在 Excel 中取消密码或另存为 .xlsx 或 CSV 后再导入"_s;
     }
 
     void refusedZip()
@@ -920,7 +921,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
 
-        const QString known = u"不是能识别的账单或导出文件。能导入: 支付宝账单 (2019-2026)、微信支付账单 (CSV 或 .xlsx)、本程序导出的 CSV。"_s;
+        const QString known = u"不是能识别的账单或导出文件。能导入: 支付宝账单 (2019-2026)、微信支付账单 (CSV 或 .xlsx)、京东交易流水、美团账单、工商银行借记卡明细 (CSV)、建设银行借记卡明细和中信银行信用卡账单 (.xls)、招商银行/中国银行/农业银行/交通银行对账单 (PDF)、本程序导出的 CSV。"_s;
         QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
         for (int i = 0; i < 300; ++i)
             png.append(char(i * 37 % 256));
@@ -941,8 +942,8 @@ private slots:
         QByteArray mixed = "%PDF-1.4\n";
         mixed += "\x01\x02\x03\xff\xfe garbage\n";
         mixed += "trailer\n";
-        QTest::newRow("text with noise") << u"a.pdf"_s << mixed
-                                         << u"不能导入: “a.pdf”: "_s + known + u"\n文件开头:\n%PDF-1.4\n(二进制内容)\ntrailer"_s;
+        // PDFs are read now (a bank's statement): one that is no whole PDF says so.
+        QTest::newRow("text with noise") << u"a.pdf"_s << mixed << u"不能导入: “a.pdf”: 不是能读取的 PDF 文件, 文件可能已损坏"_s;
     }
 
     void notABill()
@@ -960,7 +961,7 @@ private slots:
         tables.push_back(importtable::fromText(u"a.csv"_s, u"项目名称\r\n大米\r\n"_s));
         tables.push_back(importtable::fromText(u"b.csv"_s, u"姓名,电话\r\n张三,1\r\n"_s));
         QCOMPARE(refusalOf([&] { ledgertransfer::readTables(std::move(tables)); }),
-                 u"不能导入: “b.csv”: 不是能识别的账单或导出文件。能导入: 支付宝账单 (2019-2026)、微信支付账单 (CSV 或 .xlsx)、本程序导出的 CSV。"
+                 u"不能导入: “b.csv”: 不是能识别的账单或导出文件。能导入: 支付宝账单 (2019-2026)、微信支付账单 (CSV 或 .xlsx)、京东交易流水、美团账单、工商银行借记卡明细 (CSV)、建设银行借记卡明细和中信银行信用卡账单 (.xls)、招商银行/中国银行/农业银行/交通银行对账单 (PDF)、本程序导出的 CSV。"
                  u"\n文件开头:\n姓名,电话\n张三,1"_s);
     }
 
@@ -1000,6 +1001,48 @@ private slots:
         source.holders.clear();
         ImportPreview none(source);
         QVERIFY(none.ui->LabelHolders->isHidden());
+    }
+
+    // A platform's export and a bank's statement in one preview: each file's kind, holder,
+    // account and period on a line of its own, the purchase both list shown once to import, and
+    // what was merged counted with its sum.
+    void statementsInOnePreview()
+    {
+        const QByteArray jd = "\xEF\xBB\xBF"
+                              + QStringList{u"京东账号名：jd_tester"_s,
+                                            u"交易时间,商户名称,交易说明,金额,收/付款方式,交易状态,收/支,交易分类,交易订单号,商家订单号,备注"_s,
+                                            u"2026-03-15 11:11:11,京东超市,大米 5kg,45.90,工商银行储蓄卡(4567),交易成功,支出,食品酒饮,JD300001,M300001,"_s}
+                                    .join(u"\r\n"_s)
+                                    .toUtf8();
+        const QByteArray icbc = QStringList{u"卡号: 6222020200001234567"_s, u"交易日期,摘要,记账金额(收入),记账金额(支出),记账币种,对方户名"_s,
+                                            u"2026-03-16,消费,,45.90,人民币,财付通"_s, u"2026-03-20,消费,,88.50,人民币,永辉超市"_s}
+                                    .join(u"\r\n"_s)
+                                    .toUtf8();
+        fixture::ProgramFolder folder;
+        folder.createLedger();
+        platform::Database ledger;
+        ledger.openExisting(folder.ledgerPath());
+        std::optional<importpipeline::Prepared> prepared = importpipeline::prepareImport(
+            {{u"京东交易流水.csv"_s, {}, jd}, {u"historydetail.csv"_s, {}, icbc}}, ledger, [] { return QStringList{u"家庭支出"_s}; });
+        QVERIFY(prepared);
+        ImportPreview preview(prepared->source);
+        preview.show();
+        QCOMPARE(preview.ui->LabelHolders->text(),
+                 u"账单户名: 京东交易流水.csv: jd_tester, 京东交易流水, 2026/3/15 至 2026/3/15\n"
+                 u"账单户名: historydetail.csv: 6222020200001234567, 工商银行借记卡明细, 2026/3/16 至 2026/3/20"_s);
+        const QAbstractItemModel* model = preview.ui->TableRows->model();
+        QStringList verdicts;
+        for (int r = 0; r < model->rowCount(); ++r)
+            verdicts.append(model->index(r, 0).data().toString());
+        QCOMPARE(verdicts, (QStringList{u"导入 (合并: 京东 + 工商银行)"_s, u"不导入: 可能重复 (京东超市 2026/3/15 11:11:11)"_s, u"导入"_s}));
+        // The held-back row is ticked like any proposal, and then counted as imported.
+        QCOMPARE(model->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QVERIFY(preview.ui->LabelCounts->text().contains(u"将导入 2 条"_s));
+        QVERIFY(preview.ui->LabelCounts->text().contains(u"已合并 1 条, 共 46 元"_s));
+        QVERIFY(preview.ui->TableRows->model()->setData(model->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(preview.ui->LabelCounts->text().contains(u"将导入 3 条"_s));
+        if (const QString grabs = qEnvironmentVariable("KESTRILAN_GRABS"); !grabs.isEmpty())
+            preview.grab().save(grabs + u"/statements-preview.png"_s);
     }
 };
 

@@ -346,7 +346,7 @@ void TestLedgerTransfer::verdicts()
         QCOMPARE(ledgertransfer::verdictText(source.rows[std::size_t(i)]), cases.at(i).second);
 
     // A reason the reader gave (a bill's own) is kept, and such a row takes no name.
-    std::vector<Row> rows{{"甲", "c", "d", "支出", "5", "", "", "", "退款关闭"}, {"甲", "c", "d", "支出", "5", "", "", "", ""}};
+    std::vector<Row> rows{{{"甲", "c", "d", "支出", "5", "", ""}, "", "退款关闭"}, {{"甲", "c", "d", "支出", "5", "", ""}, "", ""}};
     ledgertransfer::checkRows(rows, {});
     QCOMPARE(ledgertransfer::verdictText(rows[0]), QStringLiteral("跳过: 退款关闭"));
     QCOMPARE(ledgertransfer::verdictText(rows[1]), QStringLiteral("导入"));
@@ -355,11 +355,11 @@ void TestLedgerTransfer::verdicts()
 void TestLedgerTransfer::countsText()
 {
     std::vector<Row> rows{
-        {"a", "c", "d", "支出", "12", "", "", "", ""},
-        {"b", "c", "d", " 收入", "100", "", "", "", ""},
-        {"e", "c", "d", "支出", "", "", "", "", ""},
-        {"f", "c", "d", "支出", "30", "", "", "", "已存在"},
-        {"g", "c", "d", "支出", "3", "", "", "", ""},
+        {{"a", "c", "d", "支出", "12", "", ""}, "", ""},
+        {{"b", "c", "d", " 收入", "100", "", ""}, "", ""},
+        {{"e", "c", "d", "支出", "", "", ""}, "", ""},
+        {{"f", "c", "d", "支出", "30", "", ""}, "", "已存在"},
+        {{"g", "c", "d", "支出", "3", "", ""}, "", ""},
     };
     const ledgertransfer::Counts counts = ledgertransfer::countsOf(rows);
     Source plain;
@@ -384,7 +384,7 @@ void TestLedgerTransfer::writeIsAllOrNothing()
                                "SELECT RAISE(ABORT, 'database or disk is full') FROM inserts WHERE n >= 10; END"));
     std::vector<Row> rows;
     for (int i = 0; i < 15; ++i)
-        rows.push_back({QStringLiteral("新%1").arg(i), "c", "d", "支出", "1", "", "", "", ""});
+        rows.push_back({{QStringLiteral("新%1").arg(i), "c", "d", "支出", "1", "", ""}, "", ""});
     QString message;
     try {
         written(ledger, rows);
@@ -407,7 +407,7 @@ void TestLedgerTransfer::readOnlyLedgerWritesNothing()
     const QByteArray before = folder.readFile(QStringLiteral("data.mdb"));
     platform::Database ledger;
     ledger.openReadOnly(folder.ledgerPath());
-    const std::vector<Row> rows{{"新", "c", "d", "支出", "1", "", "", "", ""}};
+    const std::vector<Row> rows{{{"新", "c", "d", "支出", "1", "", ""}, "", ""}};
     QVERIFY_THROWS_EXCEPTION(platform::Error, written(ledger, rows));
     try {
         written(ledger, rows);

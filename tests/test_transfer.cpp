@@ -304,7 +304,7 @@ void TestTransfer::refusedFileOpensNoPreview_data()
     QTest::newRow("no bill, no export")
         << QByteArray("a,b\r\n1,2\r\n")
         << "不能导入: “in.csv”: 不是能识别的账单或导出文件。能导入: 支付宝账单 (2019-2026)、微信支付账单 (CSV 或 .xlsx)、"
-           "本程序导出的 CSV。\n文件开头:\na,b\n1,2.";
+           "京东交易流水、美团账单、工商银行借记卡明细 (CSV)、建设银行借记卡明细和中信银行信用卡账单 (.xls)、招商银行/中国银行/农业银行/交通银行对账单 (PDF)、本程序导出的 CSV。\n文件开头:\na,b\n1,2.";
     QTest::newRow("quote never closed")
         << (kHeader + QStringLiteral("\r\n午餐,餐饮,d,支出,5,\"未结束\r\n")).toUtf8() << "不能导入: 第 2 行的引号没有结束.";
     QTest::newRow("header only") << kHeader.toUtf8() << "不能导入: 文件中只有标题行,没有记录.";
@@ -337,9 +337,9 @@ void TestTransfer::previewOfBill()
     bill.title = QStringLiteral("支付宝账单");
     bill.ownSummary = QStringList{QStringLiteral("共 3 笔记录"), QStringLiteral("支出: 2 笔 37.50 元")};
     bill.rows = {
-        {"超市", "支付宝", "2026/12/1", "支出", "12", "", "", "¥12.50", ""},
-        {"退款", "支付宝", "2026/12/2", "收入", "25", "", "", "¥25.00", ""},
-        {"转账", "支付宝", "2026/12/3", "支出", "25", "", "", "¥25.00", "交易关闭"},
+        {{"超市", "支付宝", "2026/12/1", "支出", "12", "", ""}, "¥12.50", ""},
+        {{"退款", "支付宝", "2026/12/2", "收入", "25", "", ""}, "¥25.00", ""},
+        {{"转账", "支付宝", "2026/12/3", "支出", "25", "", ""}, "¥25.00", "交易关闭"},
     };
     ImportPreview preview(bill);
     QCOMPARE(preview.windowTitle(), QStringLiteral("导入预览 - 支付宝账单"));
@@ -354,7 +354,7 @@ void TestTransfer::previewOfBill()
 
     // Nothing to import: only "取消" does anything.
     importrows::Source skipped;
-    skipped.rows = {{"a", "", "d", "支出", "1", "", "", "", "项目类别为空"}};
+    skipped.rows = {{{"a", "", "d", "支出", "1", "", ""}, "", "项目类别为空"}};
     ImportPreview nothing(skipped);
     QVERIFY(!nothing.ui->ButtonImport->isEnabled());
     QCOMPARE(nothing.ui->LabelCounts->text(), QStringLiteral("将导入 0 条, 跳过 1 条"));

@@ -100,8 +100,10 @@ public:
         if (m_categoriesEditable && index.isValid() && m_columns[std::size_t(index.column())] == Column::Category
             && rowAt(index).skipReason.isEmpty())
             flags |= Qt::ItemIsEditable;
-        // A family-internal transfer is imported only when ticked.
-        if (index.isValid() && m_columns[std::size_t(index.column())] == Column::Verdict && rowAt(index).internalTransfer)
+        // A proposal (a family-internal transfer, a move between accounts, a possible duplicate) is
+        // imported only when ticked.
+        if (index.isValid() && m_columns[std::size_t(index.column())] == Column::Verdict && rowAt(index).isProposal()
+            && rowAt(index).skipReason.isEmpty())
             flags |= Qt::ItemIsUserCheckable;
         return flags;
     }
@@ -119,7 +121,7 @@ public:
         const importrows::Row& row = rowAt(index);
         const Column column = m_columns[std::size_t(index.column())];
         const bool categoryColumn = column == Column::Category || column == Column::Basis;
-        if (role == Qt::CheckStateRole && column == Column::Verdict && row.internalTransfer)
+        if (role == Qt::CheckStateRole && column == Column::Verdict && row.isProposal() && row.skipReason.isEmpty())
             return row.internalTicked ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::ForegroundRole && column == Column::Verdict && !row.skipReason.isEmpty())
             return QBrush(QColor(0xB0, 0x20, 0x20));
@@ -263,7 +265,13 @@ QString holderLine(const importrows::BillHolder& holder, bool named)
                                                : holder.name + QStringLiteral(" (") + holder.account + u')';
     if (named)
         whose = holder.file + QStringLiteral(": ") + whose;
-    return QStringLiteral("账单户名: ") + whose;
+    // A platform's export or a bank's statement says what it is and which days it covers.
+    QString what;
+    for (const QString& part : {holder.kind, holder.period}) {
+        if (!part.isEmpty())
+            what += QStringLiteral(", ") + part;
+    }
+    return QStringLiteral("账单户名: ") + whose + what;
 }
 
 const QString kChooseMember = QStringLiteral("请选择…");
@@ -295,10 +303,15 @@ void fitColumns(QTableView* table, const std::vector<importrows::Row>& rows)
     table->resizeColumnsToContents();
 
     QSet<QString> reasons;
-    bool internal = false;
+    // The proposals' verdicts beside their tick boxes, each text once.
+    std::vector<importrows::Row> proposals;
+    QSet<QString> proposalTexts;
     for (const importrows::Row& row : rows) {
         reasons.insert(row.skipReason);
-        internal = internal || row.internalTransfer;
+        if (row.isProposal() && row.skipReason.isEmpty() && !proposalTexts.contains(ledgertransfer::verdictText(row))) {
+            proposalTexts.insert(ledgertransfer::verdictText(row));
+            proposals.push_back(row);
+        }
     }
     // The text's advance leaves no room for the cell's margins and focus frame.
     constexpr int kCellMargins = 24;
@@ -309,11 +322,10 @@ void fitColumns(QTableView* table, const std::vector<importrows::Row>& rows)
         const int advance = table->fontMetrics().horizontalAdvance(ledgertransfer::verdictText(shown));
         verdictWidth = std::max(verdictWidth, advance + kCellMargins);
     }
-    if (internal) {
+    for (importrows::Row shown : proposals) {
         // The longer of its two verdicts beside its tick box.
         constexpr int kTickBox = 24;
-        importrows::Row shown;
-        shown.internalTransfer = true;
+        shown.internalTicked = false;
         const int advance = table->fontMetrics().horizontalAdvance(ledgertransfer::verdictText(shown));
         verdictWidth = std::max(verdictWidth, advance + kCellMargins + kTickBox);
     }

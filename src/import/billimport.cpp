@@ -48,6 +48,8 @@ struct Columns {
     int status = -1;
     int order = -1;
     int refund = -1;
+    // The merchant's own order number (商户单号, 商家订单号), which a platform's export also gives.
+    int merchantOrder = -1;
     // The cells of a complete row: up to the last named column of the header.
     int cells = 0;
 };
@@ -109,6 +111,7 @@ std::optional<Columns> recognise(const QStringList& cells)
         c.counterparty = place.value(u"交易对方"_s);
         c.kind = place.value(u"收/支"_s);
         c.status = place.value(u"当前状态"_s, place.value(u"交易状态"_s, -1));
+        c.merchantOrder = place.value(u"商户单号"_s, place.value(u"商家订单号"_s, -1));
         switch (known.layout) {
         case Layout::WeChat:
             c.time = place.value(u"交易时间"_s);
@@ -292,6 +295,15 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c, bool date190
     // The number as the bill writes it, trimmed of the blanks and the tab the services pad it with.
     if (const QString order = c.order >= 0 && c.order < cells.size() ? platform::trimText(cells.at(c.order)) : QString(); !isBlank(order))
         row.billKey = (c.layout == Layout::WeChat ? QStringLiteral("wechat:") : QStringLiteral("alipay:")) + order;
+    // What the rule for one purchase in two files compares.
+    row.origin = importrows::Row::Origin::PaymentBill;
+    row.sourceName = c.layout == Layout::WeChat ? QStringLiteral("微信") : QStringLiteral("支付宝");
+    for (const int column : {c.order, c.merchantOrder}) {
+        if (const QString order = cell(column); !isBlank(order))
+            row.orders.append(order);
+    }
+    if (const QString method = cell(c.method); !isBlank(method))
+        row.account = shared(method);
 
     QString timeCell = cell(c.time);
     if (timeCell.isEmpty())
@@ -365,6 +377,9 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c, bool date190
         else if (whole == 0)
             skip(QStringLiteral("金额为0"));
         row.amount = shared(platform::intText(whole));
+        row.fen = kept;
+        if (refunded > 0)
+            row.fenBeforeRefund = *paid;
         if (*paid != whole * 100 || refunded > 0)
             remark.append(QStringLiteral("原金额 %1").arg(yuanText(*paid)));
         if (refunded > 0)
@@ -375,8 +390,8 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c, bool date190
     return row;
 }
 
-// Gives a name that an earlier row of the same bill already has a number, so that every row
-// keeps a name of its own; the same bill read again numbers the same rows the same way.
+} // namespace
+
 void makeNamesUnique(std::vector<importrows::Row>& rows)
 {
     QHash<QString, int> seen;
@@ -394,8 +409,6 @@ void makeNamesUnique(std::vector<importrows::Row>& rows)
         row.itemName = numbered;
     }
 }
-
-} // namespace
 
 void numberBillKeys(std::vector<importrows::Row>& rows)
 {

@@ -21,6 +21,10 @@ namespace billimport {
 // are skipped with reasons.
 std::optional<importrows::Source> readBill(const csv::Table& table);
 
+// Gives a name that an earlier row of the same bill already has a number (" (2)"), so that every
+// row keeps a name of its own; the same bill read again numbers the same rows the same way.
+void makeNamesUnique(std::vector<importrows::Row>& rows);
+
 // Numbers the bill keys of one import's rows, in their order, so that no two are the same: a key
 // met again gets "#2", "#3". A refund that repeats its payment's number, or a bill given twice,
 // keys the same on every computer.

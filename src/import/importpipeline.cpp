@@ -1,6 +1,7 @@
 #include "import/importpipeline.h"
 
 #include "import/billcategories.h"
+#include "import/duplicaterule.h"
 #include "import/ledgertransfer.h"
 #include "ledger/entryrules.h"
 
@@ -66,6 +67,9 @@ std::optional<Prepared> prepareImport(const std::vector<ChosenFile>& files, cons
     }
     if (anyBill)
         billcategories::propose(rows, prepared.categories, ledger);
+    // One purchase, one entry: rows of two files for the same trade, and trades already in the ledger.
+    if (std::any_of(rows.begin(), rows.end(), [](const importrows::Row& row) { return row.origin != importrows::Row::Origin::Plain; }))
+        duplicaterule::markDuplicates(rows, duplicaterule::ledgerTrades(ledger, rows));
     ledgertransfer::checkRows(rows, entryrules::ledgerNames(ledger));
     return prepared;
 }

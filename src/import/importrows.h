@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // Rows read from a file to import, before any is written: a plain CSV of entries, or a payment
@@ -39,13 +40,41 @@ struct Row : Entry {
     QDateTime moment {};
     // The bill whose holder the row belongs to: an index into Source::holders; -1 for none.
     int holder = -1;
+    // What kind of file the row came from, for the rule that finds one purchase in two files.
+    enum class Origin : quint8 { Plain, PaymentBill, Platform, Statement };
+    Origin origin = Origin::Plain;
+    // The file's short name for the merge's words ("京东", "微信", "工商银行").
+    QString sourceName {};
+    // The order numbers the row's file gives: a platform's 交易订单号 and 商家订单号, a payment
+    // bill's 商户单号; matched across files.
+    QStringList orders {};
+    // A partly refunded row: what was paid before the refund, in fen (`fen` is what was kept).
+    std::optional<qint64> fenBeforeRefund {};
+    // A row that is no spending (a card repayment, a move to 余额宝, a withdrawal): why it is
+    // proposed as a move between the family's accounts. Empty for any other row.
+    QString transferReason {};
+    // A row that may be a purchase already in the ledger or on another file's row: that row, as
+    // the preview names it. Empty for any other row.
+    QString duplicateOf {};
+    // Proposed as "可能重复" because another row of this import stays for the same purchase.
+    bool merged = false;
+    // The row that stays for a purchase several files list: the files it was merged from
+    // ("京东 + 微信"). Empty for any other row.
+    QString mergedFrom {};
     // Proposed as money moving inside the family: imported only when ticked, and then stored with
     // the kind "家庭内部转账", which neither total counts.
     bool internalTransfer = false;
+    // The tick of any proposal that is left unticked (a family-internal transfer, a move between
+    // the family's accounts, a possible duplicate): the row is imported only when ticked.
     bool internalTicked = false;
+    // A refund listed as income: stays 收入, marked 退款.
+    bool refund = false;
     // A row of a payment service's bill: its category is chosen from the family's list. (Beside
     // the other flags, where it takes no room of its own.)
     bool billRow = false;
+
+    // Left unticked for the user to decide: imported only once ticked.
+    bool isProposal() const { return internalTransfer || !transferReason.isEmpty() || !duplicateOf.isEmpty(); }
 };
 
 // One copy of each text that many rows of an import hold (a category, a date, a shop's name, "支出"),
@@ -75,6 +104,10 @@ struct BillHolder {
     QString account;
     // The family member the holder belongs to, once known; empty when not yet.
     QString member {};
+    // For a platform's export or a bank's statement: what the file is ("工商银行借记卡明细"), and
+    // the first and last day of its rows ("2026/3/8 至 2026/3/21"); empty for the payment bills.
+    QString kind {};
+    QString period {};
 };
 
 struct Source {

@@ -1,5 +1,7 @@
 #include "import/importtable.h"
 
+#include "import/pdfstatement.h"
+#include "import/xlsreader.h"
 #include "import/xlsxreader.h"
 #include "import/ziparchive.h"
 
@@ -185,8 +187,18 @@ Table tableOf(const QString& name, const QByteArray& bytes, EntryReading& readin
 {
     if (ZipArchive::looksLikeZip(bytes))
         return workbookTable(name, bytes, reading);
+    if (pdfstatement::isPdf(bytes)) {
+        Table table{name, pdfstatement::readStatement(bytes, name), false, {}};
+        table.head = headOfRecords(table.cells);
+        return table;
+    }
+    if (xls::isOldWorkbook(bytes)) {
+        Table table{name, xls::readFirstSheet(bytes, name), true, {}};
+        table.head = headOfRecords(table.cells);
+        return table;
+    }
     if (isCompoundFile(bytes))
-        throw refused(name, u"这是旧版 Excel 文件 (.xls) 或加了密码的工作簿, 请在 Excel 中另存为 .xlsx 或 CSV 后再导入"_s);
+        throw refused(name, u"这是加了密码的工作簿, 请在 Excel 中取消密码或另存为 .xlsx 或 CSV 后再导入"_s);
     return fromText(name, platform::decodeForeignText(bytes));
 }
 
@@ -251,7 +263,7 @@ Table fromText(const QString& name, QStringView text)
 QString unrecognisedText(const Table& table)
 {
     QString text = u"“"_s + table.name
-                   + u"”: 不是能识别的账单或导出文件。能导入: 支付宝账单 (2019-2026)、微信支付账单 (CSV 或 .xlsx)、本程序导出的 CSV。"_s;
+                   + u"”: 不是能识别的账单或导出文件。能导入: 支付宝账单 (2019-2026)、微信支付账单 (CSV 或 .xlsx)、京东交易流水、美团账单、工商银行借记卡明细 (CSV)、建设银行借记卡明细和中信银行信用卡账单 (.xls)、招商银行/中国银行/农业银行/交通银行对账单 (PDF)、本程序导出的 CSV。"_s;
     if (table.head == QStringList{kBinary})
         return text + u"文件开头: "_s + kBinary;
     if (!table.head.isEmpty())

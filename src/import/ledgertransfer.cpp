@@ -1,6 +1,7 @@
 #include "import/ledgertransfer.h"
 
 #include "import/billimport.h"
+#include "import/statementbills.h"
 #include "import/csv.h"
 #include "ledger/entryrules.h"
 #include "ledger/ledgerrules.h"
@@ -256,6 +257,11 @@ importrows::Source readTable(importtable::Table table)
                 throw Refusal{bill->title + QStringLiteral("中只有标题行,没有交易记录")};
             return std::move(*bill);
         }
+        if (std::optional<importrows::Source> statement = statementbills::readStatement(table.cells)) {
+            if (statement->rows.empty())
+                throw Refusal{statement->title + QStringLiteral("中只有标题行,没有交易记录")};
+            return std::move(*statement);
+        }
     }
     return readPlain(std::move(table));
 }
@@ -341,8 +347,15 @@ QString verdictText(const importrows::Row& row)
 {
     if (!row.skipReason.isEmpty())
         return QStringLiteral("跳过: ") + row.skipReason;
+    const QString decided = row.internalTicked ? QStringLiteral("导入: ") : QStringLiteral("不导入: ");
     if (row.internalTransfer)
-        return row.internalTicked ? QStringLiteral("导入: 家庭内部转账") : QStringLiteral("不导入: 家庭内部转账");
+        return decided + QStringLiteral("家庭内部转账");
+    if (!row.duplicateOf.isEmpty())
+        return decided + QStringLiteral("可能重复 (") + row.duplicateOf + u')';
+    if (!row.transferReason.isEmpty())
+        return decided + QStringLiteral("账户间转账 (") + row.transferReason + u')';
+    if (!row.mergedFrom.isEmpty())
+        return QStringLiteral("导入 (合并: ") + row.mergedFrom + u')';
     return QStringLiteral("导入");
 }
 
@@ -351,27 +364,44 @@ QString internalTransferKind()
     return QStringLiteral("家庭内部转账");
 }
 
+QString accountTransferKind()
+{
+    return QStringLiteral("转账");
+}
+
 Counts countsOf(const std::vector<importrows::Row>& rows)
 {
     Counts counts;
     for (const importrows::Row& row : rows) {
+        const qint64 amount = ledgerrules::amountOf(row.amount).value;
         if (!row.skipReason.isEmpty()) {
             ++counts.skipped;
             continue;
         }
-        if (row.internalTransfer) {
-            // Counted apart; a ticked one is imported with a kind that neither total counts.
-            ++counts.internal;
-            counts.internalSum += ledgerrules::amountOf(row.amount).value;
-            if (row.internalTicked)
-                ++counts.toImport;
-            continue;
+        if (row.isProposal()) {
+            // Counted apart; a ticked one is imported (a transfer with a kind that neither total counts).
+            int& count = row.internalTransfer        ? counts.internal
+                         : row.merged                 ? counts.merged
+                         : !row.duplicateOf.isEmpty() ? counts.duplicates
+                                                      : counts.transfers;
+            qint64& sum = row.internalTransfer        ? counts.internalSum
+                          : row.merged                 ? counts.mergedSum
+                          : !row.duplicateOf.isEmpty() ? counts.duplicateSum
+                                                       : counts.transferSum;
+            ++count;
+            sum += amount;
+            if (!row.internalTicked)
+                continue;
+            ++counts.toImport;
+            if (row.internalTransfer || row.duplicateOf.isEmpty())
+                continue;
+        } else {
+            ++counts.toImport;
         }
-        ++counts.toImport;
         const ledgerrules::Kind kind = ledgerrules::kindOf(row.kind);
         if (kind == ledgerrules::Kind::Neither)
             continue;
-        (kind == ledgerrules::Kind::Expense ? counts.expense : counts.income) += ledgerrules::amountOf(row.amount).value;
+        (kind == ledgerrules::Kind::Expense ? counts.expense : counts.income) += amount;
     }
     return counts;
 }
@@ -384,9 +414,15 @@ QString countsText(const importrows::Source& source, const Counts& counts)
                              .arg(counts.toImport)
                              .arg(platform::intText(counts.expense), platform::intText(counts.income))
                              .arg(counts.skipped);
-    if (counts.internal > 0)
-        text += QStringLiteral("; 家庭内部转账 ") + platform::intText(counts.internal) + QStringLiteral(" 条, 共 ")
-                + platform::intText(counts.internalSum) + QStringLiteral(" 元 (不计入支出和收入)");
+    const auto part = [&text](const QString& what, int count, qint64 sum, const QString& tail) {
+        if (count > 0)
+            text += QStringLiteral("; ") + what + u' ' + platform::intText(count) + QStringLiteral(" 条, 共 ")
+                    + platform::intText(sum) + QStringLiteral(" 元") + tail;
+    };
+    part(QStringLiteral("家庭内部转账"), counts.internal, counts.internalSum, QStringLiteral(" (不计入支出和收入)"));
+    part(QStringLiteral("账户间转账"), counts.transfers, counts.transferSum, QStringLiteral(" (不计入支出和收入)"));
+    part(QStringLiteral("已合并"), counts.merged, counts.mergedSum, QStringLiteral(" (同一笔交易, 不重复导入)"));
+    part(QStringLiteral("可能重复"), counts.duplicates, counts.duplicateSum, QStringLiteral(" (账本中已有, 暂不导入)"));
     return text;
 }
 
@@ -396,11 +432,13 @@ int writeRows(LedgerService& ledger, const std::vector<importrows::Row>& rows)
     // A bill row is the same entry on every computer that imports the bill: it goes in by its key.
     QStringList keys;
     for (const importrows::Row& row : rows) {
-        if (!row.skipReason.isEmpty() || (row.internalTransfer && !row.internalTicked))
+        if (!row.skipReason.isEmpty() || (row.isProposal() && !row.internalTicked))
             continue;
         entries.push_back(row);
         if (row.internalTransfer)
             entries.back().kind = internalTransferKind();
+        else if (!row.transferReason.isEmpty() && row.duplicateOf.isEmpty())
+            entries.back().kind = accountTransferKind();
         keys.append(row.billKey.isEmpty() ? QString() : QStringLiteral("bill:") + row.billKey);
     }
     try {

@@ -56,11 +56,15 @@ importrows::Source readImport(const QByteArray& bytes, const QString& fileName =
 void checkRows(std::vector<importrows::Row>& rows, const QSet<QString>& namesInLedger);
 
 // The verdict as the preview shows it: "导入" or "跳过: <reason>"; a proposed family-internal
-// transfer "不导入: 家庭内部转账", or "导入: 家庭内部转账" once ticked.
+// transfer "不导入: 家庭内部转账", or "导入: 家庭内部转账" once ticked; likewise "可能重复 (<row>)"
+// and "账户间转账 (<why>)".
 QString verdictText(const importrows::Row& row);
 
 // The kind of a family-internal transfer that the family imports all the same: "家庭内部转账".
 QString internalTransferKind();
+// The kind of a ticked move between the family's own accounts (a card repaid, money to 余额宝):
+// "转账", which neither total counts.
+QString accountTransferKind();
 
 struct Counts {
     int toImport = 0;
@@ -71,6 +75,14 @@ struct Counts {
     // The rows proposed as family-internal transfers, ticked or not, and their amounts.
     int internal = 0;
     qint64 internalSum = 0;
+    // The rows proposed as moves between the family's accounts; as possible duplicates of an entry
+    // in the ledger; as merged into another file's row of the same purchase (ticked or not).
+    int transfers = 0;
+    qint64 transferSum = 0;
+    int duplicates = 0;
+    qint64 duplicateSum = 0;
+    int merged = 0;
+    qint64 mergedSum = 0;
 };
 Counts countsOf(const std::vector<importrows::Row>& rows);
 // "将导入 N 条, 跳过 M 条"; with the sums for a recognised bill.

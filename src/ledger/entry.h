@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
 
 // One ledger entry's values, as stored: the row of table `data` without its 编号. The design's six
 // values come first; the family member whose entry it is follows (empty: not set).
@@ -13,6 +16,12 @@ struct Entry {
     QString amount;
     QString remark;
     QString member {};
+    // The family's account the money left or reached (empty: not set), and for a 转账 the account
+    // it went to.
+    QString account {};
+    QString toAccount {};
+    // The exact amount in fen where it is known; kept beside `data` in table `amount_fen`.
+    std::optional<qint64> fen {};
 
     // The values in the order of ledgerschema::entryColumns().
     QStringList values() const { return {itemName, category, dateText, kind, amount, remark, member}; }
