@@ -68,7 +68,7 @@ int main(int argc, char** argv)
             livingRoom.engine->start(); // logs every entry the ledger had before it was shared
             livingRoom.engine->syncNow();
             const double logged = bench::millisecondsSince(start) / 1000;
-            const qint64 logBytes = QFileInfo(QDir(shared.path()).filePath(QStringLiteral("kestrilan/客厅.log"))).size();
+            const qint64 logBytes = QFileInfo(livingRoom.engine->ownLogPath()).size();
 
             Computer newcomer(QStringLiteral("书房"), shared.path(), 0);
             start = bench::Clock::now();

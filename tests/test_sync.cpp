@@ -18,6 +18,8 @@
 #include "platform/core/textfile.h"
 
 #include "sync/logfolder.h"
+#include "sync/logformat.h"
+#include "sync/sharedtables.h"
 #include "sync/syncengine.h"
 #include "sync/syncsettings.h"
 #include "sync/syncstate.h"
@@ -53,21 +55,25 @@ recurring::Rule rentRule()
 
 // Copies a log between the shared folders of two computers as a sync tool would: the whole file,
 // a part of it cut anywhere, or a conflict copy beside it.
+QString logIn(const Computer& computer, const QString& folder, const QString& suffix = QStringLiteral(".log"))
+{
+    return QDir(folder).filePath(QStringLiteral("kestrilan/") + QFileInfo(computer.engine->ownLogPath()).completeBaseName() + suffix);
+}
+
 void carry(const Computer& from, const Computer& to, QRandomGenerator& random)
 {
     if (&from == &to)
         return; // a computer's own log is never written by anyone else
-    const QString source = QDir(from.folder).filePath(QStringLiteral("kestrilan/") + from.name + QStringLiteral(".log"));
-    QFile in(source);
+    QFile in(from.engine->ownLogPath());
     if (!in.open(QIODevice::ReadOnly))
         return;
     QByteArray bytes = in.readAll();
     const int how = random.bounded(10);
     if (how < 3 && !bytes.isEmpty())
         bytes.truncate(random.bounded(bytes.size()));
-    QString target = QDir(to.folder).filePath(QStringLiteral("kestrilan/") + from.name + QStringLiteral(".log"));
+    QString target = logIn(from, to.folder);
     if (how == 9)
-        target = QDir(to.folder).filePath(QStringLiteral("kestrilan/") + from.name + QStringLiteral(".sync-conflict-20261217-101500-ABCDEFG.log"));
+        target = logIn(from, to.folder, QStringLiteral(".sync-conflict-20261217-101500-ABCDEFG.log"));
     QDir().mkpath(QFileInfo(target).path());
     QFile out(target);
     require(out.open(QIODevice::WriteOnly | QIODevice::Truncate), QStringLiteral("cannot write ") + target);
@@ -81,10 +87,8 @@ void carryAll(const std::vector<std::unique_ptr<Computer>>& family)
         for (const auto& to : family) {
             if (from == to || from->folder == to->folder)
                 continue;
-            QFile::remove(QDir(to->folder).filePath(QStringLiteral("kestrilan/") + from->name + QStringLiteral(".log")));
-            require(QFile::copy(QDir(from->folder).filePath(QStringLiteral("kestrilan/") + from->name + QStringLiteral(".log")),
-                                QDir(to->folder).filePath(QStringLiteral("kestrilan/") + from->name + QStringLiteral(".log"))),
-                    QStringLiteral("cannot copy a log"));
+            QFile::remove(logIn(*from, to->folder));
+            require(QFile::copy(from->engine->ownLogPath(), logIn(*from, to->folder)), QStringLiteral("cannot copy a log"));
         }
     }
 }
@@ -302,6 +306,145 @@ private slots:
         QCOMPARE(ledgertrash::list(laptop.db).size(), size_t(1)); // in every computer's 回收站
     }
 
+    // Two computers of one host name: each its own id and log, each sees the other's entries, and
+    // every computer lists them as "debian" and "debian (2)" in the order of their ids.
+    void twoComputersOfOneName()
+    {
+        QTemporaryDir shared(temporaryTemplate());
+        Computer first(QStringLiteral("debian"), shared.path());
+        Computer second(QStringLiteral("debian"), shared.path());
+        first.service.addEntry(entry(QStringLiteral("午饭"), QStringLiteral("30"), QStringLiteral("一号")));
+        second.service.addEntry(entry(QStringLiteral("晚饭"), QStringLiteral("50"), QStringLiteral("二号")));
+        for (int pass = 0; pass < 2; ++pass) {
+            first.sync();
+            second.sync();
+        }
+        QVERIFY(first.engine->computerId() != second.engine->computerId());
+        QCOMPARE(first.entries().size(), 2);
+        QCOMPARE(first.entries(), second.entries());
+
+        Computer study(QStringLiteral("书房"), shared.path());
+        study.sync();
+        first.sync();
+        QCOMPARE(study.entries(), first.entries());
+        const bool firstIsFirst = first.engine->computerId() < second.engine->computerId();
+        QStringList listed;
+        for (const syncing::ComputerSeen& seen : study.engine->computers())
+            listed << seen.machine;
+        QCOMPARE(listed, (QStringList{QStringLiteral("debian"), QStringLiteral("debian (2)")}));
+        const std::vector<syncing::ComputerSeen> fromFirst = first.engine->computers();
+        QCOMPARE(fromFirst.size(), size_t(2)); // the second and the study
+        QCOMPARE(fromFirst.front().machine, firstIsFirst ? QStringLiteral("debian (2)") : QStringLiteral("debian"));
+    }
+
+    // A sync tool or a NAS puts back an older copy of a log, and its owner writes on: the owner
+    // notices, writes its log again from its ledger, and every reader gets what the copy lost.
+    void ownLogPutBackByAnOlderCopy()
+    {
+        QTemporaryDir shared(temporaryTemplate());
+        Computer livingRoom(QStringLiteral("客厅"), shared.path());
+        Computer laptop(QStringLiteral("笔记本"), shared.path());
+        for (const QString& name : {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")})
+            livingRoom.service.addEntry(entry(name, QStringLiteral("10"), name));
+        livingRoom.sync();
+        laptop.sync();
+        QFile log(livingRoom.engine->ownLogPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray older = log.readAll();
+        log.close();
+        for (const QString& name : {QStringLiteral("四"), QStringLiteral("五")})
+            livingRoom.service.addEntry(entry(name, QStringLiteral("10"), name));
+        livingRoom.sync();
+
+        QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        log.write(older);
+        log.close();
+        livingRoom.service.addEntry(entry(QStringLiteral("六"), QStringLiteral("10"), QStringLiteral("六")));
+        livingRoom.sync();
+        laptop.sync();
+        QCOMPARE(livingRoom.entries().size(), 6);
+        QCOMPARE(laptop.entries(), livingRoom.entries());
+
+        // The same after a restart, with the copy put back while the program was closed.
+        QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        log.write(older);
+        log.close();
+        livingRoom.restart();
+        livingRoom.service.addEntry(entry(QStringLiteral("七"), QStringLiteral("10"), QStringLiteral("七")));
+        livingRoom.sync();
+        Computer study(QStringLiteral("书房"), shared.path());
+        for (Computer* computer : {&laptop, &study})
+            computer->sync();
+        QCOMPARE(laptop.entries().size(), 7);
+        QCOMPARE(laptop.entries(), livingRoom.entries());
+        QCOMPARE(study.entries(), livingRoom.entries());
+    }
+
+    // A log whose copy here has a damaged record, and one with a record of a newer program: the rest
+    // is read, the tab's list says so, and the whole copy mends it.
+    void damagedAndNewerRecords()
+    {
+        QTemporaryDir shared(temporaryTemplate());
+        const QString here = shared.filePath(QStringLiteral("客厅")), there = shared.filePath(QStringLiteral("笔记本"));
+        QDir().mkpath(here);
+        QDir().mkpath(there);
+        Computer livingRoom(QStringLiteral("客厅"), here);
+        Computer laptop(QStringLiteral("笔记本"), there);
+        for (const QString& name : {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")})
+            livingRoom.service.addEntry(entry(name, QStringLiteral("10"), name));
+        livingRoom.sync();
+        QFile log(livingRoom.engine->ownLogPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray whole = log.readAll();
+        const syncing::FrameScan frames = syncing::scanFrames(whole);
+        QCOMPARE(frames.frames.size(), 4); // the header and three entries
+        const QString copy = logIn(livingRoom, there);
+        QDir().mkpath(QFileInfo(copy).path());
+        auto put = [&copy](const QByteArray& bytes) {
+            QFile out(copy);
+            require(out.open(QIODevice::WriteOnly | QIODevice::Truncate), QStringLiteral("cannot write ") + copy);
+            out.write(bytes);
+        };
+        QByteArray damaged = whole;
+        damaged[frames.frames.at(2).at + 30] = char(damaged.at(frames.frames.at(2).at + 30) ^ 0x40);
+        put(damaged);
+        laptop.sync();
+        QCOMPARE(laptop.entries().size(), 2);
+        QCOMPARE(laptop.engine->computers().front().damaged, 1);
+
+        // A record of a newer program after the three: reading stops there, and says so.
+        syncing::SequencedPayload newer;
+        newer.format = syncing::logFormat + 1;
+        newer.seq = 4;
+        newer.body = "a newer program's record";
+        put(whole + syncing::frame(syncing::encodeSequenced(newer)));
+        laptop.sync();
+        QCOMPARE(laptop.entries(), livingRoom.entries());
+        const syncing::ComputerSeen seen = laptop.engine->computers().front();
+        QVERIFY(seen.newer);
+        QCOMPARE(seen.damaged, 0);
+        QCOMPARE(seen.records, qint64(3));
+    }
+
+    // A log of the first form (no header, named by the host name) is still read.
+    void logOfTheFirstFormIsRead()
+    {
+        QTemporaryDir shared(temporaryTemplate());
+        Computer laptop(QStringLiteral("笔记本"), shared.path());
+        syncing::LogRecord old;
+        old.entryId = QStringLiteral("e:old-form-entry");
+        const QStringList values{QStringLiteral("旧的午饭"), QStringLiteral("餐饮"), QStringLiteral("2026/11/30"), QStringLiteral("支出"),
+                                 QStringLiteral("25"), QStringLiteral("旧日志")};
+        const QStringList& fields = syncing::sharedtables::fieldsOf(syncing::Kind::Entry);
+        for (int i = 0; i < fields.size(); ++i)
+            old.fields.insert(fields.at(i), i < values.size() ? values.at(i) : QString());
+        old.fields.insert(syncing::LogRecord::deletedField, false);
+        old.stamp = {1797465600000LL, 0, QStringLiteral("客厅")};
+        syncing::LogFolder(shared.path(), QStringLiteral("客厅")).append(syncing::frame(syncing::encodeRecord(old)));
+        QCOMPARE(laptop.sync(), QStringLiteral("已同步: 来自 客厅 1 条"));
+        QVERIFY(laptop.idOf(QStringLiteral("旧的午饭")) > 0);
+    }
+
     // A crash after the commit and before the send, or after the log was written and before the
     // outbox was emptied: nothing is lost, and records sent twice count once.
     void crashBetweenCommitAndSend()
@@ -314,17 +457,21 @@ private slots:
         QCOMPARE(syncing::outbox(livingRoom.db).size(), size_t(1));
 
         // The log is written, the program stops before it marks the records sent.
-        QList<QByteArray> payloads;
-        for (const syncing::Pending& pending : syncing::outbox(livingRoom.db))
-            payloads.append(pending.payload);
-        syncing::LogFolder(shared.path(), QStringLiteral("客厅")).append(payloads);
+        livingRoom.sync();
+        syncing::LogFolder own(shared.path(), livingRoom.engine->computerId());
+        livingRoom.service.addEntry(entry(QStringLiteral("水费"), QStringLiteral("80"), QStringLiteral("十二月")));
+        const std::vector<syncing::Pending> pending = syncing::outbox(livingRoom.db);
+        QCOMPARE(pending.size(), size_t(1));
+        own.append(syncing::recordFrame(pending.front().payload, syncing::meta(livingRoom.db, QStringLiteral("log_seq")).toULongLong() + 1,
+                                        livingRoom.engine->computerId(), syncing::meta(livingRoom.db, QStringLiteral("log_epoch")),
+                                        nullptr));
         livingRoom.restart();
         livingRoom.sync(); // sends the same records again
         QVERIFY(syncing::outbox(livingRoom.db).empty());
 
-        QCOMPARE(laptop.sync(), QStringLiteral("已同步: 来自 客厅 1 条"));
+        QCOMPARE(laptop.sync(), QStringLiteral("已同步: 来自 客厅 2 条"));
         QCOMPARE(laptop.entries(), livingRoom.entries());
-        QCOMPARE(laptop.entries().size(), 1);
+        QCOMPARE(laptop.entries().size(), 2);
         QCOMPARE(laptop.sync(), QString()); // nothing new
     }
 
@@ -342,6 +489,9 @@ private slots:
         livingRoom.sync();
         ahead.sync();
         QCOMPARE(ahead.entries().front().at(4), QStringLiteral("85"));
+        // The tab names the computer whose clock is ahead, not the one that carried on from it.
+        QCOMPARE(livingRoom.engine->computers().front().daysAhead, 365);
+        QCOMPARE(ahead.engine->computers().front().daysAhead, 0);
         // And the computer ahead can still change it after that.
         ahead.service.updateEntry(ahead.idOf(QStringLiteral("水费")), entry(QStringLiteral("水费"), QStringLiteral("90"), QStringLiteral("水")));
         ahead.sync();
@@ -359,7 +509,7 @@ private slots:
         livingRoom.engine->setPassword(QStringLiteral("家里的同步密码"));
         livingRoom.service.addEntry(entry(QStringLiteral("体检费"), QStringLiteral("680"), QStringLiteral("医院")));
         livingRoom.sync();
-        QFile log(QDir(shared.path()).filePath(QStringLiteral("kestrilan/客厅.log")));
+        QFile log(livingRoom.engine->ownLogPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray bytes = log.readAll();
         QVERIFY(!bytes.isEmpty());

@@ -5,6 +5,7 @@
 #include "sync/synccrypto.h"
 #include "sync/syncsettings.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -13,6 +14,9 @@
 #include <vector>
 
 class LedgerService;
+namespace platform {
+class Database;
+}
 class QFileSystemWatcher;
 class QTimer;
 
@@ -24,6 +28,7 @@ namespace syncing {
 
 // A computer seen in the shared folder, as the 多台电脑 tab lists it.
 struct ComputerSeen {
+    // Its name; a second computer of one name is "debian (2)", by the order of their ids.
     QString machine;
     // The stamp of its latest record read here, as yyyy-MM-dd HH:mm:ss; empty when none yet.
     QString lastRecord;
@@ -31,6 +36,13 @@ struct ComputerSeen {
     qint64 readBytes = 0;
     qint64 logBytes = 0;
     qint64 records = 0;
+    // Records that could not be read: damaged, or sealed under another password.
+    int damaged = 0;
+    int otherKey = 0;
+    // Its log holds a record of a newer Kestrilan: reading stopped there.
+    bool newer = false;
+    // How many whole days its clock is ahead of this one's; 0 when not a day ahead.
+    int daysAhead = 0;
 };
 
 // Keeps this computer's ledger in step with the family's other computers through the shared
@@ -70,6 +82,11 @@ public:
 
     std::vector<ComputerSeen> computers() const;
 
+    // This computer's id in the family (32 hex digits); empty while the ledger was never shared.
+    const QString& computerId() const { return m_computer; }
+    // The path of this computer's log in the shared folder.
+    QString ownLogPath() const;
+
 signals:
     // A round that merged something: the panel's text.
     void synced(const QString& text);
@@ -83,7 +100,17 @@ private:
     QString categoryFile() const;
     // The sync state's mark of a category list not yet written after a merge.
     static QString categoriesKey();
+    // The sync state's key of this computer's id.
+    static QString computerKey();
     void send();
+    // Whether this computer's log holds every record it was sent: the same incarnation, its
+    // length, the last record's number; `whole` reads every frame too.
+    bool ownLogHolds(const platform::Database& db, bool whole) const;
+    // Writes this computer's log again from the shared state under a new epoch.
+    void rewriteOwnLog(const platform::Database& db);
+    // Every computer's name as the tab shows it, by id (this one's too).
+    QMap<QString, QString> shownNames(const platform::Database& db) const;
+    qint64 wallNow() const;
 
     LedgerService& m_service;
     QString m_ledgerPath;
@@ -91,8 +118,10 @@ private:
     SyncSettings m_settings;
     std::unique_ptr<HybridClock> m_clock;
     std::unique_ptr<SyncJournal> m_journal;
-    // This computer's log: its tail is checked once, at the first send.
+    QString m_computer;
+    // This computer's log: read whole once, at the first send, then checked cheaply at each.
     std::unique_ptr<LogFolder> m_log;
+    bool m_ownLogChecked = false;
     std::optional<SyncKey> m_key;
     // The category list's time and size when it was last compared with the shared state.
     QString m_categoryListSeen;
