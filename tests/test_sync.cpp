@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +93,148 @@ void carryAll(const std::vector<std::unique_ptr<Computer>>& family)
         }
     }
 }
+
+
+// What the family entered, as an oracle: every thing's fields, each the value of the latest stamp
+// that set it. Fed from each computer's outbox, read after every step it takes.
+struct Oracle {
+    QMap<QString, QMap<QString, syncing::FieldState>> things;
+    QMap<const Computer*, qint64> seen;
+
+    void take(const Computer& computer)
+    {
+        qint64& last = seen[&computer];
+        for (const syncing::Pending& pending : syncing::outbox(computer.db)) {
+            if (pending.seq <= last)
+                continue;
+            last = pending.seq;
+            const std::optional<syncing::LogRecord> record = syncing::decodeRecord(pending.payload);
+            require(record.has_value(), QStringLiteral("an outbox record that does not decode"));
+            for (auto it = record->fields.cbegin(); it != record->fields.cend(); ++it) {
+                syncing::FieldState& field = things[record->entryId][it.key()];
+                if (!field.stamp.isNull() && !(field.stamp < record->stamp))
+                    continue;
+                field.stamp = record->stamp;
+                field.value = it.key() == syncing::LogRecord::deletedField ? QString(it.value().toBool() ? u'1' : u'0')
+                                                                           : it.value().toString();
+            }
+        }
+    }
+
+    // The live entries, by id, their fields in the order of the ledger's columns.
+    QMap<QString, QStringList> entries() const
+    {
+        QMap<QString, QStringList> live;
+        const QStringList& fields = syncing::sharedtables::fieldsOf(syncing::Kind::Entry);
+        for (auto it = things.cbegin(); it != things.cend(); ++it) {
+            if (syncing::kindOfId(it.key()) != syncing::Kind::Entry || it->value(syncing::LogRecord::deletedField).value == QLatin1String("1"))
+                continue;
+            QStringList values;
+            for (const QString& field : fields)
+                values.append(it->value(field).value);
+            live.insert(it.key(), values);
+        }
+        return live;
+    }
+};
+
+// A computer's entries by their family-wide id; a name that shows " (2)" here is given without it.
+QMap<QString, QStringList> entriesById(const Computer& computer)
+{
+    QMap<QString, QStringList> byId;
+    const QStringList& fields = syncing::sharedtables::fieldsOf(syncing::Kind::Entry);
+    const QMap<QString, syncing::sharedtables::Values> rows = syncing::sharedtables::readAll(computer.db, syncing::Kind::Entry);
+    for (const QStringList& link : computer.rows(QStringLiteral("SELECT id, local FROM sync_object WHERE kind = 'e' AND local IS NOT NULL"))) {
+        const auto row = rows.constFind(link.at(1));
+        if (row == rows.cend())
+            continue;
+        QStringList values;
+        for (const QString& field : fields)
+            values.append(row->value(field));
+        static const QRegularExpression numbered(QStringLiteral(" \\([0-9]+\\)$"));
+        values[0].remove(numbered);
+        byId.insert(link.at(0), values);
+    }
+    return byId;
+}
+
+// A sync tool as it misbehaves: it keeps every version of each computer's log it has seen and puts
+// one in a folder late, cut, damaged, older than the last, or as a conflict copy; and a NAS that
+// puts an older copy back into the owner's own folder.
+struct Carrier {
+    QMap<const Computer*, QList<QByteArray>> versions;
+    int damagedDelivered = 0;
+
+    static QByteArray readLog(const Computer& computer)
+    {
+        QFile file(computer.engine->ownLogPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void keep(const Computer& computer)
+    {
+        const QByteArray now = readLog(computer);
+        QList<QByteArray>& kept = versions[&computer];
+        if (!now.isEmpty() && (kept.isEmpty() || kept.back() != now))
+            kept.append(now);
+    }
+    static void put(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile out(path);
+        require(out.open(QIODevice::WriteOnly | QIODevice::Truncate), QStringLiteral("cannot write ") + path);
+        out.write(bytes);
+    }
+    void carry(const Computer& from, const Computer& to, QRandomGenerator& random)
+    {
+        const QList<QByteArray>& kept = versions.value(&from);
+        if (kept.isEmpty())
+            return;
+        QByteArray bytes = kept.back();
+        QString target = logIn(from, to.folder);
+        switch (random.bounded(10)) {
+        case 0:
+            bytes.truncate(random.bounded(bytes.size()));
+            break;
+        case 1: {
+            const int at = random.bounded(bytes.size());
+            bytes[at] = char(bytes.at(at) ^ (1 << random.bounded(8)));
+            ++damagedDelivered;
+            break;
+        }
+        case 2:
+            bytes = kept.at(random.bounded(kept.size()));
+            break;
+        case 3:
+            target = logIn(from, to.folder, QStringLiteral(".sync-conflict-20261217-101500-ABCDEFG.log"));
+            break;
+        case 4:
+            return; // late: another round
+        case 5:
+            if (&from == &to) {
+                // An older copy put back in the owner's own folder, which the owner then writes on.
+                put(from.engine->ownLogPath(), kept.at(random.bounded(kept.size())));
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        if (&from == &to || from.folder == to.folder)
+            return;
+        put(target, bytes);
+    }
+    // The tool has caught up: every log whole in every other folder.
+    void catchUp(const std::vector<std::unique_ptr<Computer>>& family)
+    {
+        for (const auto& from : family) {
+            keep(*from);
+            for (const auto& to : family) {
+                if (from != to && from->folder != to->folder)
+                    put(logIn(*from, to->folder), readLog(*from));
+            }
+        }
+    }
+};
 
 // One random command of any kind on a computer; the tags of the entries it adds and deletes go to
 // `addedTags` and `deletedTags`.
@@ -270,6 +413,100 @@ private slots:
         }
     }
 
+    // The family against an oracle of what was entered, its logs carried by a sync tool that
+    // delivers late, repeats, cuts, damages, puts back older copies and makes conflict copies; two
+    // of the computers share a host name, one clock is a year ahead, and one computer moves to a
+    // new folder halfway. After the tool catches up, every computer holds exactly the oracle's entries.
+    void familyAgainstTheOracle_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        // A long local run: SYNC_MODEL_SEEDS=50 SYNC_MODEL_ROUNDS=5000.
+        const quint32 seeds = quint32(qEnvironmentVariableIntValue("SYNC_MODEL_SEEDS"));
+        for (quint32 seed = 1; seed <= qMax(3u, seeds); ++seed)
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+
+    void familyAgainstTheOracle()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const int rounds = qMax(400, qEnvironmentVariableIntValue("SYNC_MODEL_ROUNDS"));
+        QTemporaryDir shared(temporaryTemplate());
+        std::vector<std::unique_ptr<Computer>> family;
+        const QList<QPair<QString, qint64>> computers{{QStringLiteral("debian"), 0},
+                                                      {QStringLiteral("debian"), 0},
+                                                      {QStringLiteral("书房"), 365LL * 24 * 3600 * 1000}};
+        for (int i = 0; i < computers.size(); ++i) {
+            const QString folder = shared.filePath(QString::number(i));
+            QDir().mkpath(folder);
+            family.push_back(std::make_unique<Computer>(computers.at(i).first, folder, computers.at(i).second));
+        }
+        Oracle oracle;
+        Carrier carrier;
+        QStringList addedTags, deletedTags;
+        for (int round = 0; round < rounds; ++round) {
+            Computer& computer = *family.at(random.bounded(int(family.size())));
+            randomCommand(computer, random, round, addedTags, deletedTags);
+            oracle.take(computer);
+            if (random.bounded(2) == 0) {
+                computer.sync();
+                oracle.take(computer);
+                carrier.keep(computer);
+            }
+            if (random.bounded(2) == 0)
+                carrier.carry(*family.at(random.bounded(3)), *family.at(random.bounded(3)), random);
+            if (random.bounded(60) == 0) {
+                computer.restart();
+                oracle.take(computer);
+            }
+            if (round == rounds / 2) {
+                // The third computer is pointed at a new folder, which the tool then fills.
+                Computer& mover = *family.back();
+                mover.folder = shared.filePath(QStringLiteral("moved"));
+                QDir().mkpath(mover.folder);
+                mover.engine->changeSettings({mover.folder, mover.name});
+                oracle.take(mover);
+            }
+        }
+        for (int pass = 0; pass < 3; ++pass) {
+            for (const auto& computer : family) {
+                computer->sync();
+                oracle.take(*computer);
+            }
+            carrier.catchUp(family);
+        }
+        const QMap<QString, QStringList> expected = oracle.entries();
+        QVERIFY(!expected.isEmpty());
+        for (const auto& computer : family) {
+            const QMap<QString, QStringList> actual = entriesById(*computer);
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+                QVERIFY2(actual.value(it.key()) == it.value(),
+                         qPrintable(computer->name + QStringLiteral(" lacks or differs: ") + it.key() + u' ' + it.value().join(u',')
+                                    + QStringLiteral(" / ") + actual.value(it.key()).join(u',')));
+            QCOMPARE(actual.size(), expected.size());
+            QCOMPARE(computer->rows(QStringLiteral("SELECT count(*) FROM data")).front().front().toInt(), int(expected.size()));
+            QCOMPARE(computer->others(), family.front()->others());
+        }
+        QVERIFY(carrier.damagedDelivered > 0);
+
+        // A damaged copy read afresh is counted with its computer's name.
+        Computer& reader = *family.front();
+        Computer& owner = *family.at(2);
+        QByteArray damaged = Carrier::readLog(owner);
+        const syncing::FrameScan frames = syncing::scanFrames(damaged);
+        QVERIFY(frames.frames.size() > 3);
+        const qint64 at = frames.frames.at(frames.frames.size() / 2).at + 25;
+        damaged[at] = char(damaged.at(at) ^ 0x10);
+        Carrier::put(logIn(owner, reader.folder, QStringLiteral(" (1).log")), damaged);
+        reader.sync();
+        int counted = 0;
+        for (const syncing::ComputerSeen& seen : reader.engine->computers()) {
+            if (seen.machine == owner.name)
+                counted += seen.damaged;
+        }
+        QCOMPARE(counted, 1);
+    }
+
     // Two entries of one name made on two computers: each computer keeps its own entry's name, a
     // third shows " (2)" on the later one.
     void oneNameOnTwoComputers()
@@ -443,6 +680,56 @@ private slots:
         syncing::LogFolder(shared.path(), QStringLiteral("客厅")).append(syncing::frame(syncing::encodeRecord(old)));
         QCOMPARE(laptop.sync(), QStringLiteral("已同步: 来自 客厅 1 条"));
         QVERIFY(laptop.idOf(QStringLiteral("旧的午饭")) > 0);
+    }
+
+    // An entry put into the ledger while the program was closed (another tool, a file put back):
+    // the next start logs it, and the family gets it.
+    void changedWhileClosedIsShared()
+    {
+        QTemporaryDir shared(temporaryTemplate());
+        Computer livingRoom(QStringLiteral("客厅"), shared.path());
+        Computer laptop(QStringLiteral("笔记本"), shared.path());
+        livingRoom.service.addEntry(entry(QStringLiteral("电费"), QStringLiteral("120"), QStringLiteral("十二月")));
+        livingRoom.sync();
+        livingRoom.engine.reset();
+        livingRoom.db.exec(QStringLiteral("INSERT INTO data (\"项目名称\", \"项目类别\", \"时间日期\", \"支出或收入\", \"金额\", "
+                                          "\"项目备注\") VALUES ('别的程序记的', '餐饮', '2026/12/2', '支出', '15', '外来')"));
+        livingRoom.db.exec(QStringLiteral("UPDATE data SET \"金额\" = '130' WHERE \"项目名称\" = '电费'"));
+        livingRoom.restart();
+        livingRoom.sync();
+        laptop.sync();
+        QCOMPARE(laptop.entries().size(), 2);
+        QCOMPARE(laptop.entries(), livingRoom.entries());
+        QCOMPARE(laptop.rows(QStringLiteral("SELECT \"金额\" FROM data WHERE \"项目名称\" = '电费'")),
+                 QList<QStringList>{{QStringLiteral("130")}});
+    }
+
+    // The shared folder is gone at a start (a NAS not mounted): the ledger works, every round says
+    // so, and once the folder is back what was entered meanwhile goes out.
+    void missingFolderIsWaitedFor()
+    {
+        QTemporaryDir base(temporaryTemplate());
+        const QString folder = base.filePath(QStringLiteral("nas"));
+        QDir().mkpath(folder);
+        Computer livingRoom(QStringLiteral("客厅"), folder);
+        livingRoom.engine.reset();
+        QVERIFY(QDir(folder).removeRecursively());
+        livingRoom.restart();
+        QVERIFY(livingRoom.engine->isShared());
+        QVERIFY(livingRoom.engine->folderAbsent());
+        livingRoom.service.addEntry(entry(QStringLiteral("网费"), QStringLiteral("100"), QStringLiteral("宽带")));
+        try {
+            livingRoom.sync();
+            QFAIL("a round with the folder gone said nothing");
+        } catch (const platform::Error& e) {
+            QCOMPARE(e.message(), QStringLiteral("同步文件夹暂时不在: ") + folder);
+        }
+        QDir().mkpath(folder);
+        livingRoom.sync();
+        Computer laptop(QStringLiteral("笔记本"), folder);
+        laptop.sync();
+        QCOMPARE(laptop.entries(), livingRoom.entries());
+        QCOMPARE(laptop.entries().size(), 1);
     }
 
     // A crash after the commit and before the send, or after the log was written and before the

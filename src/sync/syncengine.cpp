@@ -88,7 +88,9 @@ void SyncEngine::start()
         m_service.setJournal(m_journal.get());
         return;
     }
-    if (const QString refusal = refusalOfFolder(m_settings.folder, m_ledgerPath); !refusal.isEmpty()) {
+    // A folder that is not there (a NAS not mounted yet, a USB disk not plugged in) is looked for
+    // again every round; one that holds the ledger is refused.
+    if (const QString refusal = refusalOfFolder(m_settings.folder, m_ledgerPath); !refusal.isEmpty() && !folderAbsent()) {
         m_settings.folder.clear();
         throw platform::Error(refusal);
     }
@@ -98,8 +100,6 @@ void SyncEngine::start()
     }
     if (!db)
         throw platform::Error(QStringLiteral("Missing Connection or ConnectionString"));
-    if (!QDir().mkpath(logDir()))
-        throw platform::Error(QStringLiteral("不能在同步文件夹中建立 ") + logDir());
     {
         // A computer is known by an id of its own, made when it first shares: host names repeat
         // (every new Debian is "debian"). Logs of another folder are read afresh in this one.
@@ -121,10 +121,10 @@ void SyncEngine::start()
             if (const std::optional<HlcStamp> latest = HlcStamp::fromText(meta(db, QStringLiteral("clock"))))
                 m_clock->receive(*latest);
         }
-        // A ledger whose every change was logged needs no comparison: a start stays quick however
-        // large it is.
-        if (!SyncJournal::wholeLedgerLogged(db))
-            m_journal->reconcile(db, change);
+        // Entries can reach the ledger while the program is closed (a file put back by hand, an
+        // older program, another tool): what differs from what was last logged is this
+        // computer's change. A scan, no more.
+        m_journal->reconcile(db, change);
         // A merge that stopped before it wrote the category list finishes now, before the list is
         // compared: else its categories would read as removed here.
         if (meta(db, categoriesKey()) == QLatin1String("pending")) {
@@ -141,6 +141,30 @@ void SyncEngine::changeSettings(const SyncSettings& settings)
 {
     writeSyncSettings(m_ledgerPath, settings);
     start();
+    // Rounds and the folder's watch follow the new settings at once, as after a start.
+    if (m_timer)
+        watch(m_intervalMs);
+}
+
+bool SyncEngine::folderAbsent() const
+{
+    return !m_settings.folder.isEmpty() && !QFileInfo(m_settings.folder).isDir();
+}
+
+void SyncEngine::watchLogs()
+{
+    if (!m_watcher || !isShared() || folderAbsent())
+        return;
+    const QStringList watched = m_watcher->directories() + m_watcher->files();
+    QStringList wanted;
+    if (QFileInfo(logDir()).isDir())
+        wanted.append(logDir());
+    for (const LogFile& log : m_log->otherLogs())
+        wanted.append(log.path);
+    for (const QString& path : std::as_const(wanted)) {
+        if (!watched.contains(path))
+            m_watcher->addPath(path);
+    }
 }
 
 bool SyncEngine::needsPassword() const
@@ -290,9 +314,15 @@ QString SyncEngine::syncNow()
 {
     if (!isShared())
         return {};
+    if (folderAbsent())
+        throw platform::Error(QStringLiteral("同步文件夹暂时不在: ") + QDir::toNativeSeparators(m_settings.folder));
+    if (const QString refusal = refusalOfFolder(m_settings.folder, m_ledgerPath); !refusal.isEmpty())
+        throw platform::Error(refusal);
     if (needsPassword())
         throw platform::Error(QStringLiteral("同步文件夹中的记录已加密: 请在“多台电脑”中输入同步密码"));
     const platform::Database& db = *m_service.database();
+    // A log that appeared since the last round, or a folder that came back, is watched from now on.
+    watchLogs();
     // The category list is compared again only when its file changed since the last round.
     const QFileInfo list(categoryFile());
     const QString listStamp = list.exists() ? list.lastModified().toString(Qt::ISODateWithMs) + u' ' + QString::number(list.size())
@@ -371,9 +401,11 @@ QString SyncEngine::syncNow()
             }
             continue;
         }
-        if (!source.headerDamaged && !source.newer && source.place.epoch == header->first.epoch && source.place.size == size
-            && source.computer == header->first.computer)
-            continue; // the same incarnation, not grown
+        // The same incarnation, not grown: nothing new. A copy that was damaged is read again
+        // whatever its size: a whole one of the same length may have taken its place.
+        if (!source.headerDamaged && !source.newer && source.place.damaged == 0 && source.place.epoch == header->first.epoch
+            && source.place.size == size && source.computer == header->first.computer)
+            continue;
         const QByteArray bytes = LogFolder::readFile(log.path);
         const LogHeader& who = header->first;
         const LogRead read = readCurrentLog(bytes, who, header->second, source.computer == who.computer ? source.place : LogPlace{},
@@ -482,6 +514,7 @@ void SyncEngine::watch(int intervalMs)
         connect(m_watcher, &QFileSystemWatcher::directoryChanged, settle, qOverload<>(&QTimer::start));
         connect(m_watcher, &QFileSystemWatcher::fileChanged, settle, qOverload<>(&QTimer::start));
     }
+    m_intervalMs = intervalMs;
     if (!m_watcher->directories().isEmpty())
         m_watcher->removePaths(m_watcher->directories());
     if (!m_watcher->files().isEmpty())
@@ -490,9 +523,7 @@ void SyncEngine::watch(int intervalMs)
         m_timer->stop();
         return;
     }
-    m_watcher->addPath(logDir());
-    for (const LogFile& log : m_log->otherLogs())
-        m_watcher->addPath(log.path);
+    watchLogs();
     m_timer->start(intervalMs);
 }
 

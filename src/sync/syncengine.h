@@ -58,10 +58,14 @@ public:
     const SyncSettings& settings() const { return m_settings; }
     bool isShared() const { return !m_settings.folder.isEmpty(); }
 
-    // Reads sync.ini and starts sharing when it names a folder (a refused folder is not shared and
-    // the reason thrown as platform::Error). Logs what the ledger holds that the log lacks.
+    // Reads sync.ini and starts sharing when it names a folder (a folder that holds the ledger is
+    // not shared and the reason thrown as platform::Error; one that is not there is looked for
+    // every round). Logs what the ledger holds that the log lacks.
     void start();
-    // Writes sync.ini and starts again with the new settings. Throws platform::Error.
+    // The settings name a folder that is not there now; every round looks for it again.
+    bool folderAbsent() const;
+    // Writes sync.ini and starts again with the new settings, its rounds and watch too when they
+    // ran. Throws platform::Error.
     void changeSettings(const SyncSettings& settings);
 
     // The folder's records are encrypted and this computer has not been given the password yet.
@@ -111,6 +115,8 @@ private:
     // Every computer's name as the tab shows it, by id (this one's too).
     QMap<QString, QString> shownNames(const platform::Database& db) const;
     qint64 wallNow() const;
+    // Adds the folder and every log in it that is not watched yet.
+    void watchLogs();
 
     LedgerService& m_service;
     QString m_ledgerPath;
@@ -127,6 +133,7 @@ private:
     QString m_categoryListSeen;
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_timer = nullptr;
+    int m_intervalMs = 5000;
 };
 
 } // namespace syncing
