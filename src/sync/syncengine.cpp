@@ -249,7 +249,7 @@ bool SyncEngine::ownLogHolds(const platform::Database& db, bool whole) const
 void SyncEngine::rewriteOwnLog(const platform::Database& db)
 {
     const QString epoch = randomIdentity();
-    const std::vector<Pending> pending = outbox(db);
+    const qint64 waiting = lastInOutbox(db);
     QList<LogRecord> records;
     {
         platform::StatementCache sql(db);
@@ -272,8 +272,8 @@ void SyncEngine::rewriteOwnLog(const platform::Database& db)
     setMeta(db, logSizeKey, QString::number(bytes.size()));
     setMeta(db, logLastKey, QString::number(last));
     // What waited to be sent is in the shared state, so in the new log.
-    if (!pending.empty())
-        markSent(db, pending.back().seq);
+    if (waiting > 0)
+        markSent(db, waiting);
     transaction.commit();
 }
 

@@ -312,6 +312,12 @@ void addToOutbox(platform::StatementCache& sql, const LogRecord& record)
     statement.step();
 }
 
+qint64 lastInOutbox(const platform::Database& db)
+{
+    platform::Statement statement(db, QStringLiteral("SELECT max(seq) FROM sync_outbox"));
+    return statement.step() && statement.columnStorage(0) != platform::Statement::Storage::Null ? statement.columnInt64(0) : 0;
+}
+
 std::vector<Pending> outbox(const platform::Database& db)
 {
     std::vector<Pending> pending;
@@ -435,18 +441,19 @@ QList<LogRecord> snapshot(platform::StatementCache& sql)
     QList<LogRecord> records;
     for (const Kind kind : {Kind::Category, Kind::Member, Kind::Budget, Kind::Rule, Kind::Entry}) {
         for (const SharedObject& object : loadAll(sql, kind)) {
-            QMap<QString, LogRecord> byStamp;
+            // A thing's fields share one stamp or a few: a short list is quicker than a map.
+            std::vector<LogRecord> byStamp;
             for (auto it = object.fields.cbegin(); it != object.fields.cend(); ++it) {
-                const QString stamp = it->stamp.toText();
-                LogRecord& record = byStamp[stamp];
-                record.entryId = object.id;
-                record.stamp = it->stamp;
-                record.fields.insert(it.key(), it.key() == LogRecord::deletedField ? QVariant(it->value == QLatin1String("1"))
-                                                                                   : QVariant(it->value));
+                auto record = std::find_if(byStamp.begin(), byStamp.end(), [&](const LogRecord& r) { return r.stamp == it->stamp; });
+                if (record == byStamp.end())
+                    record = byStamp.insert(byStamp.end(), LogRecord{object.id, {}, it->stamp});
+                record->fields.insert(it.key(), it.key() == LogRecord::deletedField ? QVariant(it->value == QLatin1String("1"))
+                                                                                    : QVariant(it->value));
             }
             // When it was made decides which of two entries of one name keeps it: that stamp
             // travels even when every field it set was changed since.
-            if (!object.fields.isEmpty() && !object.created.isNull() && !byStamp.contains(object.created.toText()))
+            const bool madeKept = std::any_of(byStamp.cbegin(), byStamp.cend(), [&](const LogRecord& r) { return r.stamp == object.created; });
+            if (!object.fields.isEmpty() && !object.created.isNull() && !madeKept)
                 records.append(LogRecord{object.id, {}, object.created});
             for (LogRecord& record : byStamp)
                 records.append(std::move(record));

@@ -77,6 +77,8 @@ struct Pending {
 };
 void addToOutbox(platform::StatementCache& sql, const LogRecord& record);
 std::vector<Pending> outbox(const platform::Database& db);
+// The number of the latest record waiting in the outbox; 0 for none.
+qint64 lastInOutbox(const platform::Database& db);
 // The records up to `seq` are in the log: they leave the outbox.
 void markSent(const platform::Database& db, qint64 seq);
 
