@@ -732,6 +732,35 @@ private slots:
         QCOMPARE(laptop.entries().size(), 1);
     }
 
+    // A folder knows its family: a ledger that shared with one family is warned before it is
+    // pointed at another's folder; a new computer, or the family moving to a new folder, is not.
+    void folderOfAnotherFamily()
+    {
+        QTemporaryDir base(temporaryTemplate());
+        const QString ours = base.filePath(QStringLiteral("ours")), theirs = base.filePath(QStringLiteral("theirs")),
+                      moved = base.filePath(QStringLiteral("moved"));
+        for (const QString& folder : {ours, theirs, moved})
+            QDir().mkpath(folder);
+        Computer livingRoom(QStringLiteral("客厅"), ours);
+        Computer laptop(QStringLiteral("笔记本"), ours);
+        Computer neighbour(QStringLiteral("邻居"), theirs);
+        for (Computer* computer : {&livingRoom, &laptop, &neighbour})
+            computer->sync();
+        QVERIFY(livingRoom.engine->otherFamilyWarning(ours).isEmpty());
+        const QString warning = livingRoom.engine->otherFamilyWarning(theirs);
+        QVERIFY2(warning.contains(QStringLiteral("另一个家庭账本")), qPrintable(warning));
+        QVERIFY(neighbour.engine->otherFamilyWarning(theirs).isEmpty());
+
+        Computer newcomer(QStringLiteral("书房"), QString());
+        QVERIFY(newcomer.engine->otherFamilyWarning(theirs).isEmpty());
+
+        // The family moves: the first computer takes the family's mark along.
+        livingRoom.engine->changeSettings({moved, livingRoom.name});
+        livingRoom.sync();
+        QVERIFY(laptop.engine->otherFamilyWarning(moved).isEmpty());
+        QVERIFY(!neighbour.engine->otherFamilyWarning(moved).isEmpty());
+    }
+
     // A crash after the commit and before the send, or after the log was written and before the
     // outbox was emptied: nothing is lost, and records sent twice count once.
     void crashBetweenCommitAndSend()

@@ -11,6 +11,7 @@
 #include "ledger/ledgertrash.h"
 
 #include "platform/core/errors.h"
+#include "platform/core/filewrite.h"
 #include "platform/core/sqlite.h"
 
 #include <QDateTime>
@@ -144,6 +145,62 @@ void SyncEngine::changeSettings(const SyncSettings& settings)
     // Rounds and the folder's watch follow the new settings at once, as after a start.
     if (m_timer)
         watch(m_intervalMs);
+}
+
+namespace {
+
+const QString familyKey = QStringLiteral("family");
+
+QString familyFile(const QString& folder)
+{
+    return QDir(QDir(folder).filePath(LogFolder::subfolderName())).filePath(QStringLiteral("folder"));
+}
+
+// The family id written in a shared folder; empty when there is none (or it cannot be read).
+QString familyOf(const QString& folder)
+{
+    QFile file(familyFile(folder));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.read(64)).trimmed();
+}
+
+} // namespace
+
+QString SyncEngine::otherFamilyWarning(const QString& folder) const
+{
+    const platform::Database* db = m_service.database();
+    if (!db || !hasTables(*db))
+        return {};
+    const QString ours = meta(*db, familyKey);
+    const QString theirs = familyOf(folder);
+    if (ours.isEmpty() || theirs.isEmpty() || ours == theirs)
+        return {};
+    return QStringLiteral("同步文件夹 \"") + QDir::toNativeSeparators(folder)
+           + QStringLiteral("\" 中是另一个家庭账本的记录。继续会把两个账本合在一起: 本机的记录进入那个账本, 那个账本的记录也进入本机。要继续吗?");
+}
+
+void SyncEngine::settleFamily(const platform::Database& db)
+{
+    const QString theirs = familyOf(m_settings.folder);
+    const QString ours = meta(db, familyKey);
+    if (!theirs.isEmpty()) {
+        if (theirs != ours)
+            setMeta(db, familyKey, theirs);
+        return;
+    }
+    // The first computer in a folder marks it; a family that moves to a new folder takes its id along,
+    // so that the others moving after it are not warned.
+    const QString id = ours.isEmpty() ? randomIdentity() : ours;
+    QDir().mkpath(QDir(m_settings.folder).filePath(LogFolder::subfolderName()));
+    platform::createFileSafely(familyFile(m_settings.folder), [&id](const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(id.toLatin1()) != id.size())
+            throw platform::Error(QStringLiteral("无法写入 ") + path);
+    });
+    // Another computer may have marked it in the same moment: the mark that stayed decides.
+    const QString stayed = familyOf(m_settings.folder);
+    setMeta(db, familyKey, stayed.isEmpty() ? id : stayed);
 }
 
 bool SyncEngine::folderAbsent() const
@@ -323,6 +380,7 @@ QString SyncEngine::syncNow()
     const platform::Database& db = *m_service.database();
     // A log that appeared since the last round, or a folder that came back, is watched from now on.
     watchLogs();
+    settleFamily(db);
     // The category list is compared again only when its file changed since the last round.
     const QFileInfo list(categoryFile());
     const QString listStamp = list.exists() ? list.lastModified().toString(Qt::ISODateWithMs) + u' ' + QString::number(list.size())

@@ -62,6 +62,10 @@ public:
     // not shared and the reason thrown as platform::Error; one that is not there is looked for
     // every round). Logs what the ledger holds that the log lacks.
     void start();
+    // Why sharing `folder` would merge this ledger with another family's ledger (the folder's
+    // `kestrilan/folder` names a family other than the one this ledger shared with), in the user's
+    // words as a question; empty when it would not.
+    QString otherFamilyWarning(const QString& folder) const;
     // The settings name a folder that is not there now; every round looks for it again.
     bool folderAbsent() const;
     // Writes sync.ini and starts again with the new settings, its rounds and watch too when they
@@ -115,6 +119,8 @@ private:
     // Every computer's name as the tab shows it, by id (this one's too).
     QMap<QString, QString> shownNames(const platform::Database& db) const;
     qint64 wallNow() const;
+    // Marks the folder with this ledger's family id when it has none, and takes the folder's own.
+    void settleFamily(const platform::Database& db);
     // Adds the folder and every log in it that is not watched yet.
     void watchLogs();
 

@@ -6,6 +6,7 @@
 
 #include "platform/core/convert.h"
 #include "platform/core/errors.h"
+#include "platform/widgets/dialogs.h"
 #include "platform/widgets/filedialogs.h"
 #include "platform/widgets/handler.h"
 
@@ -156,7 +157,11 @@ void SyncGroup::chooseFolderClick()
 
 void SyncGroup::saveClick()
 {
-    m_engine.changeSettings({QDir::fromNativeSeparators(m_folder->text().trimmed()), m_machine->text().trimmed()});
+    const QString folder = QDir::fromNativeSeparators(m_folder->text().trimmed());
+    // Two families' ledgers merged cannot be taken apart again: asked first.
+    if (const QString warning = m_engine.otherFamilyWarning(folder); !warning.isEmpty() && !platform::confirm(warning))
+        return;
+    m_engine.changeSettings({folder, m_machine->text().trimmed()});
     QString outcome = m_engine.isShared() ? QStringLiteral("同步设置已保存") : QStringLiteral("同步设置已保存: 本机不再共用账本");
     if (m_engine.isShared() && !m_engine.needsPassword()) {
         const QString synced = m_engine.syncNow();
