@@ -847,6 +847,46 @@ private slots:
         QCOMPARE(laptop.entries(), livingRoom.entries());
     }
 
+    // A password set late, on a family that shared in the clear: each computer's log is written
+    // again under it once the computer has the password, and nothing stays in the clear.
+    void passwordSetLate()
+    {
+        QTemporaryDir shared(temporaryTemplate());
+        Computer livingRoom(QStringLiteral("客厅"), shared.path());
+        Computer laptop(QStringLiteral("笔记本"), shared.path());
+        livingRoom.service.addEntry(entry(QStringLiteral("体检费"), QStringLiteral("680"), QStringLiteral("医院")));
+        laptop.service.addEntry(entry(QStringLiteral("学费"), QStringLiteral("900"), QStringLiteral("学校")));
+        for (Computer* computer : {&livingRoom, &laptop, &livingRoom})
+            computer->sync();
+        auto inTheClear = [](const Computer& computer) {
+            QFile log(computer.engine->ownLogPath());
+            require(log.open(QIODevice::ReadOnly), QStringLiteral("no log"));
+            const QByteArray bytes = log.readAll();
+            return bytes.contains(QStringLiteral("体检费").toUtf8()) || bytes.contains(QStringLiteral("学费").toUtf8());
+        };
+        QVERIFY(inTheClear(livingRoom));
+
+        livingRoom.engine->setPassword(QStringLiteral("家里的同步密码"));
+        QVERIFY(!inTheClear(livingRoom));
+        QVERIFY(laptop.engine->needsPassword());
+        laptop.engine->setPassword(QStringLiteral("家里的同步密码"));
+        QVERIFY(!inTheClear(laptop));
+
+        laptop.service.addEntry(entry(QStringLiteral("书费"), QStringLiteral("60"), QStringLiteral("书店")));
+        laptop.sync();
+        livingRoom.sync();
+        QCOMPARE(livingRoom.entries().size(), 3);
+        QCOMPARE(livingRoom.entries(), laptop.entries());
+
+        // Pointed at a new folder without a password, the ledger does not write in the clear there.
+        QTemporaryDir other(temporaryTemplate());
+        livingRoom.engine->changeSettings({other.path(), livingRoom.name});
+        QVERIFY(!livingRoom.engine->needsPassword());
+        livingRoom.service.addEntry(entry(QStringLiteral("药费"), QStringLiteral("45"), QStringLiteral("药店")));
+        QVERIFY_THROWS_EXCEPTION(platform::Error, livingRoom.sync());
+        QVERIFY(!QFile::exists(livingRoom.engine->ownLogPath()));
+    }
+
     // A computer that joins: an empty ledger is built from the logs; one with entries of its own
     // adds them, and a bill both imported is one entry.
     void joining()

@@ -233,10 +233,14 @@ void SyncEngine::setPassword(const QString& password)
 {
     if (!isShared())
         throw platform::Error(QStringLiteral("还没有选择同步文件夹"));
-    if (!folderIsEncrypted(logDir()) && !QDir(logDir()).entryList({QStringLiteral("*.log")}, QDir::Files).isEmpty())
-        throw platform::Error(QStringLiteral("同步文件夹中已有未加密的记录, 不能再设同步密码。"
-                                             "请换一个空的同步文件夹, 在每台电脑上都设同一个同步密码。"));
-    m_key = folderIsEncrypted(logDir()) ? openFolder(logDir(), password) : setUpPassword(logDir(), password);
+    const bool wasEncrypted = folderIsEncrypted(logDir());
+    m_key = wasEncrypted ? openFolder(logDir(), password) : setUpPassword(logDir(), password);
+    // A log written in the clear before the password was set is written again under it, so that
+    // the clear one is gone from the folder; from now on this ledger writes sealed records only.
+    const platform::Database& db = *m_service.database();
+    setMeta(db, sealedKey(), QStringLiteral("1"));
+    if (QFile::exists(m_log->ownLogPath()))
+        rewriteOwnLog(db);
 }
 
 namespace {
@@ -334,11 +338,19 @@ void SyncEngine::rewriteOwnLog(const platform::Database& db)
     transaction.commit();
 }
 
+QString SyncEngine::sealedKey()
+{
+    return QStringLiteral("sealed");
+}
+
 void SyncEngine::send()
 {
     const platform::Database* db = m_service.database();
     if (!db)
         throw platform::Error(QStringLiteral("Missing Connection or ConnectionString"));
+    // A ledger that once shared under a password never writes in the clear again.
+    if (!m_key && meta(*db, sealedKey()) == QLatin1String("1"))
+        throw platform::Error(QStringLiteral("本机曾用同步密码共用账本: 请在“多台电脑”中输入同步密码"));
     // The log is a copy of what the ledger holds: one that was put back by an older copy, cut,
     // damaged or is missing (a new folder, a log of the first form) is written again, whole.
     if (!ownLogHolds(*db, !m_ownLogChecked))

@@ -74,8 +74,9 @@ public:
 
     // The folder's records are encrypted and this computer has not been given the password yet.
     bool needsPassword() const;
-    // Opens an encrypted folder with its password, or sets a password on a folder without one.
-    // Throws platform::Error (a wrong password, before anything is read).
+    // Opens an encrypted folder with its password, or sets a password on a folder without one; a
+    // log this computer wrote in the clear is then written again under it. Throws platform::Error
+    // (a wrong password, before anything is read).
     void setPassword(const QString& password);
 
     // One round: sends the outbox to this computer's log, then reads and merges the others' new
@@ -108,6 +109,8 @@ private:
     QString categoryFile() const;
     // The sync state's mark of a category list not yet written after a merge.
     static QString categoriesKey();
+    // The sync state's mark of a ledger that shared under a password.
+    static QString sealedKey();
     // The sync state's key of this computer's id.
     static QString computerKey();
     void send();

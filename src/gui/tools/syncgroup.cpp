@@ -11,6 +11,7 @@
 #include "platform/widgets/handler.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -178,12 +179,15 @@ void SyncGroup::passwordClick()
     const QString password = m_password->text();
     if (password.isEmpty())
         throw platform::Error(QStringLiteral("请输入同步密码"));
+    // A log this computer wrote before the password is written again under it: said so.
+    const bool hadLog = QFileInfo::exists(m_engine.ownLogPath());
     m_engine.setPassword(password);
     m_password->clear();
     const QString synced = m_engine.syncNow();
     refill();
+    const QString outcome = hadLog ? QStringLiteral("本机的同步记录已用同步密码重新写入") : QStringLiteral("同步密码正确");
     if (m_hooks.report)
-        m_hooks.report(synced.isEmpty() ? QStringLiteral("同步密码正确") : synced);
+        m_hooks.report(synced.isEmpty() ? outcome : outcome + QStringLiteral("; ") + synced);
 }
 
 void SyncGroup::syncNowClick()
