@@ -6,6 +6,10 @@
 //   sync_join_s_200000        a new computer with an empty ledger building a 200,000-entry ledger
 //                             from the logs: its start and its first 立即同步
 //   sync_log_bytes_per_entry  the log of a 200,000-entry ledger, per entry
+//   sync_share_s_200000       a computer with 200,000 entries starting to share: its start and its
+//                             first 立即同步, until its log is whole
+//   sync_resync_s_200000      a reader's 立即同步 after the owner's log was put back by an older copy
+//                             and written again by its owner
 //
 // Usage: bench_sync [--reps N] [ROWS]   (default: 5 repetitions, 200000 rows to join)
 #include "benchsupport.h"
@@ -16,6 +20,7 @@
 #include "sync/syncsettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -68,7 +73,7 @@ int main(int argc, char** argv)
             livingRoom.engine->start(); // logs every entry the ledger had before it was shared
             livingRoom.engine->syncNow();
             const double logged = bench::millisecondsSince(start) / 1000;
-            const qint64 logBytes = QFileInfo(QDir(shared.path()).filePath(QStringLiteral("kestrilan/客厅.log"))).size();
+            const qint64 logBytes = QFileInfo(livingRoom.engine->ownLogPath()).size();
 
             Computer newcomer(QStringLiteral("书房"), shared.path(), 0);
             start = bench::Clock::now();
@@ -80,6 +85,23 @@ int main(int argc, char** argv)
             std::printf("%d entries: logged on the first computer in %.2f s; a new computer built them in %.2f s\n", rows,
                         logged, joined);
             std::printf("figure sync_join_s_%d %.2f\n", rows, joined);
+            std::printf("figure sync_share_s_%d %.2f\n", rows, logged);
+
+            // A NAS puts back an older copy of the first computer's log; its owner writes it again,
+            // and the new computer reads it afresh.
+            {
+                QFile log(livingRoom.engine->ownLogPath());
+                if (!log.open(QIODevice::ReadWrite) || !log.resize(log.size() / 2))
+                    throw std::runtime_error("cannot cut the log");
+            }
+            livingRoom.engine->syncNow();
+            start = bench::Clock::now();
+            newcomer.engine->syncNow();
+            const double resynced = bench::millisecondsSince(start) / 1000;
+            if (count(newcomer.db) != rows)
+                throw std::runtime_error("the new computer lost entries in the catch-up");
+            std::printf("the owner's log put back and written again: the new computer caught up in %.2f s\n", resynced);
+            std::printf("figure sync_resync_s_%d %.2f\n", rows, resynced);
             std::printf("figure sync_log_bytes_per_entry %.1f\n", double(logBytes) / rows);
         }
 

@@ -269,8 +269,9 @@ void TForm1::startSharing()
         // it closes, as its save or cancel does anyway.
         const bool editing = (Form2 && Form2->isVisible()) || ADOQuery1.state() == platform::Dataset::State::Edit
                              || ADOQuery1.state() == platform::Dataset::State::Insert;
+        // A search or a date chosen stays: what came shows where it matches.
         if (!editing)
-            platform::runGuarded(&RefreshListAndTotals);
+            platform::runGuarded(&RefreshShownRowsAndTotals);
         setPanelText(4, text);
     });
     connect(&sync, &syncing::SyncEngine::failed, this,

@@ -12,6 +12,7 @@
 #include "platform/core/convert.h"
 #include "platform/core/errors.h"
 #include "platform/core/programfolder.h"
+#include "platform/core/resultcache.h"
 
 #include <QScopeGuard>
 
@@ -309,6 +310,20 @@ void RefreshListAndTotals()
 {
     ReloadAllRecords();
     RefreshTotals();
+}
+
+void RefreshShownRowsAndTotals()
+{
+    platform::Dataset& query = listQuery();
+    const platform::Selection shown = query.selection();
+    // The totals' pass reads the whole table through the list, as every refresh does.
+    RefreshTotals();
+    query.setSelection(shown);
+    query.open();
+    const QString count = platform::intText(query.recordCount());
+    Form1->setPanelText(1, query.wholeTable() ? QStringLiteral("共 ") + count + QStringLiteral(" 个记录")
+                                              : QStringLiteral("共找到") + count + QStringLiteral(" 个记录"));
+    SetGridColumnWidths();
 }
 
 void RefreshTotals()

@@ -37,6 +37,9 @@ void FilterEntriesByDate(const QString& dateText);
 void SetGridColumnWidths();
 
 void RefreshListAndTotals();
+// Reads the list again with its search or date kept, so that new rows show where they match, and
+// the totals.
+void RefreshShownRowsAndTotals();
 // The four totals steps of the full refresh, in their order.
 void RefreshTotals();
 void CollectExpenseAmounts();

@@ -80,7 +80,7 @@ private slots:
     void logIsReadOnFromWhereItStopped();
     void logNamesToComputers_data();
     void logNamesToComputers();
-    void appendWritesOnlyTheOwnLogAndCutsATornTail();
+    void appendWritesOnlyTheOwnLog();
     void settingsRoundTripAndDefaults();
     void folderHoldingTheLedgerIsRefused();
     void machineNamesRefused();
@@ -247,12 +247,12 @@ void TestSyncPrimitives::logIsReadOnFromWhereItStopped()
 {
     QTemporaryDir shared;
     LogFolder folder(shared.path(), QStringLiteral("客厅"));
-    folder.append({encodeRecord(record(1, QStringLiteral("客厅"))), encodeRecord(record(2, QStringLiteral("客厅")))});
+    folder.append(frame(encodeRecord(record(1, QStringLiteral("客厅")))) + frame(encodeRecord(record(2, QStringLiteral("客厅")))));
     const RecordRead first = LogFolder::readLog(folder.ownLogPath(), 0);
     QCOMPARE(first.records.size(), 2);
     QCOMPARE(first.stoppedAt, QFileInfo(folder.ownLogPath()).size());
 
-    folder.append({encodeRecord(record(3, QStringLiteral("客厅")))});
+    folder.append(frame(encodeRecord(record(3, QStringLiteral("客厅")))));
     const RecordRead next = LogFolder::readLog(folder.ownLogPath(), first.stoppedAt);
     QCOMPARE(next.records.size(), 1);
     QCOMPARE(next.records.at(0).entryId, QStringLiteral("e-3"));
@@ -293,39 +293,29 @@ void TestSyncPrimitives::logNamesToComputers()
     QCOMPARE(LogFolder::machineOfFile(file), machine);
 }
 
-void TestSyncPrimitives::appendWritesOnlyTheOwnLogAndCutsATornTail()
+void TestSyncPrimitives::appendWritesOnlyTheOwnLog()
 {
     QTemporaryDir shared;
     LogFolder folder(shared.path(), QStringLiteral("笔记本"));
     QCOMPARE(folder.dir(), shared.filePath(QStringLiteral("kestrilan")));
-    folder.append({encodeRecord(record(1, QStringLiteral("笔记本")))});
+    const QByteArray first = frame(encodeRecord(record(1, QStringLiteral("笔记本"))));
+    QCOMPARE(folder.append(first), qint64(0));
     // Another computer's log and a conflict copy of it, as the sync tool left them.
     const QByteArray theirs = frame(encodeRecord(record(2, QStringLiteral("客厅"))));
     writeAll(QDir(folder.dir()).filePath(QStringLiteral("客厅.log")), theirs);
     writeAll(QDir(folder.dir()).filePath(QStringLiteral("客厅 (1).log")), theirs);
     writeAll(QDir(folder.dir()).filePath(QStringLiteral("笔记本.sync-conflict-20261217-101500-ABCDEFG.log")), theirs);
 
-    // A crash cut this computer's last write: the next program run cuts the torn tail off first.
-    const QByteArray whole = readAll(folder.ownLogPath());
-    writeAll(folder.ownLogPath(), whole + frame(encodeRecord(record(3, QStringLiteral("笔记本")))).left(11));
-    LogFolder again(shared.path(), QStringLiteral("笔记本"));
-    again.append({encodeRecord(record(4, QStringLiteral("笔记本"))), encodeRecord(record(5, QStringLiteral("笔记本")))});
-    const FrameRead own = readFrames(readAll(again.ownLogPath()));
-    QCOMPARE(own.tail, LogTail::Whole);
-    QCOMPARE(own.payloads.size(), 3);
-    QCOMPARE(decodeRecord(own.payloads.at(1))->entryId, QStringLiteral("e-4"));
-
+    const QByteArray more = frame(encodeRecord(record(4, QStringLiteral("笔记本"))));
+    QCOMPARE(folder.append(more), qint64(first.size()));
+    QCOMPARE(readAll(folder.ownLogPath()), first + more);
     QCOMPARE(readAll(QDir(folder.dir()).filePath(QStringLiteral("客厅.log"))), theirs);
 
-    // A damaged frame is not this program's crash: nothing is cut and nothing is written behind it.
-    QByteArray damaged = readAll(again.ownLogPath());
-    damaged[30] = char(damaged.at(30) ^ 1);
-    writeAll(again.ownLogPath(), damaged);
-    LogFolder third(shared.path(), QStringLiteral("笔记本"));
-    QVERIFY_THROWS_EXCEPTION(platform::Error, third.append({encodeRecord(record(6, QStringLiteral("笔记本")))}));
-    QCOMPARE(readAll(again.ownLogPath()), damaged);
+    // Written again whole: nothing of the old file stays.
+    folder.replace(more);
+    QCOMPARE(readAll(folder.ownLogPath()), more);
     QStringList listed;
-    for (const LogFile& log : again.otherLogs())
+    for (const LogFile& log : folder.otherLogs())
         listed << QFileInfo(log.path).fileName() + QLatin1Char('=') + log.machine;
     QCOMPARE(listed, (QStringList{"客厅 (1).log=客厅", "客厅.log=客厅",
                                   "笔记本.sync-conflict-20261217-101500-ABCDEFG.log=笔记本"}));

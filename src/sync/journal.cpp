@@ -27,7 +27,7 @@ QString randomId(Kind kind)
     return QString(kindLetter(kind)) + u':' + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-const char* const syncTables[] = {"sync_object", "sync_outbox", "sync_peer", "sync_meta"};
+const char* const syncTables[] = {"sync_object", "sync_outbox", "sync_peer", "sync_meta", "sync_source", "sync_applied"};
 
 } // namespace
 

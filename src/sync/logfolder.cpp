@@ -1,6 +1,7 @@
 #include "sync/logfolder.h"
 
 #include "platform/core/errors.h"
+#include "platform/core/filewrite.h"
 #include "sync/logrecord.h"
 
 #include <QDir>
@@ -36,14 +37,14 @@ bool syncPath(const QString& path, bool folder)
 
 } // namespace
 
-LogFolder::LogFolder(const QString& sharedFolder, QString machine)
-    : m_dir(QDir(sharedFolder).filePath(subfolderName())), m_machine(std::move(machine))
+LogFolder::LogFolder(const QString& sharedFolder, QString fileName)
+    : m_dir(QDir(sharedFolder).filePath(subfolderName())), m_fileName(std::move(fileName))
 {
 }
 
 QString LogFolder::ownLogPath() const
 {
-    return QDir(m_dir).filePath(m_machine + logSuffix);
+    return QDir(m_dir).filePath(m_fileName + logSuffix);
 }
 
 QString LogFolder::machineOfFile(const QString& fileName)
@@ -71,7 +72,7 @@ QList<LogFile> LogFolder::otherLogs() const
 {
     QList<LogFile> logs;
     const QDir dir(m_dir);
-    const QString own = m_machine + logSuffix;
+    const QString own = m_fileName + logSuffix;
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
         if (name == own)
             continue;
@@ -96,34 +97,31 @@ RecordRead LogFolder::readLog(const QString& path, qint64 offset, const PayloadO
     return read;
 }
 
-void LogFolder::append(const QList<QByteArray>& payloads)
+QByteArray LogFolder::readFile(const QString& path)
 {
-    const QString path = ownLogPath();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::Error(QStringLiteral("无法读取同步记录 \"%1\"。%2").arg(path, file.errorString()));
+    return file.readAll();
+}
+
+void LogFolder::makeDir() const
+{
     const bool folderIsNew = !QFileInfo::exists(m_dir);
     if (!QDir().mkpath(m_dir))
-        throw writeError(path, QStringLiteral("无法创建文件夹 \"%1\"").arg(m_dir));
+        throw writeError(ownLogPath(), QStringLiteral("无法创建文件夹 \"%1\"").arg(m_dir));
     if (folderIsNew && !syncPath(QFileInfo(m_dir).absolutePath(), true))
-        throw writeError(path, QStringLiteral("无法同步文件夹到磁盘"));
-    const bool isNew = !QFile::exists(path);
+        throw writeError(ownLogPath(), QStringLiteral("无法同步文件夹到磁盘"));
+}
 
+qint64 LogFolder::append(const QByteArray& bytes)
+{
+    const QString path = ownLogPath();
+    makeDir();
+    const bool isNew = !QFile::exists(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         throw writeError(path, file.errorString());
-    if (!m_tailChecked) {
-        // Only this computer writes here, so a frame cut short at the end is what a crash of this
-        // program left, unsent, and no other computer has read past it. A damaged frame is something
-        // else's doing and may be followed by records already sent: it is not cut, and nothing is
-        // written behind it where no reader would reach.
-        const FrameRead read = readFrames(file.readAll());
-        if (read.tail == LogTail::Damaged)
-            throw writeError(path, QStringLiteral("本机的同步记录已损坏"));
-        if (read.tail == LogTail::Torn && !file.resize(read.stoppedAt))
-            throw writeError(path, file.errorString());
-        m_tailChecked = true;
-    }
-    QByteArray bytes;
-    for (const QByteArray& payload : payloads)
-        bytes.append(frame(payload));
     const qint64 start = file.size();
     if (!file.seek(start) || file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
@@ -137,6 +135,17 @@ void LogFolder::append(const QList<QByteArray>& payloads)
     file.close();
     if (isNew && !syncPath(m_dir, true))
         throw writeError(path, QStringLiteral("无法同步文件夹到磁盘"));
+    return start;
+}
+
+void LogFolder::replace(const QByteArray& bytes)
+{
+    makeDir();
+    try {
+        platform::writeFileSafely(ownLogPath(), bytes, {false});
+    } catch (const platform::Error& e) {
+        throw writeError(ownLogPath(), e.message());
+    }
 }
 
 } // namespace syncing

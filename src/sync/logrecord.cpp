@@ -179,6 +179,51 @@ FrameRead readFrames(const QByteArray& bytes, qint64 offset)
     return read;
 }
 
+namespace {
+
+// The length of the whole frame at `at`; 0 when the bytes there are no whole frame.
+qint64 wholeFrameAt(const QByteArray& bytes, qint64 at)
+{
+    const qint64 end = bytes.size();
+    if (end - at < frameHeaderBytes)
+        return 0;
+    const char* header = bytes.constData() + at;
+    const quint32 size = qFromLittleEndian<quint32>(header);
+    if (size > maxPayloadBytes || end - at - frameHeaderBytes < qint64(size))
+        return 0;
+    if (checksumOf(header, header + frameHeaderBytes, size) != QByteArray::fromRawData(header + 4, checksumBytes))
+        return 0;
+    return frameHeaderBytes + qint64(size);
+}
+
+} // namespace
+
+FrameScan scanFrames(const QByteArray& bytes, qint64 offset)
+{
+    FrameScan scan;
+    scan.stoppedAt = offset;
+    const qint64 end = bytes.size();
+    qint64 at = offset;
+    while (at < end) {
+        if (const qint64 length = wholeFrameAt(bytes, at)) {
+            scan.frames.append({at, bytes.mid(at + frameHeaderBytes, length - frameHeaderBytes)});
+            at += length;
+            scan.stoppedAt = at;
+            continue;
+        }
+        qint64 next = at + 1;
+        while (next < end && !wholeFrameAt(bytes, next))
+            ++next;
+        if (next >= end) {
+            scan.torn = true;
+            break;
+        }
+        ++scan.damaged;
+        at = next;
+    }
+    return scan;
+}
+
 RecordRead readRecords(const QByteArray& bytes, qint64 offset, const PayloadOpener& open)
 {
     const FrameRead framed = readFrames(bytes, offset);

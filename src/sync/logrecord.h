@@ -67,6 +67,27 @@ using PayloadOpener = std::function<std::optional<QByteArray>(const QByteArray& 
 // stops reading there as damage does: nothing after it is applied out of order.
 RecordRead readRecords(const QByteArray& bytes, qint64 offset = 0, const PayloadOpener& open = {});
 
+// A frame found by scanFrames: where it starts and its payload.
+struct ScannedFrame {
+    qint64 at = 0;
+    QByteArray payload;
+};
+
+struct FrameScan {
+    QList<ScannedFrame> frames;
+    // Stretches of bytes that are no whole frame but are followed by one: each a damaged record.
+    int damaged = 0;
+    // Just after the last whole frame.
+    qint64 stoppedAt = 0;
+    // Bytes after the last whole frame that no whole frame follows: a write or a copy still under
+    // way, or damage that nothing tells apart from it yet.
+    bool torn = false;
+};
+
+// The whole frames of `bytes` from `offset` on, stepping over damage: after bytes that are no
+// frame, the next frame is found by its length and checksum.
+FrameScan scanFrames(const QByteArray& bytes, qint64 offset = 0);
+
 // The largest payload a frame may carry; a longer length is read as damage.
 constexpr quint32 maxPayloadBytes = 16 * 1024 * 1024;
 constexpr int frameHeaderBytes = 4 + 16;

@@ -128,7 +128,7 @@ SyncKey openFolder(const QString& logDir, const QString& password)
     return key;
 }
 
-QByteArray seal(const SyncKey& key, const QByteArray& plain)
+QByteArray seal(const SyncKey& key, const QByteArray& plain, const QByteArray& associated)
 {
     ensureSodium();
     constexpr int nonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
@@ -138,12 +138,14 @@ QByteArray seal(const SyncKey& key, const QByteArray& plain)
     unsigned long long length = 0;
     crypto_aead_xchacha20poly1305_ietf_encrypt(out + nonceBytes, &length,
                                                reinterpret_cast<const unsigned char*>(plain.constData()),
-                                               size_t(plain.size()), nullptr, 0, nullptr, out, key.data());
+                                               size_t(plain.size()),
+                                               reinterpret_cast<const unsigned char*>(associated.constData()),
+                                               size_t(associated.size()), nullptr, out, key.data());
     sealed.resize(nonceBytes + int(length));
     return sealed;
 }
 
-std::optional<QByteArray> unseal(const SyncKey& key, const QByteArray& sealed)
+std::optional<QByteArray> unseal(const SyncKey& key, const QByteArray& sealed, const QByteArray& associated)
 {
     ensureSodium();
     constexpr int nonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
@@ -155,7 +157,8 @@ std::optional<QByteArray> unseal(const SyncKey& key, const QByteArray& sealed)
     unsigned long long length = 0;
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plain.data()), &length,
                                                    nullptr, in + nonceBytes, size_t(sealed.size() - nonceBytes),
-                                                   nullptr, 0, in, key.data()) != 0)
+                                                   reinterpret_cast<const unsigned char*>(associated.constData()),
+                                                   size_t(associated.size()), in, key.data()) != 0)
         return std::nullopt;
     plain.resize(int(length));
     return plain;

@@ -42,8 +42,9 @@ SyncKey setUpPassword(const QString& logDir, const QString& password);
 SyncKey openFolder(const QString& logDir, const QString& password);
 
 // A record's payload encrypted with XChaCha20-Poly1305 under a fresh random nonce (nonce first).
-QByteArray seal(const SyncKey& key, const QByteArray& plain);
-// The payload back; nothing when the bytes were changed or another key sealed them.
-std::optional<QByteArray> unseal(const SyncKey& key, const QByteArray& sealed);
+// `associated` is bound to it unencrypted: the same bytes must be given to open it.
+QByteArray seal(const SyncKey& key, const QByteArray& plain, const QByteArray& associated = {});
+// The payload back; nothing when the bytes or `associated` were changed or another key sealed them.
+std::optional<QByteArray> unseal(const SyncKey& key, const QByteArray& sealed, const QByteArray& associated = {});
 
 } // namespace syncing

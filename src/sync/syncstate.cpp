@@ -21,6 +21,12 @@ const char* const createStatements[] = {
     "CREATE TABLE IF NOT EXISTS sync_peer (file TEXT PRIMARY KEY, machine TEXT NOT NULL, "
     "offset INTEGER NOT NULL, records INTEGER NOT NULL, last TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS sync_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS sync_source (file TEXT PRIMARY KEY, computer TEXT NOT NULL, name TEXT NOT NULL, "
+    "epoch TEXT NOT NULL, offset INTEGER NOT NULL, size INTEGER NOT NULL, last_seq INTEGER NOT NULL, "
+    "records INTEGER NOT NULL, damaged INTEGER NOT NULL, other_key INTEGER NOT NULL, newer INTEGER NOT NULL, "
+    "header_damaged INTEGER NOT NULL, last TEXT NOT NULL, ahead_ms INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS sync_applied (computer TEXT NOT NULL, epoch TEXT NOT NULL, seq INTEGER NOT NULL, "
+    "PRIMARY KEY (computer, epoch))",
 };
 
 const QString objectColumns = QStringLiteral("id, kind, local, shown, created, state");
@@ -198,8 +204,12 @@ bool SharedObject::merge(const LogRecord& record)
                                                           : it.value().toString();
         newer = true;
     }
-    if (created.isNull() || record.stamp < created)
+    if (created.isNull() || record.stamp < created) {
+        // Only a record of no fields (a log written again keeps a thing's making so) can be the
+        // first to say it was made earlier.
+        newer = newer || !created.isNull();
         created = record.stamp;
+    }
     return newer;
 }
 
@@ -302,6 +312,12 @@ void addToOutbox(platform::StatementCache& sql, const LogRecord& record)
     statement.step();
 }
 
+qint64 lastInOutbox(const platform::Database& db)
+{
+    platform::Statement statement(db, QStringLiteral("SELECT max(seq) FROM sync_outbox"));
+    return statement.step() && statement.columnStorage(0) != platform::Statement::Storage::Null ? statement.columnInt64(0) : 0;
+}
+
 std::vector<Pending> outbox(const platform::Database& db)
 {
     std::vector<Pending> pending;
@@ -340,6 +356,110 @@ void savePeer(const platform::Database& db, const Peer& peer)
     statement.bind(4, std::int64_t(peer.records));
     statement.bind(5, peer.lastStamp);
     statement.step();
+}
+
+std::vector<Source> sources(const platform::Database& db)
+{
+    std::vector<Source> result;
+    platform::Statement statement(db, QStringLiteral("SELECT file, computer, name, epoch, offset, size, last_seq, records, damaged, "
+                                                     "other_key, newer, header_damaged, last, ahead_ms FROM sync_source ORDER BY file"));
+    while (statement.step()) {
+        Source source;
+        source.file = statement.columnText(0);
+        source.computer = statement.columnText(1);
+        source.name = statement.columnText(2);
+        source.place.epoch = statement.columnText(3);
+        source.place.offset = statement.columnInt64(4);
+        source.place.size = statement.columnInt64(5);
+        source.place.lastSeq = quint64(statement.columnInt64(6));
+        source.place.records = statement.columnInt64(7);
+        source.place.damaged = int(statement.columnInt64(8));
+        source.place.otherKey = int(statement.columnInt64(9));
+        source.newer = statement.columnInt64(10) != 0;
+        source.headerDamaged = statement.columnInt64(11) != 0;
+        source.lastStamp = statement.columnText(12);
+        source.aheadMs = statement.columnInt64(13);
+        result.push_back(std::move(source));
+    }
+    return result;
+}
+
+void saveSource(const platform::Database& db, const Source& source)
+{
+    platform::Statement statement(db, QStringLiteral("INSERT OR REPLACE INTO sync_source (file, computer, name, epoch, offset, size, "
+                                                     "last_seq, records, damaged, other_key, newer, header_damaged, last, ahead_ms) "
+                                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    statement.bind(1, source.file);
+    statement.bind(2, source.computer);
+    statement.bind(3, source.name);
+    statement.bind(4, source.place.epoch);
+    statement.bind(5, std::int64_t(source.place.offset));
+    statement.bind(6, std::int64_t(source.place.size));
+    statement.bind(7, std::int64_t(source.place.lastSeq));
+    statement.bind(8, std::int64_t(source.place.records));
+    statement.bind(9, std::int64_t(source.place.damaged));
+    statement.bind(10, std::int64_t(source.place.otherKey));
+    statement.bind(11, std::int64_t(source.newer ? 1 : 0));
+    statement.bind(12, std::int64_t(source.headerDamaged ? 1 : 0));
+    statement.bind(13, source.lastStamp);
+    statement.bind(14, std::int64_t(source.aheadMs));
+    statement.step();
+}
+
+void forgetSourcesOutside(const platform::Database& db, const QString& dir)
+{
+    const QString prefix = dir.endsWith(u'/') ? dir : dir + u'/';
+    platform::Statement statement(db, QStringLiteral("DELETE FROM sync_source WHERE substr(file, 1, ?) <> ?"));
+    statement.bind(1, std::int64_t(prefix.size()));
+    statement.bind(2, prefix);
+    statement.step();
+    platform::Statement peersToo(db, QStringLiteral("DELETE FROM sync_peer WHERE substr(file, 1, ?) <> ?"));
+    peersToo.bind(1, std::int64_t(prefix.size()));
+    peersToo.bind(2, prefix);
+    peersToo.step();
+}
+
+quint64 appliedSeq(const platform::Database& db, const QString& computer, const QString& epoch)
+{
+    platform::Statement statement(db, QStringLiteral("SELECT seq FROM sync_applied WHERE computer = ? AND epoch = ?"));
+    statement.bind(1, computer);
+    statement.bind(2, epoch);
+    return statement.step() ? quint64(statement.columnInt64(0)) : 0;
+}
+
+void saveAppliedSeq(const platform::Database& db, const QString& computer, const QString& epoch, quint64 seq)
+{
+    platform::Statement statement(db, QStringLiteral("INSERT OR REPLACE INTO sync_applied (computer, epoch, seq) VALUES (?, ?, ?)"));
+    statement.bind(1, computer);
+    statement.bind(2, epoch);
+    statement.bind(3, std::int64_t(seq));
+    statement.step();
+}
+
+QList<LogRecord> snapshot(platform::StatementCache& sql)
+{
+    QList<LogRecord> records;
+    for (const Kind kind : {Kind::Category, Kind::Member, Kind::Budget, Kind::Rule, Kind::Entry}) {
+        for (const SharedObject& object : loadAll(sql, kind)) {
+            // A thing's fields share one stamp or a few: a short list is quicker than a map.
+            std::vector<LogRecord> byStamp;
+            for (auto it = object.fields.cbegin(); it != object.fields.cend(); ++it) {
+                auto record = std::find_if(byStamp.begin(), byStamp.end(), [&](const LogRecord& r) { return r.stamp == it->stamp; });
+                if (record == byStamp.end())
+                    record = byStamp.insert(byStamp.end(), LogRecord{object.id, {}, it->stamp});
+                record->fields.insert(it.key(), it.key() == LogRecord::deletedField ? QVariant(it->value == QLatin1String("1"))
+                                                                                    : QVariant(it->value));
+            }
+            // When it was made decides which of two entries of one name keeps it: that stamp
+            // travels even when every field it set was changed since.
+            const bool madeKept = std::any_of(byStamp.cbegin(), byStamp.cend(), [&](const LogRecord& r) { return r.stamp == object.created; });
+            if (!object.fields.isEmpty() && !object.created.isNull() && !madeKept)
+                records.append(LogRecord{object.id, {}, object.created});
+            for (LogRecord& record : byStamp)
+                records.append(std::move(record));
+        }
+    }
+    return records;
 }
 
 QString meta(const platform::Database& db, const QString& key)

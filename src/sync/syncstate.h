@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/hlc.h"
+#include "sync/logformat.h"
 #include "sync/logrecord.h"
 
 #include <QByteArray>
@@ -76,6 +77,8 @@ struct Pending {
 };
 void addToOutbox(platform::StatementCache& sql, const LogRecord& record);
 std::vector<Pending> outbox(const platform::Database& db);
+// The number of the latest record waiting in the outbox; 0 for none.
+qint64 lastInOutbox(const platform::Database& db);
 // The records up to `seq` are in the log: they leave the outbox.
 void markSent(const platform::Database& db, qint64 seq);
 
@@ -89,6 +92,32 @@ struct Peer {
 };
 std::vector<Peer> peers(const platform::Database& db);
 void savePeer(const platform::Database& db, const Peer& peer);
+
+// A log of the current form as read here, by its file's path: whose it is, where reading stopped,
+// and what was found in it.
+struct Source {
+    QString file;
+    QString computer;
+    QString name;
+    LogPlace place;
+    bool newer = false;
+    bool headerDamaged = false;
+    QString lastStamp;
+    // How far the latest stamp read from it was ahead of this computer's clock, in ms.
+    qint64 aheadMs = 0;
+};
+std::vector<Source> sources(const platform::Database& db);
+void saveSource(const platform::Database& db, const Source& source);
+// Forgets every file of another folder: their places mean nothing in a new one.
+void forgetSourcesOutside(const platform::Database& db, const QString& dir);
+
+// The number up to which every record of a computer's log incarnation is applied here.
+quint64 appliedSeq(const platform::Database& db, const QString& computer, const QString& epoch);
+void saveAppliedSeq(const platform::Database& db, const QString& computer, const QString& epoch, quint64 seq);
+
+// Everything the shared state holds, as records: each thing's fields grouped by the stamp that
+// set them. Read in order, they give any computer what this one knows.
+QList<LogRecord> snapshot(platform::StatementCache& sql);
 
 // Small values: the clock's latest stamp ("clock").
 QString meta(const platform::Database& db, const QString& key);

@@ -6,10 +6,12 @@
 
 #include "platform/core/convert.h"
 #include "platform/core/errors.h"
+#include "platform/widgets/dialogs.h"
 #include "platform/widgets/filedialogs.h"
 #include "platform/widgets/handler.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,7 +22,7 @@
 
 namespace {
 
-enum Column { Machine, LastRecord, Read, Records, ColumnCount };
+enum Column { Machine, LastRecord, Read, Records, Unread, ColumnCount };
 
 QLineEdit* edit(const char* name, const QRect& geometry, QWidget* parent)
 {
@@ -34,6 +36,19 @@ QLineEdit* edit(const char* name, const QRect& geometry, QWidget* parent)
 QString kilobytes(qint64 bytes)
 {
     return platform::intText((bytes + 1023) / 1024) + QStringLiteral(" KB");
+}
+
+// What kept records of a computer from being read here, in a few words; empty when nothing did.
+QString unreadText(const syncing::ComputerSeen& computer)
+{
+    QStringList parts;
+    if (computer.newer)
+        parts.append(QStringLiteral("需要新版本的 Kestrilan"));
+    if (computer.damaged > 0)
+        parts.append(QStringLiteral("损坏 ") + platform::intText(computer.damaged) + QStringLiteral(" 条"));
+    if (computer.otherKey > 0)
+        parts.append(QStringLiteral("另一个同步密码 ") + platform::intText(computer.otherKey) + QStringLiteral(" 条"));
+    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -62,7 +77,7 @@ SyncGroup::SyncGroup(syncing::SyncEngine& engine, MainWindowHooks hooks, QWidget
     m_setPassword->setAccessibleDescription(
         QStringLiteral("同步文件夹已加密时输入它的同步密码; 文件夹还没有记录时为它设置同步密码"));
     m_syncNow->setAccessibleDescription(QStringLiteral("发送本机的改动, 读入其他电脑的改动"));
-    auto* machineNote = new QLabel(QStringLiteral("每台电脑一个名字; 本机的改动写入同步文件夹中的 kestrilan/<本机名称>.log"), this);
+    auto* machineNote = new QLabel(QStringLiteral("其他电脑在“多台电脑”中看到的名字; 同名的电脑也各自同步"), this);
     machineNote->setGeometry(252, 53, 482, 18);
 
     m_state->setObjectName(QStringLiteral("LabelSyncState"));
@@ -70,10 +85,11 @@ SyncGroup::SyncGroup(syncing::SyncEngine& engine, MainWindowHooks hooks, QWidget
 
     m_computers->setObjectName(QStringLiteral("TableComputers"));
     m_computers->setAccessibleName(QStringLiteral("其他电脑"));
-    m_computers->setAccessibleDescription(QStringLiteral("同步文件夹中的其他电脑: 最后一条记录的时间, 本机已读取多少"));
+    m_computers->setAccessibleDescription(
+        QStringLiteral("同步文件夹中的其他电脑: 最后一条记录的时间, 本机已读取多少, 无法读取的记录"));
     setUpListTable(m_computers, {QStringLiteral("电脑"), QStringLiteral("最后一条记录"), QStringLiteral("已读取 / 日志大小"),
-                                 QStringLiteral("记录数")},
-                   {150, 150, 170, 80});
+                                 QStringLiteral("记录数"), QStringLiteral("无法读取")},
+                   {130, 140, 140, 70, 220});
     m_computers->setGeometry(8, 134, 726, 160);
 
     platform::bindHandler(m_choose, &QPushButton::clicked, this, &SyncGroup::chooseFolderClick);
@@ -102,16 +118,24 @@ void SyncGroup::refill()
     QString state;
     if (!m_engine.isShared())
         state = QStringLiteral("未共用: 选择同步文件夹并保存, 本机的账本就与同一文件夹中的其他电脑保持一致");
+    else if (m_engine.folderAbsent())
+        state = QStringLiteral("同步文件夹暂时不在: ") + QDir::toNativeSeparators(settings.folder);
     else if (m_engine.needsPassword())
         state = QStringLiteral("同步文件夹中的记录已加密: 请输入同步密码");
     else
         state = QStringLiteral("已共用, 本机名称 ") + settings.machine;
+
+    const std::vector<syncing::ComputerSeen> computers = m_engine.computers();
+    for (const syncing::ComputerSeen& computer : computers) {
+        if (computer.daysAhead > 0)
+            state += QStringLiteral("; ") + computer.machine + QStringLiteral(" 的时钟快了 ") + platform::intText(computer.daysAhead)
+                     + QStringLiteral(" 天");
+    }
     m_state->setText(state);
     m_state->setAccessibleName(state);
     m_syncNow->setEnabled(m_engine.isShared());
     m_setPassword->setEnabled(m_engine.isShared());
 
-    const std::vector<syncing::ComputerSeen> computers = m_engine.computers();
     m_computers->setRowCount(int(computers.size()));
     for (int row = 0; row < int(computers.size()); ++row) {
         const syncing::ComputerSeen& computer = computers[std::size_t(row)];
@@ -120,6 +144,7 @@ void SyncGroup::refill()
         m_computers->setItem(row, Read, listCell(kilobytes(computer.readBytes) + QStringLiteral(" / ") + kilobytes(computer.logBytes),
                                                  Qt::AlignRight | Qt::AlignVCenter));
         m_computers->setItem(row, Records, listCell(platform::intText(computer.records), Qt::AlignRight | Qt::AlignVCenter));
+        m_computers->setItem(row, Unread, listCell(unreadText(computer)));
     }
 }
 
@@ -133,7 +158,11 @@ void SyncGroup::chooseFolderClick()
 
 void SyncGroup::saveClick()
 {
-    m_engine.changeSettings({QDir::fromNativeSeparators(m_folder->text().trimmed()), m_machine->text().trimmed()});
+    const QString folder = QDir::fromNativeSeparators(m_folder->text().trimmed());
+    // Two families' ledgers merged cannot be taken apart again: asked first.
+    if (const QString warning = m_engine.otherFamilyWarning(folder); !warning.isEmpty() && !platform::confirm(warning))
+        return;
+    m_engine.changeSettings({folder, m_machine->text().trimmed()});
     QString outcome = m_engine.isShared() ? QStringLiteral("同步设置已保存") : QStringLiteral("同步设置已保存: 本机不再共用账本");
     if (m_engine.isShared() && !m_engine.needsPassword()) {
         const QString synced = m_engine.syncNow();
@@ -150,12 +179,15 @@ void SyncGroup::passwordClick()
     const QString password = m_password->text();
     if (password.isEmpty())
         throw platform::Error(QStringLiteral("请输入同步密码"));
+    // A log this computer wrote before the password is written again under it: said so.
+    const bool hadLog = QFileInfo::exists(m_engine.ownLogPath());
     m_engine.setPassword(password);
     m_password->clear();
     const QString synced = m_engine.syncNow();
     refill();
+    const QString outcome = hadLog ? QStringLiteral("本机的同步记录已用同步密码重新写入") : QStringLiteral("同步密码正确");
     if (m_hooks.report)
-        m_hooks.report(synced.isEmpty() ? QStringLiteral("同步密码正确") : synced);
+        m_hooks.report(synced.isEmpty() ? outcome : outcome + QStringLiteral("; ") + synced);
 }
 
 void SyncGroup::syncNowClick()

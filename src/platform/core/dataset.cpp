@@ -84,6 +84,17 @@ void Dataset::setSelectWholeParts(const QString& table, const QString& column, c
     d->selection = Selection::wholeParts(table, column, text);
 }
 
+Selection Dataset::selection() const
+{
+    return d->selection;
+}
+
+void Dataset::setSelection(const Selection& selection)
+{
+    close();
+    d->selection = selection;
+}
+
 RowWriter& Dataset::writer() const
 {
     if (!m_writer)

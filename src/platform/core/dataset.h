@@ -17,6 +17,7 @@ namespace platform {
 
 class Error;
 struct KeptResult;
+struct Selection;
 
 // A query with a static result held on the client: Open reads the whole result, the current row
 // is an index into it, and Edit/Post/Delete of the current row reach the table by its rowid.
@@ -44,6 +45,10 @@ public:
     // WholePartsPattern: no number cut in two, every character itself). Chosen in memory as the
     // rows containing a text are.
     void setSelectWholeParts(const QString& table, const QString& column, const QString& text);
+    // The selection as it stands, to be put back after the dataset served another one; putting
+    // it back closes the dataset, as setSelect does.
+    Selection selection() const;
+    void setSelection(const Selection& selection);
     // Where the dataset's writes go. Without one the dataset is read-only: every write fails
     // before anything changes.
     void setWriter(RowWriter* writer) { m_writer = writer; }
