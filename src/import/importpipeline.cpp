@@ -1,10 +1,12 @@
 #include "import/importpipeline.h"
 
 #include "import/billcategories.h"
+#include "import/categoryteaching.h"
 #include "import/ledgertransfer.h"
 #include "ledger/entryrules.h"
 
 #include "platform/core/errors.h"
+#include "platform/core/programfolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -64,8 +66,11 @@ std::optional<Prepared> prepareImport(const std::vector<ChosenFile>& files, cons
         if (anyBill)
             throw;
     }
-    if (anyBill)
-        billcategories::propose(rows, prepared.categories, ledger);
+    if (anyBill) {
+        // The family's own words and choices beside its ledger, read again for each import, so
+        // that an edit of them counts at once.
+        billcategories::propose(rows, prepared.categories, ledger, categoryteaching::read(platform::programFolder()));
+    }
     ledgertransfer::checkRows(rows, entryrules::ledgerNames(ledger));
     return prepared;
 }
