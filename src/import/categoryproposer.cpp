@@ -359,6 +359,7 @@ Proposer::Proposer(const QStringList& categories, const Training& training, cons
     , m_categories(categories)
     , m_categoryOfPurpose(knowledge.purposes.size(), -1)
     , m_conceptOfCategory(std::size_t(categories.size()), -1)
+    , m_chosenPurpose(knowledge.purposes.size(), false)
 {
     tiePurposes(training, chosen);
     train(training);
@@ -372,6 +373,7 @@ void Proposer::tiePurposes(const Training& training, const QHash<QString, QStrin
         if (purpose && m_categoryOfPurpose[std::size_t(*purpose)] < 0) {
             m_categoryOfPurpose[std::size_t(*purpose)] = c;
             m_conceptOfCategory[std::size_t(c)] = *purpose;
+            m_chosenPurpose[std::size_t(*purpose)] = true;
         }
     }
     const std::vector<int> byName = conceptsByName(m_knowledge, m_categories);
@@ -409,56 +411,49 @@ void Proposer::tiePurposes(const Training& training, const QHash<QString, QStrin
 
 void Proposer::tieByEntries(const Training& training)
 {
-    // Only a category that nothing else tied reads its entries: most families' lists are named
-    // plainly, and then no entry is read here.
+    // Per concept, how many of the family's entries holding one of its words went to each
+    // category. A family's own habit beats what a name says: the phone filed with the utilities.
     const auto stride = std::size_t(training.m_categoryCount);
-    std::vector<int> untied;
-    for (int c = 0; c < m_categories.size() && std::size_t(c) < stride; ++c) {
-        if (m_conceptOfCategory[std::size_t(c)] < 0)
-            untied.push_back(c);
-    }
-    if (untied.empty())
+    if (stride == 0)
         return;
-    // Per untied category, how many of its entries had a word of each concept.
-    std::vector<QHash<int, int>> hits(untied.size());
-    std::vector<int> entries(untied.size(), 0);
+    std::vector<int> counts;
+    std::vector<int> purposeOfText(training.m_texts.size(), -1);
     for (std::size_t t = 0; t < training.m_texts.size(); ++t) {
-        std::optional<int> purpose;
-        bool read = false;
-        for (std::size_t u = 0; u < untied.size(); ++u) {
-            const int count = training.m_counts[t * stride + std::size_t(untied[u])];
-            if (count == 0)
-                continue;
-            if (!read) {
-                const QString& text = training.m_texts[t];
-                const qsizetype split = text.indexOf(u'\x1f');
-                const auto inGoods = m_knowledge.longestWordIn(QStringView(text).sliced(split + 1));
-                purpose = inGoods ? inGoods : m_knowledge.longestWordIn(QStringView(text).first(split));
-                if (purpose)
-                    purpose = m_knowledge.words[std::size_t(*purpose)].purpose;
-                read = true;
-            }
-            entries[u] += count;
-            if (purpose)
-                hits[u][*purpose] += count;
-        }
+        const QString& text = training.m_texts[t];
+        const qsizetype split = text.indexOf(u'\x1f');
+        // The goods say what for more than a name does.
+        std::optional<int> word = m_knowledge.longestWordIn(QStringView(text).sliced(split + 1));
+        if (!word)
+            word = m_knowledge.longestWordIn(QStringView(text).first(split));
+        if (word)
+            purposeOfText[t] = m_knowledge.words[std::size_t(*word)].purpose;
     }
-    // A concept that most of a category's entries name, and at least two, ties them.
-    constexpr int kLeastEntries = 2;
-    for (std::size_t u = 0; u < untied.size(); ++u) {
-        int best = -1;
-        int bestCount = 0;
-        for (auto i = hits[u].cbegin(); i != hits[u].cend(); ++i) {
-            if (i.value() > bestCount || (i.value() == bestCount && i.key() < best)) {
-                best = i.key();
-                bestCount = i.value();
-            }
-        }
-        if (best < 0 || bestCount < kLeastEntries || 2 * bestCount <= entries[u]
-            || m_categoryOfPurpose[std::size_t(best)] >= 0)
+    counts.assign(m_knowledge.purposes.size() * stride, 0);
+    for (std::size_t t = 0; t < purposeOfText.size(); ++t) {
+        if (purposeOfText[t] < 0)
             continue;
-        m_categoryOfPurpose[std::size_t(best)] = untied[u];
-        m_conceptOfCategory[std::size_t(untied[u])] = best;
+        for (std::size_t c = 0; c < stride; ++c)
+            counts[std::size_t(purposeOfText[t]) * stride + c] += training.m_counts[t * stride + c];
+    }
+    // Two of three of its entries in one category tie the concept there, unless the family chose
+    // otherwise itself: one entry is already the family's own act.
+    constexpr int kLeastEntries = 1;
+    for (std::size_t p = 0; p < m_knowledge.purposes.size(); ++p) {
+        if (m_chosenPurpose[p])
+            continue;
+        int all = 0;
+        std::size_t best = 0;
+        for (std::size_t c = 0; c < stride; ++c) {
+            all += counts[p * stride + c];
+            if (counts[p * stride + c] > counts[p * stride + best])
+                best = c;
+        }
+        const int most = counts[p * stride + best];
+        if (most < kLeastEntries || 3 * most < 2 * all)
+            continue;
+        m_categoryOfPurpose[p] = int(best);
+        if (m_conceptOfCategory[best] < 0)
+            m_conceptOfCategory[best] = int(p);
     }
 }
 
@@ -678,10 +673,10 @@ QString Knowledge::tellingWord(QStringView goodsText) const
 
 std::vector<Proposal> Proposer::rank(const RowText& row) const
 {
+    // Every piece of evidence in order; each category keeps its strongest once one decides.
     std::vector<Proposal> ranked;
     const auto add = [&ranked](const QString& category, const QString& basis, const QString& why, bool sure) {
-        if (std::none_of(ranked.begin(), ranked.end(), [&](const Proposal& p) { return p.category == category; }))
-            ranked.push_back({category, basis, why + u" → "_s + category, sure});
+        ranked.push_back({category, basis, why + u" → "_s + category, sure});
     };
     const auto filed = [this, &row](int purpose) -> std::optional<QString> {
         if (m_knowledge.purposes[std::size_t(purpose)].incomeOnly && !row.income)
@@ -695,17 +690,23 @@ std::vector<Proposal> Proposer::rank(const RowText& row) const
     // doubt that the weaker evidence settles.
     const QString counterparty = normalised(row.counterparty);
     const QString goods = normalised(row.goods);
-    const Knowledge::Word* inGoods = wordOf(m_knowledge.longestWordIn(goods, Knowledge::Find::Words));
-    const Knowledge::Word* inName = wordOf(m_knowledge.longestWordIn(counterparty, Knowledge::Find::Words));
+    // A word inside a longer merchant's name ("买菜" in "叮咚买菜") is the merchant's.
+    const auto wordIn = [&](const QString& text) -> const Knowledge::Word* {
+        const Knowledge::Word* word = wordOf(m_knowledge.longestWordIn(text));
+        return word && !word->merchant ? word : nullptr;
+    };
+    const Knowledge::Word* inGoods = wordIn(goods);
+    const Knowledge::Word* inName = wordIn(counterparty);
     const std::optional<QString> goodsCategory = inGoods ? filed(inGoods->purpose) : std::nullopt;
     const std::optional<QString> nameCategory = inName ? filed(inName->purpose) : std::nullopt;
     const bool doubt = goodsCategory && nameCategory && *goodsCategory != *nameCategory
                        && inGoods->text.size() == inName->text.size();
-    if (goodsCategory && (!nameCategory || inGoods->text.size() >= inName->text.size()))
+    const bool goodsFirst = goodsCategory && (!nameCategory || inGoods->text.size() >= inName->text.size());
+    if (goodsFirst)
         add(*goodsCategory, u"备注"_s, inGoods->text, !doubt);
     if (nameCategory)
         add(*nameCategory, u"名称"_s, inName->text, !doubt);
-    if (goodsCategory)
+    if (goodsCategory && !goodsFirst)
         add(*goodsCategory, u"备注"_s, inGoods->text, !doubt);
 
     if (const auto similar = similarCategory(row))
@@ -742,11 +743,16 @@ std::vector<Proposal> Proposer::rank(const RowText& row) const
     if (kind)
         add(kind->first, u"交易类型"_s, kind->second, false);
 
-    // The first sure evidence decides; the order of the rest is kept.
+    // The first sure evidence decides, else the first; the rest follow in order, each category once.
     const auto decided = std::find_if(ranked.begin(), ranked.end(), [](const Proposal& p) { return p.sure; });
     if (decided != ranked.end())
         std::rotate(ranked.begin(), decided, decided + 1);
-    return ranked;
+    std::vector<Proposal> once;
+    for (Proposal& proposal : ranked) {
+        if (std::none_of(once.begin(), once.end(), [&](const Proposal& p) { return p.category == proposal.category; }))
+            once.push_back(std::move(proposal));
+    }
+    return once;
 }
 
 } // namespace categoryproposer

@@ -194,6 +194,8 @@ private:
     std::vector<int> m_categoryOfPurpose;
     std::vector<int> m_filedUnder;
     std::vector<int> m_conceptOfCategory;
+    // The concepts the family tied to a category itself, which its entries do not move.
+    std::vector<bool> m_chosenPurpose;
 
     // How many entries of a category had a feature, and the log of one more, which is what a row
     // with the feature adds to the category's likelihood.
