@@ -312,7 +312,7 @@ private slots:
         QTest::newRow("3 one telling word in common with a typed entry")
             << QStringList{u"狗狗洗澡|宠物"_s} << u"毛毛乐园|洗澡||扫二维码付款|支出"_s << u"宠物|相似记录: 洗澡 → 宠物"_s;
         QTest::newRow("3 a name alone needs more than one pair")
-            << QStringList{u"张小明|人情"_s} << u"张小红|/||商户消费|支出"_s << u"吃饭|待定"_s;
+            << QStringList{u"张小明|人情"_s} << u"张小红|/||商户消费|支出"_s << u"人情|待定"_s;
         QTest::newRow("3 the family's merchants of a kind beat the knowledge")
             << QStringList{u"瑞幸咖啡|娱乐"_s} << u"星巴克|/||商户消费|支出"_s << u"娱乐|相似记录: 咖啡茶饮 → 娱乐"_s;
         QTest::newRow("4 a known grocer beats the broad 日用百货")

@@ -177,7 +177,10 @@ void addKnowledge(Knowledge& knowledge, const QString& text, const QString& sour
                 const std::optional<int> known = knowledge.purposeNamed(name);
                 purpose = known ? *known : int(knowledge.purposes.size());
                 if (!known) {
-                    knowledge.purposes.push_back({name, false, {normalised(name)}, {}, {}});
+                    Knowledge::Purpose added;
+                    added.name = name;
+                    added.names = QStringList{normalised(name)};
+                    knowledge.purposes.push_back(std::move(added));
                     // A one-character name ("车") would be found inside too many other words.
                     if (normalised(name).size() >= 2)
                         knowledge.words.push_back({normalised(name), lettersOf(name), purpose, -1, false});
@@ -204,9 +207,9 @@ void addKnowledge(Knowledge& knowledge, const QString& text, const QString& sour
         }
         Knowledge::Purpose& current = knowledge.purposes[std::size_t(purpose)];
         if (key == u"收支") {
-            if (words != QStringList{u"收入"_s})
+            if (words != QStringList{u"收入"_s} && words != QStringList{u"支出"_s})
                 throw fail();
-            current.incomeOnly = true;
+            (words.front() == u"收入" ? current.incomeOnly : current.expenseOnly) = true;
         } else if (key == u"上级") {
             current.parentNames.append(words);
         } else if (key == u"类别名") {
@@ -386,25 +389,26 @@ void Proposer::tiePurposes(const Training& training, const QHash<QString, QStrin
     }
     tieByEntries(training);
 
-    // Where the family has no category of a concept, the first broader concept that has one
-    // takes its rows.
+    // Where the family has no category of a concept, the nearest broader concept that has one
+    // takes its rows: every direct one in the file's order, then theirs (fruit goes to 买菜
+    // before 餐饮's own broader 吃饭).
     m_filedUnder.assign(m_knowledge.purposes.size(), -1);
     for (int p = 0; p < int(m_knowledge.purposes.size()); ++p) {
-        std::vector<int> path{p};
+        std::vector<int> queue{p};
         std::vector<bool> seen(m_knowledge.purposes.size(), false);
-        // Depth first, in the order the file gives; a concept met twice is not followed again.
-        while (!path.empty()) {
-            const int at = path.back();
-            path.pop_back();
-            if (seen[std::size_t(at)])
-                continue;
-            seen[std::size_t(at)] = true;
+        seen[std::size_t(p)] = true;
+        for (std::size_t next = 0; next < queue.size(); ++next) {
+            const int at = queue[next];
             if (m_categoryOfPurpose[std::size_t(at)] >= 0) {
                 m_filedUnder[std::size_t(p)] = m_categoryOfPurpose[std::size_t(at)];
                 break;
             }
-            const auto& parents = m_knowledge.purposes[std::size_t(at)].parents;
-            path.insert(path.end(), parents.rbegin(), parents.rend());
+            for (const int parent : m_knowledge.purposes[std::size_t(at)].parents) {
+                if (!seen[std::size_t(parent)]) {
+                    seen[std::size_t(parent)] = true;
+                    queue.push_back(parent);
+                }
+            }
         }
     }
 }
@@ -679,7 +683,8 @@ std::vector<Proposal> Proposer::rank(const RowText& row) const
         ranked.push_back({category, basis, why + u" → "_s + category, sure});
     };
     const auto filed = [this, &row](int purpose) -> std::optional<QString> {
-        if (m_knowledge.purposes[std::size_t(purpose)].incomeOnly && !row.income)
+        const Knowledge::Purpose& concept = m_knowledge.purposes[std::size_t(purpose)];
+        if ((concept.incomeOnly && !row.income) || (concept.expenseOnly && row.income))
             return std::nullopt;
         return categoryOf(purpose);
     };

@@ -21,8 +21,9 @@ namespace categoryproposer {
 struct Knowledge {
     struct Purpose {
         QString name;
-        // Only income rows are filed under it (a salary).
+        // Only income rows are filed under it (a salary), or only expenses (the care of parents).
         bool incomeOnly = false;
+        bool expenseOnly = false;
         // How families name a category for it: the concept's own name, then its 类别名 words.
         QStringList names;
         // The broader concepts whose category takes its rows where the family has none of its own,
