@@ -279,7 +279,7 @@ private slots:
         program.folder.writeFile(u"XMLB.txt"_s, platform::encodeTextLines(list, platform::TextEncoding::Ansi));
         program.folder.writeFile(u"三月.csv"_s,
                                  billfiles::gbk(billfiles::alipayLines(billfiles::kAlipay2025, false,
-                                                                       {alipayRow(u"2026-03-02 08:10:00,其他,示例宠物用品,狗粮,23.50,交易成功"_s, 1)})));
+                                                                       {alipayRow(u"2026-03-02 08:10:00,其他,示例小店,狗粮,23.50,交易成功"_s, 1)})));
         Form4->FormCreate();
         Form4->show();
         auto* button = Form4->findChild<QPushButton*>(u"ButtonCategoryConcept"_s);

@@ -218,11 +218,16 @@ void addKnowledge(Knowledge& knowledge, const QString& text, const QString& sour
         } else if (key == u"账单" || key == u"交易") {
             for (const QString& word : words)
                 knowledge.billWords.insert(normalised(word), {purpose, key == u"交易"});
+        } else if (key == u"词") {
+            // What was bought speaks through its concept; as a group of the classifier, "牛肉" in
+            // "牛肉面" would make a noodle shop alike to the family's rice.
+            for (const QString& word : words)
+                knowledge.words.push_back({normalised(word), lettersOf(word), purpose, -1, false});
         } else {
             const int group = int(knowledge.groups.size());
             knowledge.groups.append(current.name + u'/' + key);
             for (const QString& word : words)
-                knowledge.words.push_back({normalised(word), lettersOf(word), purpose, group, key != u"词"});
+                knowledge.words.push_back({normalised(word), lettersOf(word), purpose, group, true});
         }
     }
 }
