@@ -369,8 +369,8 @@ Proposer::Proposer(const QStringList& categories, const Training& training, cons
     , m_conceptOfCategory(std::size_t(categories.size()), -1)
     , m_chosenPurpose(knowledge.purposes.size(), false)
 {
-    tiePurposes(training, chosen);
     train(training);
+    tiePurposes(training, chosen);
 }
 
 void Proposer::tiePurposes(const Training& training, const QHash<QString, QString>& chosen)
@@ -425,18 +425,9 @@ void Proposer::tieByEntries(const Training& training)
     const auto stride = std::size_t(training.m_categoryCount);
     if (stride == 0)
         return;
+    // The concept of each text's longest word, found as the classifier was trained.
+    const std::vector<int>& purposeOfText = m_purposeOfText;
     std::vector<int> counts;
-    std::vector<int> purposeOfText(training.m_texts.size(), -1);
-    for (std::size_t t = 0; t < training.m_texts.size(); ++t) {
-        const QString& text = training.m_texts[t];
-        const qsizetype split = text.indexOf(u'\x1f');
-        // The goods say what for more than a name does.
-        std::optional<int> word = m_knowledge.longestWordIn(QStringView(text).sliced(split + 1));
-        if (!word)
-            word = m_knowledge.longestWordIn(QStringView(text).first(split));
-        if (word)
-            purposeOfText[t] = m_knowledge.words[std::size_t(*word)].purpose;
-    }
     counts.assign(m_knowledge.purposes.size() * stride, 0);
     for (std::size_t t = 0; t < purposeOfText.size(); ++t) {
         if (purposeOfText[t] < 0)
@@ -501,21 +492,32 @@ QString Proposer::pairText(QStringView text) const
     return m_knowledge.withoutGeneric(text);
 }
 
-std::vector<Proposer::Feature> Proposer::featuresOf(const QString& nameText, const QString& goodsText) const
+std::vector<Proposer::Feature> Proposer::featuresOf(const QString& nameText, const QString& goodsText, int* purpose) const
 {
     std::vector<Feature> features;
+    // The concept of the longest word, the goods' before the name's, found on the way.
+    qsizetype longest[2] = {0, 0};
+    int found[2] = {-1, -1};
+    int at = 0;
     for (const QString* part : {&nameText, &goodsText}) {
         for (const int w : m_knowledge.wordsIn(*part, true)) {
-            const int group = m_knowledge.words[std::size_t(w)].group;
-            if (group >= 0)
-                features.push_back(kGroupFeature | Feature(group));
+            const Knowledge::Word& word = m_knowledge.words[std::size_t(w)];
+            if (word.group >= 0)
+                features.push_back(kGroupFeature | Feature(word.group));
+            if (word.letters.size() > longest[at]) {
+                longest[at] = word.letters.size();
+                found[at] = word.purpose;
+            }
         }
         const QString pairs = pairText(*part);
         if (pairs.size() == 1)
             features.push_back(Feature(pairs[0].unicode()) << 16 | kLoneMark);
         for (qsizetype i = 0; i + 1 < pairs.size(); ++i)
             features.push_back(Feature(pairs[i].unicode()) << 16 | Feature(pairs[i + 1].unicode()));
+        ++at;
     }
+    if (purpose)
+        *purpose = found[1] >= 0 ? found[1] : found[0];
     std::sort(features.begin(), features.end());
     features.erase(std::unique(features.begin(), features.end()), features.end());
     return features;
@@ -527,6 +529,7 @@ void Proposer::train(const Training& training)
     const auto stride = std::size_t(training.m_categoryCount);
     std::vector<double> categoryFeatures(std::size_t(m_categories.size()), 0.0);
     std::vector<std::pair<int, int>> textCategories;
+    m_purposeOfText.assign(texts.size(), -1);
     for (std::size_t t = 0; t < texts.size(); ++t) {
         textCategories.clear();
         for (std::size_t c = 0; c < stride; ++c) {
@@ -535,7 +538,7 @@ void Proposer::train(const Training& training)
         }
         const QString& text = texts[t];
         const qsizetype split = text.indexOf(u'\x1f');
-        for (const Feature feature : featuresOf(text.first(split), text.sliced(split + 1))) {
+        for (const Feature feature : featuresOf(text.first(split), text.sliced(split + 1), &m_purposeOfText[t])) {
             auto [at, added] = m_featureIndex.try_emplace(feature, int(m_featureCounts.size()));
             if (added) {
                 m_featureCounts.emplace_back();

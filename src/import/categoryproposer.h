@@ -182,7 +182,8 @@ private:
     // The category the family's entries alike say, and the shared text that says it.
     std::optional<std::pair<int, QString>> similarCategory(const RowText& row) const;
     // The classifier's features of a text pair, each once.
-    std::vector<Feature> featuresOf(const QString& nameText, const QString& goodsText) const;
+    // With `purpose`, also the concept of the longest knowledge word found, the goods' first; -1 for none.
+    std::vector<Feature> featuresOf(const QString& nameText, const QString& goodsText, int* purpose = nullptr) const;
     QString pairText(QStringView text) const;
     void tiePurposes(const Training& training, const QHash<QString, QString>& chosen);
     void tieByEntries(const Training& training);
@@ -212,6 +213,8 @@ private:
     // Per category: the log of the features counted over its entries plus the vocabulary, which a
     // row's every known feature takes from the category's likelihood.
     std::vector<double> m_categoryNorm;
+    // Per training text, the concept of its longest knowledge word, -1 for none.
+    std::vector<int> m_purposeOfText;
 };
 
 } // namespace categoryproposer
