@@ -148,7 +148,7 @@ int main(int argc, char** argv)
                     throw std::runtime_error("the one pass filed a row otherwise than the entries read whole");
             }
             byDefault = int(std::count_if(rows.begin(), rows.end(),
-                                          [](const importrows::Row& row) { return row.categoryBasis == u"默认"; }));
+                                          [](const importrows::Row& row) { return row.categoryBasis == u"待定"; }));
         }
         const bench::Summary wholeTime = bench::summarise(whole);
         const bench::Summary processorTime = bench::summarise(processor);
@@ -164,7 +164,7 @@ int main(int argc, char** argv)
         std::printf("%-40s  %8.1f  %8.1f\n", "whole, processor time of the thread", processorTime.best,
                     processorTime.median);
         std::printf("%-40s  %8.1f  %8.1f\n", "plain scan of the table", scanTime.best, scanTime.median);
-        std::printf("rows filed by 默认: %d of %d\n", byDefault, billRows);
+        std::printf("rows marked 待定: %d of %d\n", byDefault, billRows);
         std::printf("figure category_propose_ms_%d_%d %.1f\n", billRows, ledgerRows, wholeTime.median);
     });
 }

@@ -5,11 +5,16 @@
 #include "ui_Unit_add_edit_del_info.h"
 #include "Unit_add_edit_del_info.h"
 
+#include "import/categoryteaching.h"
+
+#include "platform/core/errors.h"
 #include "platform/core/programfolder.h"
 #include "platform/widgets/accessiblerole.h"
 #include "platform/widgets/handler.h"
 
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QPushButton>
 
 TForm4* Form4 = nullptr;
 
@@ -19,6 +24,13 @@ TForm4::TForm4(QWidget* parent)
 {
     platform::setWindowRole(staticMetaObject, QAccessible::Window);
     ui->setupUi(this);
+    // Beside 关闭, in the room the window leaves there.
+    m_conceptButton = new QPushButton(QStringLiteral("这个类别是…"), this);
+    m_conceptButton->setObjectName(QStringLiteral("ButtonCategoryConcept"));
+    m_conceptButton->setGeometry(8, 192, 95, 25);
+    m_conceptButton->setAccessibleDescription(
+        QStringLiteral("说明选中的类别是哪一种开销, 导入账单时据此归类; 只对程序认不出的类别提供"));
+    m_conceptButton->setEnabled(false);
 
     connectHandlers();
     // A small tool window above the record editor; it can only be closed, and closing hides it.
@@ -37,6 +49,8 @@ void TForm4::connectHandlers()
     bindHandler(ui->ButtonXMLBADD, &QPushButton::clicked, this, &TForm4::ButtonXMLBADDClick);
     bindHandler(ui->ButtonXMLBDEL, &QPushButton::clicked, this, &TForm4::ButtonXMLBDELClick);
     bindHandler(ui->Buttoncloseform, &QPushButton::clicked, this, &TForm4::ButtoncloseformClick);
+    bindHandler(m_conceptButton, &QPushButton::clicked, this, &TForm4::chooseConcept);
+    bindHandler(ui->ListBoxXMLB, &QListWidget::itemSelectionChanged, this, &TForm4::offerConcept);
 }
 
 QString TForm4::categoryFilePath()
@@ -132,6 +146,47 @@ void TForm4::ButtonXMLBDELClick()
     // Saved even when nothing was removed: a deleted file comes back with the whole list.
     SaveCategoryList(list);
     RefillCategoryBoxes();
+}
+
+void TForm4::offerConcept()
+{
+    const QList<QListWidgetItem*> selected = ui->ListBoxXMLB->selectedItems();
+    bool untied = false;
+    if (!selected.isEmpty() && !selected.first()->text().trimmed().isEmpty()) {
+        const QString category = selected.first()->text();
+        categoryteaching::Teaching teaching;
+        try {
+            teaching = categoryteaching::read(platform::programFolder());
+        } catch (const platform::Error&) {
+            // A family file that cannot be read is reported by the import that needs it; the
+            // shipped concepts still tell whether the name is known.
+        }
+        untied = !teaching.chosen.contains(category)
+                 && categoryproposer::conceptsByName(teaching.knowledge(), {category}).front() < 0;
+    }
+    m_conceptButton->setEnabled(untied);
+}
+
+void TForm4::chooseConcept()
+{
+    const QList<QListWidgetItem*> selected = ui->ListBoxXMLB->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QString category = selected.first()->text();
+    const QString folder = platform::programFolder();
+    const categoryteaching::Teaching teaching = categoryteaching::read(folder);
+    QStringList concepts;
+    for (const auto& purpose : teaching.knowledge().purposes)
+        concepts.append(purpose.name);
+    bool accepted = false;
+    const QString concept = QInputDialog::getItem(this, QStringLiteral("这个类别是…"),
+                                                  QStringLiteral("\"") + category + QStringLiteral("\" 这个类别是:"),
+                                                  concepts, 0, false, &accepted);
+    if (!accepted || concept.isEmpty())
+        return;
+    categoryteaching::choose(folder, category, concept);
+    // Asked once: the category is tied now.
+    offerConcept();
 }
 
 void TForm4::ButtoncloseformClick()

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QListWidget;
+class QPushButton;
 
 namespace Ui {
 class TForm4;
@@ -31,6 +32,11 @@ public:
     // Appends a category to the list as "+" does, for the import's "新建类别…": written to the
     // file, then offered in the record editor. A failed write leaves the list as it was and throws.
     void appendCategory(const QString& category);
+    // "这个类别是…": asks which concept of household spending the selected category is, for a
+    // category that no concept's name ties, and keeps the answer beside the ledger for the
+    // import's proposals.
+    void chooseConcept();
+
     // Reads XMLB.txt again after another program changed it (a merge with the family's other
     // computers), and refills the record editor's boxes.
     void reloadCategories();
@@ -42,6 +48,10 @@ private:
     void LoadCategoryList();
     void SaveCategoryList(QListWidget* list);
     void RefillCategoryBoxes();
+    // Offers "这个类别是…" only for a selected category that nothing ties yet.
+    void offerConcept();
+
+    QPushButton* m_conceptButton = nullptr;
 
     // How XMLB.txt was stored when it was read, so the list is written back the same way.
     platform::TextEncoding m_listEncoding = platform::TextEncoding::Ansi;

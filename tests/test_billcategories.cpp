@@ -1,5 +1,5 @@
 // The family's categories for bill rows: what the ledger did before, the bill's own category, the
-// kind's default, and the user's choice for a counterparty.
+// kind's default (marked 待定), and the user's choice followed by the rows alike.
 #include "fixture.h"
 
 #include "import/billcategories.h"
@@ -110,21 +110,21 @@ private slots:
             << kFamily
             << QStringList{u"大米|交通|支出|2024/1/5"_s, u"油|交通|\t支出 |2024/1/6"_s, u"菜|家庭支出|支出|2024/1/7"_s,
                            u"工资|工资收入|收入|2024/1/8"_s, u"奖金|工资收入|收入|2024/1/9"_s}
-            << noodles << u"交通|默认"_s;
+            << noodles << u"交通|待定"_s;
         QTest::newRow("default for income, tie to the latest")
             << kFamily
             << QStringList{u"工资|工资收入|收入|2024/1/8"_s, u"流水|店铺收入|收入|2024/1/9"_s, u"大米|家庭支出|支出|2024/2/1"_s}
-            << u"张三|转账红包|收入"_s << u"店铺收入|默认"_s;
+            << u"张三|转账红包|收入"_s << u"店铺收入|待定"_s;
         QTest::newRow("empty ledger: the list's entry that holds the kind")
-            << kFamily << QStringList() << noodles << u"家庭支出|默认"_s;
-        QTest::newRow("empty ledger, income") << kFamily << QStringList() << u"张三||收入"_s << u"店铺收入|默认"_s;
+            << kFamily << QStringList() << noodles << u"家庭支出|待定"_s;
+        QTest::newRow("empty ledger, income") << kFamily << QStringList() << u"张三||收入"_s << u"店铺收入|待定"_s;
         QTest::newRow("empty ledger, no entry holds the kind: the first")
-            << QStringList{u"餐饮"_s, u"交通"_s} << QStringList() << noodles << u"餐饮|默认"_s;
+            << QStringList{u"餐饮"_s, u"交通"_s} << QStringList() << noodles << u"餐饮|待定"_s;
         QTest::newRow("neither expense nor income: the first")
-            << kFamily << QStringList{u"大米|交通|支出|2024/1/5"_s} << u"余额宝||"_s << u"家庭支出|默认"_s;
+            << kFamily << QStringList{u"大米|交通|支出|2024/1/5"_s} << u"余额宝||"_s << u"家庭支出|待定"_s;
         QTest::newRow("blank lines of the list are no categories")
             << QStringList{u""_s, u"  "_s, u"交通"_s} << QStringList{u"大米| |支出|2024/1/5"_s} << noodles
-            << u"交通|默认"_s;
+            << u"交通|待定"_s;
         QTest::newRow("empty list: no category") << QStringList() << QStringList{u"大米|家庭支出|支出|2024/1/5"_s}
                                                  << noodles << u"|"_s;
     }
@@ -191,22 +191,30 @@ private slots:
         QCOMPARE(found, (QStringList{u"餐饮|以往记录"_s, u"家庭支出|以往记录"_s, u"餐饮|相似记录"_s}));
     }
 
-    // The choice goes to every bill row of the counterparty, and no further.
-    void choiceAppliesToTheCounterparty()
+    // The choice goes to every bill row of the counterparty or of the same telling word, never to
+    // a row the user set itself, and says how many rows followed.
+    void choiceIsFollowed()
     {
         std::vector<importrows::Row> rows{billRow(u"示例商号||支出"_s), billRow(u"示例超市||支出"_s), billRow(u"示例商号||支出"_s),
-                                          billRow(u"||支出"_s), billRow(u"||支出"_s)};
+                                          billRow(u"||支出"_s),        billRow(u"||支出"_s),        billRow(u"王老师||支出"_s),
+                                          billRow(u"陈老师||支出"_s),  billRow(u"李老师||支出"_s)};
+        for (std::size_t i = 5; i < rows.size(); ++i)
+            rows[i].goods = u"钢琴课 "_s + QString::number(i);
         importrows::Row plain;
         plain.itemName = u"示例商号"_s;
         rows.push_back(plain);
         billcategories::propose(rows, kFamily, std::vector<Entry>());
-        billcategories::choose(rows, 2, u"餐饮"_s);
-        billcategories::choose(rows, 3, u"交通"_s);
+        QCOMPARE(billcategories::choose(rows, 7, u"交通"_s), 2);
+        QCOMPARE(billcategories::choose(rows, 5, u"餐饮"_s), 1);
+        QCOMPARE(billcategories::choose(rows, 2, u"餐饮"_s), 1);
+        QCOMPARE(billcategories::choose(rows, 3, u"交通"_s), 0);
         QStringList chosen;
         for (const importrows::Row& row : rows)
             chosen.append(row.category + u'|' + row.categoryBasis);
-        QCOMPARE(chosen, (QStringList{u"餐饮|手动选择"_s, u"家庭支出|默认"_s, u"餐饮|手动选择"_s, u"交通|手动选择"_s,
-                                      u"家庭支出|默认"_s, u"|"_s}));
+        QCOMPARE(chosen, (QStringList{u"餐饮|跟随"_s, u"家庭支出|待定"_s, u"餐饮|手动选择"_s, u"交通|手动选择"_s,
+                                      u"家庭支出|待定"_s, u"餐饮|手动选择"_s, u"餐饮|跟随"_s, u"交通|手动选择"_s, u"|"_s}));
+        QCOMPARE(rows[6].categoryReason, u"钢琴课 → 餐饮"_s);
+        QCOMPARE(rows[0].categoryReason, u"示例商号 → 餐饮"_s);
     }
 
     // The ledger's texts as stored, a leading U+FEFF included; of the remark, its start.

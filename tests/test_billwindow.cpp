@@ -33,8 +33,8 @@ Q_DECLARE_METATYPE(QList<fixture::Entry>)
 
 namespace {
 
-// The preview's order of a bill of which nothing is known: the rows to import, each filed by
-// "默认", come first, then the skipped ones, each in the bill's order.
+// The preview's order of a bill of which nothing is known: the rows to import, each marked
+// "待定", come first, then the skipped ones, each in the bill's order.
 QStringList inPreviewOrder(const QStringList& cells, const QStringList& verdicts)
 {
     QStringList imported;
@@ -413,7 +413,7 @@ void TestBillWindow::billImportsAsTypedEntriesAndOnlyOnce()
         // No entry of the ledger is from these counterparties: every category is the kind's
         // default, and a skipped row has none.
         QCOMPARE(previewColumn(preview, QStringLiteral("依据")),
-                 QStringList(entries.size(), QStringLiteral("默认")) + QStringList(skipped, QString()));
+                 QStringList(entries.size(), QStringLiteral("待定")) + QStringList(skipped, QString()));
         columnShowsWhole(preview, QStringLiteral("项目名称"));
         columnShowsWhole(preview, QStringLiteral("结果"));
         clickImport(preview);

@@ -1,5 +1,5 @@
 // The import preview's categories as the family sees them: each row's 项目类别 and 依据 with the
-// tooltip that explains it, the rows filed by "默认" first and marked, skipped rows without a
+// tooltip that explains it, the rows marked "待定" first and counted, skipped rows without a
 // category, and "新建类别…", the one way the import adds to the family's list.
 #include "fixture.h"
 
@@ -24,6 +24,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -70,7 +71,7 @@ QByteArray marchBill()
     return billfiles::gbk(billfiles::alipayLines(billfiles::kAlipay2025, false, lines));
 }
 
-// The family's expenses: the later of the two categories, 娱乐, is its "默认".
+// The family's expenses: the later of the two categories, 娱乐, is its default.
 QList<Entry> familyHistory()
 {
     return {{u"示例面馆 2026/2/1 12:00:00"_s, u"餐饮"_s, u"2026/2/1"_s, u"支出"_s, u"18"_s, u"牛肉面; 余额"_s},
@@ -188,28 +189,29 @@ private slots:
                                   u"滴滴出行 2026/3/2 08:10:00"_s}));
             QCOMPARE(previewColumn(preview, u"项目类别"_s),
                      (QStringList{u"娱乐"_s, u"娱乐"_s, u"交通"_s, u"日用"_s, QString(), u"餐饮"_s, u"娱乐"_s, u"通讯"_s}));
+            // Each 依据 names the evidence that decided and why.
             QCOMPARE(previewColumn(preview, u"依据"_s),
-                     (QStringList{u"默认"_s, u"默认"_s, u"账单分类"_s, u"账单分类"_s, QString(), u"以往记录"_s, u"相似记录"_s,
-                                  u"常见商户"_s}));
+                     (QStringList{u"待定"_s, u"待定"_s, u"备注: 快车 → 交通"_s, u"备注: 纸巾 → 日用"_s, QString(),
+                                  u"以往记录: 示例面馆 → 餐饮"_s, u"备注: 美式 → 娱乐"_s, u"备注: 话费 → 通讯"_s}));
 
             const QAbstractItemModel* model = preview.ui->TableRows->model();
             const int basis = columnOf(preview, u"依据"_s);
             const int category = columnOf(preview, u"项目类别"_s);
             for (int row = 0; row < model->rowCount(); ++row) {
-                const QString word = model->index(row, basis).data().toString();
+                const QString word = model->index(row, basis).data().toString().section(u": "_s, 0, 0);
                 const QString tip = model->index(row, basis).data(Qt::ToolTipRole).toString();
                 // Each basis says what it means; a skipped row has neither.
                 QVERIFY2(word.isEmpty() ? tip.isEmpty() : tip.startsWith(word + u": "_s) && tip.size() > word.size() + 8,
                          qPrintable(tip));
                 QCOMPARE(model->index(row, category).data(Qt::ToolTipRole).toString(), tip);
                 const bool marked = model->index(row, category).data(Qt::BackgroundRole).isValid();
-                QCOMPARE(marked, word == u"默认");
+                QCOMPARE(marked, word == u"待定");
             }
             QCOMPARE(model->index(0, basis).data(Qt::ToolTipRole).toString(),
-                     u"默认: 没有可依据的记录或词语, 用了最常用的类别; 这些行排在最前, 请先核对"_s);
+                     u"待定: 没有可依据的记录或词语, 暂用了最常用的类别; 这些行排在最前, 请先核对"_s);
             const auto* note = preview.findChild<QLabel*>(u"LabelDefaultRows"_s);
             QVERIFY(note && note->isVisible());
-            QCOMPARE(note->text(), u"有 2 行没有依据, 按默认类别归类, 已排在最前并标出, 请先核对它们的项目类别。"_s);
+            QCOMPARE(note->text(), u"待定 2 条: 没有依据, 暂按默认类别归类, 已排在最前并标出, 请先核对它们的项目类别。"_s);
             // A skipped row has no category to choose.
             QVERIFY(!openChooser(preview, 4));
         });
@@ -238,8 +240,13 @@ private slots:
             QCOMPARE(previewColumn(preview, u"项目类别"_s).mid(0, 2), QStringList(2, u"娱乐"_s));
 
             newCategory(openChooser(preview, 0), u"手工"_s);
+            // The counterparty's other row follows the correction at once, and the note says so.
             QCOMPARE(previewColumn(preview, u"项目类别"_s).mid(0, 2), QStringList(2, u"手工"_s));
-            QCOMPARE(previewColumn(preview, u"依据"_s).mid(0, 3), (QStringList{u"手动选择"_s, u"手动选择"_s, u"账单分类"_s}));
+            QCOMPARE(previewColumn(preview, u"依据"_s).mid(0, 3),
+                     (QStringList{u"手动选择"_s, u"跟随: 某某工作室 → 手工"_s, u"备注: 快车 → 交通"_s}));
+            const auto* note = preview.findChild<QLabel*>(u"LabelDefaultRows"_s);
+            QCOMPARE(note->text(), u"已改为 手工, 另有 1 行随之改了 (同一交易对方或相同词语)。"_s);
+            QVERIFY(note->isVisible());
             // Written in the file's own encoding, and offered everywhere the list is.
             QCOMPARE(program.folder.readFile(u"XMLB.txt"_s),
                      platform::encodeTextLines(kList + QStringList{u"手工"_s}, platform::TextEncoding::Utf8));
@@ -263,6 +270,60 @@ private slots:
                                      u"示例面馆|餐饮"_s, u"星巴克|娱乐"_s, u"中国移动|通讯"_s}));
     }
 
+    // "这个类别是…" in the category editor: offered for a category nothing ties, the answer kept
+    // beside the ledger, and the next import files the concept's rows under it.
+    void editorTiesACategory()
+    {
+        fixture::Program program;
+        const QStringList list{u"餐饮"_s, u"阿福"_s};
+        program.folder.writeFile(u"XMLB.txt"_s, platform::encodeTextLines(list, platform::TextEncoding::Ansi));
+        program.folder.writeFile(u"三月.csv"_s,
+                                 billfiles::gbk(billfiles::alipayLines(billfiles::kAlipay2025, false,
+                                                                       {alipayRow(u"2026-03-02 08:10:00,其他,示例小店,狗粮,23.50,交易成功"_s, 1)})));
+        Form4->FormCreate();
+        Form4->show();
+        auto* button = Form4->findChild<QPushButton*>(u"ButtonCategoryConcept"_s);
+        QVERIFY(button);
+        QCOMPARE(button->text(), u"这个类别是…"_s);
+        QListWidget* categories = Form4->ui->ListBoxXMLB;
+        const auto select = [&](int row) {
+            QTest::mouseClick(categories->viewport(), Qt::LeftButton, {},
+                              categories->visualItemRect(categories->item(row)).center());
+        };
+        select(0);
+        QVERIFY(!button->isEnabled()); // 餐饮 is known by its name
+        select(1);
+        QVERIFY(button->isEnabled());
+
+        QString label;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            answer.stop();
+            label = dialog->labelText();
+            auto* box = dialog->findChild<QComboBox*>();
+            box->setCurrentIndex(box->findText(u"宠物"_s));
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        answer.start();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(label, u"\"阿福\" 这个类别是:"_s);
+        QCOMPARE(program.folder.readFile(u"类别概念.txt"_s), QByteArray("阿福=宠物\n"));
+        // Asked once: the category is tied now.
+        QVERIFY(!button->isEnabled());
+        Form4->hide();
+
+        const bool shown = importBill(program.folder.path(u"三月.csv"_s), [](ImportPreview& preview) {
+            QCOMPARE(previewColumn(preview, u"项目类别"_s), QStringList{u"阿福"_s});
+            QCOMPARE(previewColumn(preview, u"依据"_s), QStringList{u"备注: 狗粮 → 阿福"_s});
+        });
+        QVERIFY(shown);
+        QVERIFY2(program.boxes.shown().isEmpty(), qPrintable(program.boxes.texts().join(u'\n')));
+    }
+
     // A list that cannot be written: the error is shown, and neither the list, the file nor the
     // rows take the new category.
     void failedWriteAddsNothing()
@@ -282,7 +343,7 @@ private slots:
             QVERIFY2(program.boxes.shown().front().text.startsWith(u"Cannot create file"_s),
                      qPrintable(program.boxes.shown().front().text));
             QCOMPARE(previewColumn(preview, u"项目类别"_s).mid(0, 2), QStringList(2, u"娱乐"_s));
-            QCOMPARE(previewColumn(preview, u"依据"_s).mid(0, 2), QStringList(2, u"默认"_s));
+            QCOMPARE(previewColumn(preview, u"依据"_s).mid(0, 2), QStringList(2, u"待定"_s));
             QCOMPARE(listItems(), kList);
             QCOMPARE(categoryItems(Form2->ui->ComboBoxxiangmuleibie), kList);
         });

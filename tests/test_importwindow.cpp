@@ -260,7 +260,7 @@ void TestImportWindow::passwordZip()
     answers.look = [&](ImportPreview& preview) {
         QCOMPARE(preview.windowTitle(), u"导入预览 - "_s + title);
         QCOMPARE(previewColumn(preview, u"结果"_s), QStringList(3, u"导入"_s));
-        QCOMPARE(previewColumn(preview, u"依据"_s), QStringList(3, u"默认"_s));
+        QCOMPARE(previewColumn(preview, u"依据"_s), QStringList(3, u"待定"_s));
         clickImport(preview);
     };
     QTest::mouseClick(importButton(), Qt::LeftButton);
@@ -417,9 +417,10 @@ void TestImportWindow::categoriesOfTheFamily()
         Files files(program.folder.path(u"三月.csv"_s));
         ModalAnswers answers;
         answers.look = [&](ImportPreview& preview) {
-            // The rows filed by "默认" come first, for the family to check.
+            // The rows marked "待定" come first, for the family to check.
             QCOMPARE(previewColumn(preview, u"项目类别"_s), (QStringList{u"家庭支出"_s, u"家庭支出"_s, u"餐饮"_s, u"转账红包"_s}));
-            QCOMPARE(previewColumn(preview, u"依据"_s), (QStringList{u"默认"_s, u"默认"_s, u"以往记录"_s, u"账单分类"_s}));
+            QCOMPARE(previewColumn(preview, u"依据"_s), (QStringList{u"待定"_s, u"待定"_s, u"以往记录: 示例面馆 → 餐饮"_s,
+                                                                 u"账单分类: 转账红包 → 转账红包"_s}));
 
             // The user opens the second row's category and picks 交通 from the family's list.
             QTableView* table = preview.ui->TableRows;
@@ -439,7 +440,8 @@ void TestImportWindow::categoriesOfTheFamily()
             // Typing the first character picks the item, as in any list box.
             fixture::typeText(box, u"交"_s);
             QCOMPARE(previewColumn(preview, u"项目类别"_s), (QStringList{u"交通"_s, u"交通"_s, u"餐饮"_s, u"转账红包"_s}));
-            QCOMPARE(previewColumn(preview, u"依据"_s), (QStringList{u"手动选择"_s, u"手动选择"_s, u"以往记录"_s, u"账单分类"_s}));
+            QCOMPARE(previewColumn(preview, u"依据"_s), (QStringList{u"跟随: 示例超市 → 交通"_s, u"手动选择"_s,
+                                                                 u"以往记录: 示例面馆 → 餐饮"_s, u"账单分类: 转账红包 → 转账红包"_s}));
             clickImport(preview);
         };
         QTest::mouseClick(importButton(), Qt::LeftButton);
@@ -463,7 +465,7 @@ void TestImportWindow::categoriesOfTheFamily()
     ModalAnswers answers;
     answers.look = [](ImportPreview& preview) {
         QCOMPARE(previewColumn(preview, u"项目类别"_s), QStringList{u"交通"_s});
-        QCOMPARE(previewColumn(preview, u"依据"_s), QStringList{u"以往记录"_s});
+        QCOMPARE(previewColumn(preview, u"依据"_s), QStringList{u"以往记录: 示例超市 → 交通"_s});
     };
     QTest::mouseClick(importButton(), Qt::LeftButton);
     QCoreApplication::processEvents();

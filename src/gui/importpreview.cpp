@@ -36,25 +36,37 @@ QString basisMeaning(const QString& basis)
 {
     static const QHash<QString, QString> meanings{
         {QStringLiteral("以往记录"), QStringLiteral("以往记录: 账本里这个交易对方以往的记录多数记在这个类别")},
+        {QStringLiteral("备注"), QStringLiteral("备注: 商品或备注里的词语 (如 钢琴课、猫粮) 说明了用途, 对应到这个类别")},
+        {QStringLiteral("名称"), QStringLiteral("名称: 交易对方名称里的词语 (如 房东、宠物) 说明了用途, 对应到这个类别")},
         {QStringLiteral("相似记录"),
-         QStringLiteral("相似记录: 账本里名称或商品相近的记录, 或同一类商户 (如同是咖啡店、便利店), 多数记在这个类别")},
-        {QStringLiteral("账单分类"),
-         QStringLiteral("账单分类: 账单自己的分类或交易类型 (如 交通出行、微信红包), 按意思对应到这个类别")},
+         QStringLiteral("相似记录: 账本里名称或备注有相同词语的记录, 或同一类商户 (如同是咖啡店、便利店), 多数记在这个类别")},
         {QStringLiteral("常见商户"),
-         QStringLiteral("常见商户: 程序自带的常见商户和商品词 (如 滴滴出行、电费), 对应到这个类别")},
-        {QStringLiteral("默认"),
-         QStringLiteral("默认: 没有可依据的记录或词语, 用了最常用的类别; 这些行排在最前, 请先核对")},
-        {QStringLiteral("手动选择"), QStringLiteral("手动选择: 在预览中为这个交易对方选择的类别")},
+         QStringLiteral("常见商户: 程序自带的常见商户 (如 滴滴出行、叮咚买菜), 对应到这个类别")},
+        {QStringLiteral("账单分类"),
+         QStringLiteral("账单分类: 账单自己的分类 (如 交通出行、宠物), 按意思对应到这个类别")},
+        {QStringLiteral("交易类型"),
+         QStringLiteral("交易类型: 只有交易的类型 (如 转账、微信红包) 可依据, 按意思对应到这个类别")},
+        {QStringLiteral("待定"),
+         QStringLiteral("待定: 没有可依据的记录或词语, 暂用了最常用的类别; 这些行排在最前, 请先核对")},
+        {QStringLiteral("手动选择"), QStringLiteral("手动选择: 在预览中为这一行选择的类别")},
+        {QStringLiteral("跟随"),
+         QStringLiteral("跟随: 同一交易对方或备注有相同词语的行在预览中改了类别, 这一行随之改了")},
     };
     return meanings.value(basis);
 }
 
-bool isDefaultRow(const importrows::Row& row)
+// The 依据 as shown: the source, then in a few words why ("备注: 钢琴课 → 孩子").
+QString basisText(const importrows::Row& row)
 {
-    return row.skipReason.isEmpty() && row.categoryBasis == u"默认";
+    return row.categoryReason.isEmpty() ? row.categoryBasis : row.categoryBasis + QStringLiteral(": ") + row.categoryReason;
 }
 
-// The rows of the files, one line each; only the category can be changed. Rows filed by "默认"
+bool isDefaultRow(const importrows::Row& row)
+{
+    return row.skipReason.isEmpty() && row.categoryBasis == u"待定";
+}
+
+// The rows of the files, one line each; only the category can be changed. Rows marked "待定"
 // come first, so that the family checks them first; the rest keep the files' order.
 class PreviewModel : public QAbstractTableModel {
 public:
@@ -110,6 +122,8 @@ public:
 
     // Tells the window that the rows to import changed (a tick).
     std::function<void()> countsChanged;
+    // Tells the window that the family chose a category and how many other rows followed it.
+    std::function<void(const QString& category, int followed)> categoryChosen;
 
     // Shows the rows anew after their members or proposals changed.
     void rowsChanged() { emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1)); }
@@ -138,7 +152,7 @@ public:
         case Column::Verdict: return ledgertransfer::verdictText(row);
         case Column::Name: return row.itemName;
         case Column::Category: return row.category;
-        case Column::Basis: return row.categoryBasis;
+        case Column::Basis: return basisText(row);
         case Column::Date: return row.dateText;
         case Column::Kind: return row.kind;
         case Column::Amount: return row.amount;
@@ -163,11 +177,13 @@ public:
         const QString category = value.toString();
         if (category == rowAt(index).category)
             return false;
-        billcategories::choose(m_rows, m_order[std::size_t(index.row())], category);
-        // Every row of the counterparty may have changed, wherever it stands.
+        const int followed = billcategories::choose(m_rows, m_order[std::size_t(index.row())], category);
+        // Every row of the counterparty or the word may have changed, wherever it stands.
         const int first = columnOf(Column::Category);
         const int basis = columnOf(Column::Basis);
         emit dataChanged(this->index(0, first), this->index(rowCount() - 1, std::max(first, basis)));
+        if (categoryChosen)
+            categoryChosen(category, followed);
         return true;
     }
 
@@ -394,20 +410,24 @@ ImportPreview::ImportPreview(importrows::Source& source, QWidget* parent, const 
         ui->TableRows->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                                        | QAbstractItemView::EditKeyPressed);
         ui->TableRows->setAccessibleDescription(
-            addCategory ? QStringLiteral("双击一行的项目类别, 可从类别列表中改选或新建类别; 同一交易对方的各行一起改")
-                        : QStringLiteral("双击一行的项目类别, 可从类别列表中改选; 同一交易对方的各行一起改"));
+            addCategory ? QStringLiteral("双击一行的项目类别, 可从类别列表中改选或新建类别; 同一交易对方或相同词语的各行随之改, 自己改过的行不变")
+                        : QStringLiteral("双击一行的项目类别, 可从类别列表中改选; 同一交易对方或相同词语的各行随之改, 自己改过的行不变"));
     }
     ui->TableRows->verticalHeader()->setDefaultSectionSize(20);
     fitColumns(ui->TableRows, source.rows);
 
-    // Rows filed by "默认" lead the table: the note says so, since nothing else was known of them.
-    const auto defaults = std::count_if(source.rows.begin(), source.rows.end(), isDefaultRow);
+    // Rows marked "待定" lead the table: the note counts them, since nothing else was known of
+    // them; after a choice it also says how many rows followed.
     auto* note = new QLabel(this);
     note->setObjectName(QStringLiteral("LabelDefaultRows"));
-    note->setText(QStringLiteral("有 ") + QString::number(defaults)
-                  + QStringLiteral(" 行没有依据, 按默认类别归类, 已排在最前并标出, 请先核对它们的项目类别。"));
-    note->setVisible(defaults > 0);
+    note->setWordWrap(true);
     ui->LayoutPreview->insertWidget(ui->LayoutPreview->indexOf(ui->TableRows) + 1, note);
+    m_pendingNote = note;
+    showPending({});
+    model->categoryChosen = [this](const QString& category, int followed) {
+        showPending(QStringLiteral("已改为 ") + category + QStringLiteral(", 另有 ") + QString::number(followed)
+                    + QStringLiteral(" 行随之改了 (同一交易对方或相同词语)。"));
+    };
 
     setUpFormWindow(this, QSize(900, 480), Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -527,6 +547,19 @@ void ImportPreview::showHolderAnswers()
         chooser->addItem(kNewMember);
         chooser->setCurrentIndex(member.isEmpty() ? 0 : std::max(0, chooser->findText(members::shownName(member))));
     }
+}
+
+void ImportPreview::showPending(const QString& followed)
+{
+    const auto pending = std::count_if(m_source.rows.begin(), m_source.rows.end(), isDefaultRow);
+    QStringList parts;
+    if (pending > 0)
+        parts.append(QStringLiteral("待定 ") + QString::number(pending)
+                     + QStringLiteral(" 条: 没有依据, 暂按默认类别归类, 已排在最前并标出, 请先核对它们的项目类别。"));
+    if (!followed.isEmpty())
+        parts.append(followed);
+    m_pendingNote->setText(parts.join(u' '));
+    m_pendingNote->setVisible(!parts.isEmpty());
 }
 
 void ImportPreview::showCounts()

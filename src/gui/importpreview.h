@@ -13,6 +13,7 @@
 class LedgerService;
 class QAbstractTableModel;
 class QComboBox;
+class QLabel;
 
 namespace Ui {
 class ImportPreview;
@@ -20,9 +21,9 @@ class ImportPreview;
 
 // Shows every row of the files to import with its verdict and the counts, before anything is
 // written; "导入" accepts, "取消" and the close button reject. A row's 项目类别 can be chosen
-// again from the family's list: the choice goes to every row of the same counterparty. Rows whose
-// category was only the default come first and are marked; each category's 依据 explains itself
-// in its tooltip.
+// again from the family's list: the rows of the same counterparty or the same telling word follow
+// the choice, and the window says how many did. Rows marked "待定" (only the default was known)
+// come first and are counted; each category's 依据 says which evidence decided and why.
 class ImportPreview : public QDialog {
     Q_OBJECT
 public:
@@ -44,6 +45,8 @@ public:
 
 private:
     void showCounts();
+    // The count of the rows still 待定, and `followed`, what the last choice did.
+    void showPending(const QString& followed);
     void refile();
     void holderChosen(int holder, QComboBox* chooser);
     // Each asked holder's chooser shows its member now, or still "请选择…".
@@ -56,4 +59,5 @@ private:
     // The chooser of each holder, null where the holder was known and nothing is asked.
     std::vector<QComboBox*> m_holderChoosers;
     QObject* m_categoryDelegate = nullptr;
+    QLabel* m_pendingNote = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "import/billcategories.h"
 
 #include "import/categoryproposer.h"
+#include "import/categoryteaching.h"
 #include "import/ledgerhistory.h"
 
 #include "ledger/ledgerreport.h"
@@ -112,7 +113,8 @@ std::vector<Entry> readLedger(const platform::Database& ledger)
 namespace {
 
 // Files the rows from what the history gathered of the ledger.
-void proposeFrom(std::vector<importrows::Row>& rows, const LedgerHistory& history)
+void proposeFrom(std::vector<importrows::Row>& rows, const LedgerHistory& history,
+                 const categoryteaching::Teaching& teaching)
 {
     const QStringList& list = history.list();
     const auto defaultFor = [&](ledgerrules::Kind kind) {
@@ -125,45 +127,76 @@ void proposeFrom(std::vector<importrows::Row>& rows, const LedgerHistory& histor
     const QString incomeDefault = defaultFor(ledgerrules::Kind::Income);
     const QString otherDefault = defaultFor(ledgerrules::Kind::Neither);
     const QHash<QStringView, qsizetype>& slotOf = history.counterpartySlots();
-    std::vector<std::optional<QString>> pastChoice(std::size_t(slotOf.size()));
+    // The category the family gave a counterparty most, and whether it gave it clearly: a
+    // counterparty filed under several categories (a platform that sells everything) yields to
+    // the row's own words.
+    struct Record {
+        QString category;
+        bool sure = false;
+    };
+    std::vector<std::optional<Record>> pastChoice(std::size_t(slotOf.size()));
     for (std::size_t i = 0; i < pastChoice.size(); ++i) {
-        if (const std::optional<int> c = winnerOf(history.byCounterparty(i)))
-            pastChoice[i] = list[*c];
+        const Tally tally = history.byCounterparty(i);
+        if (const std::optional<int> c = winnerOf(tally)) {
+            int all = 0;
+            for (std::size_t k = 0; k < tally.size; ++k)
+                all += tally.scores[k].count;
+            pastChoice[i] = Record{list[*c], 3 * tally.scores[*c].count >= 2 * all};
+        }
     }
 
     // Trained when a row first needs it: a bill of counterparties met before needs none.
     std::optional<categoryproposer::Proposer> proposer;
+    const auto proposerReady = [&]() -> const categoryproposer::Proposer& {
+        if (!proposer)
+            proposer.emplace(list, history.training(), teaching.knowledge(), teaching.chosen);
+        return *proposer;
+    };
     // A bill repeats its merchants: each text the row says of itself is ranked once.
-    QHash<QString, categoryproposer::Proposal> ranked;
+    QHash<QString, std::vector<categoryproposer::Proposal>> ranked;
+    // The goods repeat too; their telling word needs the knowledge alone.
+    const categoryproposer::Knowledge& knowledge = teaching.knowledge();
+    QHash<QString, QString> tellingWords;
     for (importrows::Row& row : rows) {
         if (!row.billRow)
             continue;
-        const auto slot = row.counterparty.isEmpty() ? slotOf.cend() : slotOf.constFind(row.counterparty);
-        if (slot != slotOf.cend() && pastChoice[std::size_t(*slot)]) {
-            row.category = *pastChoice[std::size_t(*slot)];
-            row.categoryBasis = u"以往记录"_s;
-            continue;
-        }
         const bool income = ledgerrules::kindOf(row.kind) == ledgerrules::Kind::Income;
+        const categoryproposer::RowText text{row.counterparty, row.goods, row.billCategory, row.billType, income};
         const QString key = QStringList{row.counterparty, row.goods, row.billCategory, row.billType,
                                         income ? u"1"_s : u"0"_s}.join(u'\x1f');
-        auto known = ranked.constFind(key);
-        if (known == ranked.cend()) {
-            if (!proposer)
-                proposer.emplace(list, history.training());
-            const auto candidates
-                = proposer->rank({row.counterparty, row.goods, row.billCategory, row.billType, income});
-            known = ranked.insert(key, candidates.empty() ? categoryproposer::Proposal() : candidates.front());
+        auto word = tellingWords.constFind(row.goods);
+        if (word == tellingWords.cend())
+            word = tellingWords.insert(row.goods, knowledge.tellingWord(row.goods));
+        row.categoryWord = *word;
+        const auto slot = row.counterparty.isEmpty() ? slotOf.cend() : slotOf.constFind(row.counterparty);
+        const std::optional<Record> record = slot != slotOf.cend() ? pastChoice[std::size_t(*slot)] : std::nullopt;
+        const auto fileByRecord = [&] {
+            row.category = record->category;
+            row.categoryBasis = u"以往记录"_s;
+            row.categoryReason = row.counterparty + u" → "_s + record->category;
+        };
+        // The family's own record decides unless it is split; then sure words come first.
+        if (record && record->sure) {
+            fileByRecord();
+            continue;
         }
-        if (!known->category.isEmpty()) {
-            row.category = known->category;
-            row.categoryBasis = known->basis;
+        auto known = ranked.constFind(key);
+        if (known == ranked.cend())
+            known = ranked.insert(key, proposerReady().rank(text));
+        const std::vector<categoryproposer::Proposal>& proposals = *known;
+        if (!proposals.empty() && (proposals.front().sure || !record)) {
+            row.category = proposals.front().category;
+            row.categoryBasis = proposals.front().basis;
+            row.categoryReason = proposals.front().reason;
+        } else if (record) {
+            fileByRecord();
         } else {
             const ledgerrules::Kind kind = ledgerrules::kindOf(row.kind);
             row.category = kind == ledgerrules::Kind::Expense  ? expenseDefault
                            : kind == ledgerrules::Kind::Income ? incomeDefault
                                                                : otherDefault;
-            row.categoryBasis = row.category.isEmpty() ? QString() : u"默认"_s;
+            row.categoryBasis = row.category.isEmpty() ? QString() : u"待定"_s;
+            row.categoryReason.clear();
         }
     }
 }
@@ -171,15 +204,17 @@ void proposeFrom(std::vector<importrows::Row>& rows, const LedgerHistory& histor
 
 } // namespace
 
-void propose(std::vector<importrows::Row>& rows, const QStringList& categories, const std::vector<Entry>& ledger)
+void propose(std::vector<importrows::Row>& rows, const QStringList& categories, const std::vector<Entry>& ledger,
+             const categoryteaching::Teaching& teaching)
 {
     LedgerHistory history(listed(categories), rows);
     for (const Entry& entry : ledger)
         history.add(entry);
-    proposeFrom(rows, history);
+    proposeFrom(rows, history, teaching);
 }
 
-void propose(std::vector<importrows::Row>& rows, const QStringList& categories, const platform::Database& ledger)
+void propose(std::vector<importrows::Row>& rows, const QStringList& categories, const platform::Database& ledger,
+             const categoryteaching::Teaching& teaching)
 {
     LedgerHistory history(listed(categories), rows);
     // One pass through the table: a page once read is not read again.
@@ -189,20 +224,34 @@ void propose(std::vector<importrows::Row>& rows, const QStringList& categories, 
         history.add(select.columnUtf8(0), select.columnUtf8(1), select.columnUtf8(2), select.columnUtf8(3),
                     goodsPart(select.columnUtf8(4)));
     }
-    proposeFrom(rows, history);
+    proposeFrom(rows, history, teaching);
 }
 
-void choose(std::vector<importrows::Row>& rows, std::size_t index, const QString& category)
+int choose(std::vector<importrows::Row>& rows, std::size_t index, const QString& category)
 {
-    const importrows::Row& chosen = rows.at(index);
-    const QString counterparty = chosen.billRow ? chosen.counterparty : QString();
+    importrows::Row& chosen = rows.at(index);
+    chosen.category = category;
+    chosen.categoryBasis = u"手动选择"_s;
+    chosen.categoryReason.clear();
+    if (!chosen.billRow)
+        return 0;
+    int followed = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         importrows::Row& row = rows[i];
-        if (i == index || (!counterparty.isEmpty() && row.billRow && row.counterparty == counterparty)) {
-            row.category = category;
-            row.categoryBasis = u"手动选择"_s;
-        }
+        // What the family set itself stays as it set it.
+        if (i == index || !row.billRow || row.categoryBasis == u"手动选择")
+            continue;
+        const bool sameCounterparty = !chosen.counterparty.isEmpty() && row.counterparty == chosen.counterparty;
+        const bool sameWord = !chosen.categoryWord.isEmpty() && row.categoryWord == chosen.categoryWord;
+        if (!sameCounterparty && !sameWord)
+            continue;
+        if (row.category != category)
+            ++followed;
+        row.category = category;
+        row.categoryBasis = u"跟随"_s;
+        row.categoryReason = (sameCounterparty ? chosen.counterparty : chosen.categoryWord) + u" → "_s + category;
     }
+    return followed;
 }
 
 } // namespace billcategories

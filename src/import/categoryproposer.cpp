@@ -115,7 +115,7 @@ std::vector<int> Knowledge::wordsIn(QStringView text, bool letters) const
     return found;
 }
 
-std::optional<int> Knowledge::longestWordIn(QStringView text) const
+std::optional<int> Knowledge::longestWordIn(QStringView text, Find find) const
 {
     std::optional<int> best;
     qsizetype bestLength = 0;
@@ -125,11 +125,13 @@ std::optional<int> Knowledge::longestWordIn(QStringView text) const
             continue;
         // Longest first: the first that fits is the longest starting here.
         for (const int w : *candidates) {
-            const QString& word = words[std::size_t(w)].text;
-            if (text.sliced(at).startsWith(word)) {
-                if (word.size() > bestLength) {
+            const Word& word = words[std::size_t(w)];
+            if ((find == Find::Words && word.merchant) || (find == Find::Merchants && !word.merchant))
+                continue;
+            if (text.sliced(at).startsWith(word.text)) {
+                if (word.text.size() > bestLength) {
                     best = w;
-                    bestLength = word.size();
+                    bestLength = word.text.size();
                 }
                 break;
             }
@@ -138,18 +140,30 @@ std::optional<int> Knowledge::longestWordIn(QStringView text) const
     return best;
 }
 
-Knowledge parseKnowledge(const QString& text)
+std::optional<int> Knowledge::purposeNamed(const QString& name) const
 {
-    Knowledge knowledge;
+    for (int p = 0; p < int(purposes.size()); ++p) {
+        if (purposes[std::size_t(p)].name == name)
+            return p;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Adds the statements of a knowledge text; the indices are built afterwards by indexKnowledge.
+void addKnowledge(Knowledge& knowledge, const QString& text, const QString& source)
+{
     enum class Section { None, Purpose, GoodsDecide, Generic } section = Section::None;
     static const QRegularExpression header(u"^\\[(.+)\\]$"_s);
+    int purpose = -1;
     const QStringList lines = text.split(u'\n');
     for (qsizetype number = 0; number < lines.size(); ++number) {
         const QString line = lines[number].section(u'#', 0, 0).trimmed();
         if (line.isEmpty())
             continue;
         const auto fail = [&]() {
-            return platform::Error(u"常见商户资料第 "_s + QString::number(number + 1) + u" 行无法识别: "_s + line);
+            return platform::Error(source + u"第 "_s + QString::number(number + 1) + u" 行无法识别: "_s + line);
         };
         if (const auto match = header.match(line); match.hasMatch()) {
             const QString name = match.captured(1).trimmed();
@@ -159,9 +173,18 @@ Knowledge parseKnowledge(const QString& text)
                 section = Section::Generic;
             } else {
                 section = Section::Purpose;
-                const int purpose = int(knowledge.purposes.size());
-                knowledge.purposes.push_back({name, false, {normalised(name)}});
-                knowledge.words.push_back({normalised(name), lettersOf(name), purpose, -1});
+                // A concept met again (a family's words for a shipped one) is added to.
+                const std::optional<int> known = knowledge.purposeNamed(name);
+                purpose = known ? *known : int(knowledge.purposes.size());
+                if (!known) {
+                    Knowledge::Purpose added;
+                    added.name = name;
+                    added.names = QStringList{normalised(name)};
+                    knowledge.purposes.push_back(std::move(added));
+                    // A one-character name ("车") would be found inside too many other words.
+                    if (normalised(name).size() >= 2)
+                        knowledge.words.push_back({normalised(name), lettersOf(name), purpose, -1, false});
+                }
             }
             continue;
         }
@@ -179,30 +202,51 @@ Knowledge parseKnowledge(const QString& text)
             if (key != u"账单")
                 throw fail();
             for (const QString& word : words)
-                knowledge.billWords.insert(normalised(word), -1);
+                knowledge.billWords.insert(normalised(word), {-1, false});
             continue;
         }
-        const int purpose = int(knowledge.purposes.size()) - 1;
-        Knowledge::Purpose& current = knowledge.purposes.back();
+        Knowledge::Purpose& current = knowledge.purposes[std::size_t(purpose)];
         if (key == u"收支") {
-            if (words != QStringList{u"收入"_s})
+            if (words != QStringList{u"收入"_s} && words != QStringList{u"支出"_s})
                 throw fail();
-            current.incomeOnly = true;
+            (words.front() == u"收入" ? current.incomeOnly : current.expenseOnly) = true;
+        } else if (key == u"上级") {
+            current.parentNames.append(words);
         } else if (key == u"类别名") {
             for (const QString& word : words)
                 current.names.append(normalised(word));
-        } else if (key == u"账单") {
+        } else if (key == u"账单" || key == u"交易") {
             for (const QString& word : words)
-                knowledge.billWords.insert(normalised(word), purpose);
+                knowledge.billWords.insert(normalised(word), {purpose, key == u"交易"});
+        } else if (key == u"词") {
+            // What was bought speaks through its concept; as a group of the classifier, "牛肉" in
+            // "牛肉面" would make a noodle shop alike to the family's rice.
+            for (const QString& word : words)
+                knowledge.words.push_back({normalised(word), lettersOf(word), purpose, -1, false});
         } else {
             const int group = int(knowledge.groups.size());
             knowledge.groups.append(current.name + u'/' + key);
             for (const QString& word : words)
-                knowledge.words.push_back({normalised(word), lettersOf(word), purpose, group});
+                knowledge.words.push_back({normalised(word), lettersOf(word), purpose, group, true});
+        }
+    }
+}
+
+// Builds the lookups of the knowledge from its statements.
+void indexKnowledge(Knowledge& knowledge, const QString& source)
+{
+    for (Knowledge::Purpose& purpose : knowledge.purposes) {
+        purpose.parents.clear();
+        for (const QString& name : purpose.parentNames) {
+            const std::optional<int> parent = knowledge.purposeNamed(name);
+            if (!parent)
+                throw platform::Error(source + u"里的上级 \""_s + name + u"\" 不是已知的类别概念"_s);
+            purpose.parents.push_back(*parent);
         }
     }
     std::sort(knowledge.generic.begin(), knowledge.generic.end(),
               [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    knowledge.billWordsByFirst.clear();
     for (auto i = knowledge.billWords.cbegin(); i != knowledge.billWords.cend(); ++i) {
         if (!i.key().isEmpty())
             knowledge.billWordsByFirst[i.key().front()].append(i.key());
@@ -212,10 +256,13 @@ Knowledge parseKnowledge(const QString& text)
             return a.size() != b.size() ? a.size() > b.size() : a < b;
         });
     }
+    knowledge.genericByFirst.clear();
     for (int g = 0; g < int(knowledge.generic.size()); ++g) {
         if (!knowledge.generic[g].isEmpty())
             knowledge.genericByFirst[knowledge.generic[g].front()].push_back(g);
     }
+    knowledge.byFirst.clear();
+    knowledge.byFirstLetter.clear();
     for (int w = 0; w < int(knowledge.words.size()); ++w) {
         const Knowledge::Word& word = knowledge.words[std::size_t(w)];
         if (!word.text.isEmpty())
@@ -231,6 +278,24 @@ Knowledge parseKnowledge(const QString& text)
             });
         }
     }
+}
+
+} // namespace
+
+Knowledge parseKnowledge(const QString& text)
+{
+    const QString source = u"常见商户资料"_s;
+    Knowledge knowledge;
+    addKnowledge(knowledge, text, source);
+    indexKnowledge(knowledge, source);
+    return knowledge;
+}
+
+Knowledge extendedKnowledge(const Knowledge& base, const QString& text, const QString& source)
+{
+    Knowledge knowledge = base;
+    addKnowledge(knowledge, text, source + u' ');
+    indexKnowledge(knowledge, source);
     return knowledge;
 }
 
@@ -245,27 +310,18 @@ const Knowledge& shippedKnowledge()
     return knowledge;
 }
 
-Proposer::Proposer(const QStringList& categories, const Training& training, const Knowledge& knowledge)
-    : m_knowledge(knowledge)
-    , m_categories(categories)
-    , m_categoryOfPurpose(knowledge.purposes.size(), -1)
+std::vector<int> conceptsByName(const Knowledge& knowledge, const QStringList& categories)
 {
-    matchPurposes();
-    train(training);
-}
-
-void Proposer::matchPurposes()
-{
-    const Knowledge& knowledge = m_knowledge;
-    const QStringList& categories = m_categories;
-    // Each category of the list takes the purpose its name says best: its name is one of the
-    // purpose's names (4) or one of its words (3), holds one of its names (2), or is part of one (1).
+    // Each category of the list takes the concept its name says best: its name is one of the
+    // concept's names (4) or one of its words (3), holds one of its names (2), or is part of one (1).
     struct Match {
         int quality = 0;
         qsizetype length = 0;
         int purpose = -1;
     };
+    std::vector<int> conceptOf(std::size_t(categories.size()), -1);
     std::vector<Match> bestOfPurpose(knowledge.purposes.size());
+    std::vector<int> holder(knowledge.purposes.size(), -1);
     for (int c = 0; c < categories.size(); ++c) {
         const QString name = normalised(categories[c]);
         if (name.isEmpty())
@@ -291,31 +347,132 @@ void Proposer::matchPurposes()
         }
         if (best.purpose < 0)
             continue;
-        // The first category of the list wins among equals.
+        // The first category of the list wins among equals; a better one takes the concept over.
         Match& held = bestOfPurpose[std::size_t(best.purpose)];
-        if (m_categoryOfPurpose[std::size_t(best.purpose)] < 0 || best.quality > held.quality) {
+        int& owner = holder[std::size_t(best.purpose)];
+        if (owner < 0 || best.quality > held.quality) {
+            if (owner >= 0)
+                conceptOf[std::size_t(owner)] = -1;
             held = best;
-            m_categoryOfPurpose[std::size_t(best.purpose)] = c;
+            owner = c;
+            conceptOf[std::size_t(c)] = best.purpose;
         }
+    }
+    return conceptOf;
+}
+
+Proposer::Proposer(const QStringList& categories, const Training& training, const Knowledge& knowledge,
+                   const QHash<QString, QString>& chosen)
+    : m_knowledge(knowledge)
+    , m_categories(categories)
+    , m_categoryOfPurpose(knowledge.purposes.size(), -1)
+    , m_conceptOfCategory(std::size_t(categories.size()), -1)
+    , m_chosenPurpose(knowledge.purposes.size(), false)
+{
+    train(training);
+    tiePurposes(training, chosen);
+}
+
+void Proposer::tiePurposes(const Training& training, const QHash<QString, QString>& chosen)
+{
+    // The family's own choice first, then the name, then what the entries filed under it say.
+    for (int c = 0; c < m_categories.size(); ++c) {
+        const std::optional<int> purpose = m_knowledge.purposeNamed(chosen.value(m_categories[c]));
+        if (purpose && m_categoryOfPurpose[std::size_t(*purpose)] < 0) {
+            m_categoryOfPurpose[std::size_t(*purpose)] = c;
+            m_conceptOfCategory[std::size_t(c)] = *purpose;
+            m_chosenPurpose[std::size_t(*purpose)] = true;
+        }
+    }
+    const std::vector<int> byName = conceptsByName(m_knowledge, m_categories);
+    for (int c = 0; c < m_categories.size(); ++c) {
+        const int purpose = byName[std::size_t(c)];
+        if (purpose < 0 || m_conceptOfCategory[std::size_t(c)] >= 0 || m_categoryOfPurpose[std::size_t(purpose)] >= 0)
+            continue;
+        m_categoryOfPurpose[std::size_t(purpose)] = c;
+        m_conceptOfCategory[std::size_t(c)] = purpose;
+    }
+    tieByEntries(training);
+
+    // Where the family has no category of a concept, the nearest broader concept that has one
+    // takes its rows: every direct one in the file's order, then theirs (fruit goes to 买菜
+    // before 餐饮's own broader 吃饭).
+    m_filedUnder.assign(m_knowledge.purposes.size(), -1);
+    for (int p = 0; p < int(m_knowledge.purposes.size()); ++p) {
+        std::vector<int> queue{p};
+        std::vector<bool> seen(m_knowledge.purposes.size(), false);
+        seen[std::size_t(p)] = true;
+        for (std::size_t next = 0; next < queue.size(); ++next) {
+            const int at = queue[next];
+            if (m_categoryOfPurpose[std::size_t(at)] >= 0) {
+                m_filedUnder[std::size_t(p)] = m_categoryOfPurpose[std::size_t(at)];
+                break;
+            }
+            for (const int parent : m_knowledge.purposes[std::size_t(at)].parents) {
+                if (!seen[std::size_t(parent)]) {
+                    seen[std::size_t(parent)] = true;
+                    queue.push_back(parent);
+                }
+            }
+        }
+    }
+}
+
+void Proposer::tieByEntries(const Training& training)
+{
+    // Per concept, how many of the family's entries holding one of its words went to each
+    // category. A family's own habit beats what a name says: the phone filed with the utilities.
+    const auto stride = std::size_t(training.m_categoryCount);
+    if (stride == 0)
+        return;
+    // The concept of each text's longest word, found as the classifier was trained.
+    const std::vector<int>& purposeOfText = m_purposeOfText;
+    std::vector<int> counts;
+    counts.assign(m_knowledge.purposes.size() * stride, 0);
+    for (std::size_t t = 0; t < purposeOfText.size(); ++t) {
+        if (purposeOfText[t] < 0)
+            continue;
+        for (std::size_t c = 0; c < stride; ++c)
+            counts[std::size_t(purposeOfText[t]) * stride + c] += training.m_counts[t * stride + c];
+    }
+    // Two of three of its entries in one category tie the concept there, unless the family chose
+    // otherwise itself: one entry is already the family's own act.
+    constexpr int kLeastEntries = 1;
+    for (std::size_t p = 0; p < m_knowledge.purposes.size(); ++p) {
+        if (m_chosenPurpose[p])
+            continue;
+        int all = 0;
+        std::size_t best = 0;
+        for (std::size_t c = 0; c < stride; ++c) {
+            all += counts[p * stride + c];
+            if (counts[p * stride + c] > counts[p * stride + best])
+                best = c;
+        }
+        const int most = counts[p * stride + best];
+        if (most < kLeastEntries || 3 * most < 2 * all)
+            continue;
+        m_categoryOfPurpose[p] = int(best);
+        if (m_conceptOfCategory[best] < 0)
+            m_conceptOfCategory[best] = int(p);
     }
 }
 
 std::optional<QString> Proposer::categoryOf(int purpose) const
 {
-    if (purpose < 0 || std::size_t(purpose) >= m_categoryOfPurpose.size() || m_categoryOfPurpose[std::size_t(purpose)] < 0)
+    if (purpose < 0 || std::size_t(purpose) >= m_filedUnder.size() || m_filedUnder[std::size_t(purpose)] < 0)
         return std::nullopt;
-    return m_categories[m_categoryOfPurpose[std::size_t(purpose)]];
+    return m_categories[m_filedUnder[std::size_t(purpose)]];
 }
 
-QString Proposer::pairText(QStringView text) const
+QString Knowledge::withoutGeneric(QStringView text) const
 {
     // Only a word whose first character the text holds can be taken out: taking words out never
     // brings a character in. Those are taken out in the list's order, longest first.
     std::vector<int> candidates;
     for (const QChar c : text) {
-        const auto words = m_knowledge.genericByFirst.constFind(c);
-        if (words != m_knowledge.genericByFirst.cend())
-            candidates.insert(candidates.end(), words->begin(), words->end());
+        const auto found = genericByFirst.constFind(c);
+        if (found != genericByFirst.cend())
+            candidates.insert(candidates.end(), found->begin(), found->end());
     }
     QString kept = text.toString();
     if (candidates.empty())
@@ -323,28 +480,44 @@ QString Proposer::pairText(QStringView text) const
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (const int g : candidates) {
-        const QString& word = m_knowledge.generic[g];
+        const QString& word = generic[g];
         if (kept.contains(word))
             kept.remove(word);
     }
     return kept;
 }
 
-std::vector<Proposer::Feature> Proposer::featuresOf(const QString& nameText, const QString& goodsText) const
+QString Proposer::pairText(QStringView text) const
+{
+    return m_knowledge.withoutGeneric(text);
+}
+
+std::vector<Proposer::Feature> Proposer::featuresOf(const QString& nameText, const QString& goodsText, int* purpose) const
 {
     std::vector<Feature> features;
+    // The concept of the longest word, the goods' before the name's, found on the way.
+    qsizetype longest[2] = {0, 0};
+    int found[2] = {-1, -1};
+    int at = 0;
     for (const QString* part : {&nameText, &goodsText}) {
         for (const int w : m_knowledge.wordsIn(*part, true)) {
-            const int group = m_knowledge.words[std::size_t(w)].group;
-            if (group >= 0)
-                features.push_back(kGroupFeature | Feature(group));
+            const Knowledge::Word& word = m_knowledge.words[std::size_t(w)];
+            if (word.group >= 0)
+                features.push_back(kGroupFeature | Feature(word.group));
+            if (word.letters.size() > longest[at]) {
+                longest[at] = word.letters.size();
+                found[at] = word.purpose;
+            }
         }
         const QString pairs = pairText(*part);
         if (pairs.size() == 1)
             features.push_back(Feature(pairs[0].unicode()) << 16 | kLoneMark);
         for (qsizetype i = 0; i + 1 < pairs.size(); ++i)
             features.push_back(Feature(pairs[i].unicode()) << 16 | Feature(pairs[i + 1].unicode()));
+        ++at;
     }
+    if (purpose)
+        *purpose = found[1] >= 0 ? found[1] : found[0];
     std::sort(features.begin(), features.end());
     features.erase(std::unique(features.begin(), features.end()), features.end());
     return features;
@@ -356,6 +529,7 @@ void Proposer::train(const Training& training)
     const auto stride = std::size_t(training.m_categoryCount);
     std::vector<double> categoryFeatures(std::size_t(m_categories.size()), 0.0);
     std::vector<std::pair<int, int>> textCategories;
+    m_purposeOfText.assign(texts.size(), -1);
     for (std::size_t t = 0; t < texts.size(); ++t) {
         textCategories.clear();
         for (std::size_t c = 0; c < stride; ++c) {
@@ -364,7 +538,7 @@ void Proposer::train(const Training& training)
         }
         const QString& text = texts[t];
         const qsizetype split = text.indexOf(u'\x1f');
-        for (const Feature feature : featuresOf(text.first(split), text.sliced(split + 1))) {
+        for (const Feature feature : featuresOf(text.first(split), text.sliced(split + 1), &m_purposeOfText[t])) {
             auto [at, added] = m_featureIndex.try_emplace(feature, int(m_featureCounts.size()));
             if (added) {
                 m_featureCounts.emplace_back();
@@ -392,12 +566,13 @@ void Proposer::train(const Training& training)
         m_categoryNorm.push_back(std::log(features + vocabulary));
 }
 
-std::optional<int> Proposer::similarCategory(const RowText& row) const
+std::optional<std::pair<int, QString>> Proposer::similarCategory(const RowText& row) const
 {
     if (m_featureIndex.empty())
         return std::nullopt;
+    const QString goodsLetters = lettersOf(goodsOf(row.goods));
     std::vector<std::pair<Feature, int>> known;
-    for (const Feature feature : featuresOf(lettersOf(row.counterparty), lettersOf(goodsOf(row.goods)))) {
+    for (const Feature feature : featuresOf(lettersOf(row.counterparty), goodsLetters)) {
         const auto at = m_featureIndex.find(feature);
         if (at != m_featureIndex.end())
             known.emplace_back(feature, at->second);
@@ -435,93 +610,162 @@ std::optional<int> Proposer::similarCategory(const RowText& row) const
     if (1.0 / sum < kSure)
         return std::nullopt;
 
-    // Sure is not enough: the row must share with that category a merchant group, or two pairs
-    // of characters, that the family files mostly there.
+    // Sure is not enough: the row must share with that category a merchant group, two pairs of
+    // characters, or one pair of its goods or note (one telling word: "洗澡"), that the family
+    // files mostly there. A name alone shares a pair too easily (a surname, a town).
+    const std::vector<Feature> goodsFeatures = goodsLetters.isEmpty() ? std::vector<Feature>() : featuresOf({}, goodsLetters);
     int pairs = 0;
+    std::optional<Feature> telling;
     for (const auto& [feature, f] : known) {
         const auto& counts = m_featureCounts[std::size_t(f)];
         const auto slot = std::find_if(counts.begin(), counts.end(), [chosen](const Evidence& e) { return e.category == chosen; });
         if (slot == counts.end() || slot->entries < kPurity * m_featureTotals[std::size_t(f)])
             continue;
-        if (feature & kGroupFeature)
-            return chosen;
-        ++pairs;
+        if (feature & kGroupFeature) {
+            const QString group = m_knowledge.groups[int(feature & ~kGroupFeature)];
+            return std::pair{chosen, group.section(u'/', 1)};
+        }
+        const bool inGoods = std::binary_search(goodsFeatures.begin(), goodsFeatures.end(), feature);
+        if (!telling || inGoods)
+            telling = feature;
+        pairs += inGoods ? 2 : 1;
     }
-    return pairs >= 2 ? std::optional<int>(chosen) : std::nullopt;
-}
-
-std::optional<int> Proposer::purposeOfWords(const RowText& row) const
-{
-    const QString counterparty = normalised(row.counterparty);
-    const QString goods = normalised(row.goods);
-    const std::optional<int> inCounterparty = m_knowledge.longestWordIn(counterparty);
-    const std::optional<int> inGoods = m_knowledge.longestWordIn(goods);
-    const auto length = [this](std::optional<int> w) { return w ? m_knowledge.words[std::size_t(*w)].text.size() : 0; };
-    // The longer word says more ("中国石化" before "便利店"); the counterparty first among equals.
-    const std::optional<int> word = length(inGoods) > length(inCounterparty) ? inGoods : inCounterparty;
-    if (!word)
+    if (pairs < 2)
         return std::nullopt;
-    return m_knowledge.words[std::size_t(*word)].purpose;
+    QString shared(QChar(char16_t(*telling >> 16)));
+    if ((*telling & 0xFFFF) != kLoneMark)
+        shared += QChar(char16_t(*telling & 0xFFFF));
+    return std::pair{chosen, shared};
 }
 
-std::optional<int> Proposer::purposeOfBill(const QString& said, const RowText& row) const
+std::optional<Knowledge::BillWord> Knowledge::billWordIn(const QString& said, QString* found) const
 {
     const QString text = normalised(said);
     if (text.isEmpty())
         return std::nullopt;
-    std::optional<int> purpose;
-    if (const auto exact = m_knowledge.billWords.constFind(text); exact != m_knowledge.billWords.cend()) {
-        purpose = *exact;
-    } else {
-        // "微信红包（单发）" says what "微信红包" says: the longest word in the text, the first of
-        // equals.
-        qsizetype longest = 0;
-        for (qsizetype at = 0; at < text.size(); ++at) {
-            const auto words = m_knowledge.billWordsByFirst.constFind(text[at]);
-            if (words == m_knowledge.billWordsByFirst.cend())
-                continue;
-            for (const QString& word : *words) {
-                if (word.size() <= longest)
-                    break;
-                if (QStringView(text).sliced(at).startsWith(word)) {
-                    longest = word.size();
-                    purpose = m_knowledge.billWords.value(word);
-                    break;
-                }
+    if (const auto exact = billWords.constFind(text); exact != billWords.cend()) {
+        *found = text;
+        return *exact;
+    }
+    // "微信红包（单发）" says what "微信红包" says: the longest word in the text, the first of equals.
+    std::optional<Knowledge::BillWord> word;
+    qsizetype longest = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const auto words = billWordsByFirst.constFind(text[at]);
+        if (words == billWordsByFirst.cend())
+            continue;
+        for (const QString& candidate : *words) {
+            if (candidate.size() <= longest)
+                break;
+            if (QStringView(text).sliced(at).startsWith(candidate)) {
+                longest = candidate.size();
+                word = billWords.value(candidate);
+                *found = candidate;
+                break;
             }
         }
     }
-    // "充值缴费" is a phone bill or the electricity: the goods tell which.
-    if (purpose && *purpose < 0)
-        return purposeOfWords(row);
-    return purpose;
+    return word;
+}
+
+QString Knowledge::tellingWord(QStringView goodsText) const
+{
+    const QString goods = normalised(goodsOf(goodsText));
+    if (goods.isEmpty())
+        return {};
+    if (const auto word = longestWordIn(goods, Find::Words))
+        return words[std::size_t(*word)].text;
+    // A bill's own words for the kind of trade ("转账", "微信红包") say nothing of what for.
+    QString found;
+    if (billWordIn(goods, &found) && found == goods)
+        return {};
+    const QString kept = withoutGeneric(lettersOf(goods));
+    return kept.size() >= 2 ? kept : QString();
 }
 
 std::vector<Proposal> Proposer::rank(const RowText& row) const
 {
+    // Every piece of evidence in order; each category keeps its strongest once one decides.
     std::vector<Proposal> ranked;
-    const auto add = [&ranked](const QString& category, const QString& basis) {
-        if (std::none_of(ranked.begin(), ranked.end(), [&](const Proposal& p) { return p.category == category; }))
-            ranked.push_back({category, basis});
+    const auto add = [&ranked](const QString& category, const QString& basis, const QString& why, bool sure) {
+        ranked.push_back({category, basis, why + u" → "_s + category, sure});
     };
-    const auto filed = [this, &row](std::optional<int> purpose) -> std::optional<QString> {
-        if (!purpose || (m_knowledge.purposes[std::size_t(*purpose)].incomeOnly && !row.income))
+    const auto filed = [this, &row](int purpose) -> std::optional<QString> {
+        const Knowledge::Purpose& concept = m_knowledge.purposes[std::size_t(purpose)];
+        if ((concept.incomeOnly && !row.income) || (concept.expenseOnly && row.income))
             return std::nullopt;
-        return categoryOf(*purpose);
+        return categoryOf(purpose);
     };
+    const auto wordOf = [this](std::optional<int> w) { return w ? &m_knowledge.words[std::size_t(*w)] : nullptr; };
+
+    // The goods or note words through a concept, then the counterparty's own words: the longer
+    // word says more, the goods among equals. Two words of one length for two categories are a
+    // doubt that the weaker evidence settles.
+    const QString counterparty = normalised(row.counterparty);
+    const QString goods = normalised(row.goods);
+    // A word inside a longer merchant's name ("买菜" in "叮咚买菜") is the merchant's.
+    const auto wordIn = [&](const QString& text) -> const Knowledge::Word* {
+        const Knowledge::Word* word = wordOf(m_knowledge.longestWordIn(text));
+        return word && !word->merchant ? word : nullptr;
+    };
+    const Knowledge::Word* inGoods = wordIn(goods);
+    const Knowledge::Word* inName = wordIn(counterparty);
+    const std::optional<QString> goodsCategory = inGoods ? filed(inGoods->purpose) : std::nullopt;
+    const std::optional<QString> nameCategory = inName ? filed(inName->purpose) : std::nullopt;
+    const bool doubt = goodsCategory && nameCategory && *goodsCategory != *nameCategory
+                       && inGoods->text.size() == inName->text.size();
+    const bool goodsFirst = goodsCategory && (!nameCategory || inGoods->text.size() >= inName->text.size());
+    if (goodsFirst)
+        add(*goodsCategory, u"备注"_s, inGoods->text, !doubt);
+    if (nameCategory)
+        add(*nameCategory, u"名称"_s, inName->text, !doubt);
+    if (goodsCategory && !goodsFirst)
+        add(*goodsCategory, u"备注"_s, inGoods->text, !doubt);
 
     if (const auto similar = similarCategory(row))
-        add(m_categories[*similar], u"相似记录"_s);
+        add(m_categories[similar->first], u"相似记录"_s, similar->second, true);
+
+    // A merchant the knowledge names, in the counterparty or else the goods (a platform's row).
+    const Knowledge::Word* merchant = wordOf(m_knowledge.longestWordIn(counterparty, Knowledge::Find::Merchants));
+    if (!merchant)
+        merchant = wordOf(m_knowledge.longestWordIn(goods, Knowledge::Find::Merchants));
+    if (merchant) {
+        if (const auto category = filed(merchant->purpose))
+            add(*category, u"常见商户"_s, merchant->text, true);
+    }
+
+    // The service's own category, then the kind of the trade, whichever field says it.
     if (m_categories.contains(row.billCategory))
-        add(row.billCategory, u"账单分类"_s);
-    if (const auto category = filed(purposeOfBill(row.billCategory, row)))
-        add(*category, u"账单分类"_s);
-    // WeChat's type says less than a merchant: a 转账 to "王房东" is the rent.
-    if (const auto category = filed(purposeOfWords(row)))
-        add(*category, u"常见商户"_s);
-    if (const auto category = filed(purposeOfBill(row.billType, row)))
-        add(*category, u"账单分类"_s);
-    return ranked;
+        add(row.billCategory, u"账单分类"_s, row.billCategory, true);
+    std::optional<std::pair<QString, QString>> kind;
+    for (const QString* said : {&row.billCategory, &row.billType}) {
+        QString found;
+        const auto word = m_knowledge.billWordIn(*said, &found);
+        if (!word || word->purpose < 0)
+            continue;
+        const auto category = filed(word->purpose);
+        if (!category)
+            continue;
+        if (word->kind) {
+            if (!kind)
+                kind.emplace(*category, found);
+        } else {
+            add(*category, u"账单分类"_s, found, true);
+        }
+    }
+    if (kind)
+        add(kind->first, u"交易类型"_s, kind->second, false);
+
+    // The first sure evidence decides, else the first; the rest follow in order, each category once.
+    const auto decided = std::find_if(ranked.begin(), ranked.end(), [](const Proposal& p) { return p.sure; });
+    if (decided != ranked.end())
+        std::rotate(ranked.begin(), decided, decided + 1);
+    std::vector<Proposal> once;
+    for (Proposal& proposal : ranked) {
+        if (std::none_of(once.begin(), once.end(), [&](const Proposal& p) { return p.category == proposal.category; }))
+            once.push_back(std::move(proposal));
+    }
+    return once;
 }
 
 } // namespace categoryproposer

@@ -1,11 +1,13 @@
 #include "import/importpipeline.h"
 
 #include "import/billcategories.h"
+#include "import/categoryteaching.h"
 #include "import/duplicaterule.h"
 #include "import/ledgertransfer.h"
 #include "ledger/entryrules.h"
 
 #include "platform/core/errors.h"
+#include "platform/core/programfolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,8 +67,11 @@ std::optional<Prepared> prepareImport(const std::vector<ChosenFile>& files, cons
         if (anyBill)
             throw;
     }
-    if (anyBill)
-        billcategories::propose(rows, prepared.categories, ledger);
+    if (anyBill) {
+        // The family's own words and choices beside its ledger, read again for each import, so
+        // that an edit of them counts at once.
+        billcategories::propose(rows, prepared.categories, ledger, categoryteaching::read(platform::programFolder()));
+    }
     // One purchase, one entry: rows of two files for the same trade, and trades already in the ledger.
     if (std::any_of(rows.begin(), rows.end(), [](const importrows::Row& row) { return row.origin != importrows::Row::Origin::Plain; }))
         duplicaterule::markDuplicates(rows, duplicaterule::ledgerTrades(ledger, rows));

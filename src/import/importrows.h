@@ -33,9 +33,15 @@ struct Row : Entry {
     // The bill's own type of the trade where it has one (WeChat's 交易类型), and its goods text.
     QString billType {};
     QString goods {};
-    // Why the row has its category: "以往记录", "相似记录", "账单分类", "常见商户", "默认",
-    // "手动选择"; empty for a plain CSV.
+    // Why the row has its category, strongest evidence first: "以往记录", "备注", "名称",
+    // "相似记录", "常见商户", "账单分类", "交易类型", "待定" (nothing but the default), and
+    // "手动选择" or "跟随" (another row's choice); empty for a plain CSV.
     QString categoryBasis {};
+    // The evidence in a few words ("钢琴课 → 孩子"); empty where the basis says it all.
+    QString categoryReason {};
+    // The word of its goods or note that tells what the row was for; rows sharing it follow a
+    // choice made for one of them.
+    QString categoryWord {};
     // A bill row's moment of trade; invalid for a plain CSV.
     QDateTime moment {};
     // The bill whose holder the row belongs to: an index into Source::holders; -1 for none.
