@@ -665,6 +665,57 @@ private slots:
         QCOMPARE(editTexts(), expected.at(3));
     }
 
+    // The move that stores a pending change makes the amount check too: a counted kind with an
+    // amount the totals cannot read is refused, the grid stays on the row, the change waits to
+    // be corrected or dropped. An old entry's unreadable amount left as it is locks nothing.
+    void movingTheGridRowChecksTheAmount_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("amount 12.5") << 0 << 4 << "12.5" << true;
+        QTest::newRow("kind 支出 over the amount abc") << 5 << 3 << "支出" << true;
+        QTest::newRow("remark beside the amount abc") << 5 << 5 << "旧" << false;
+    }
+    void movingTheGridRowChecksTheAmount()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        Program program;
+        fixture::doubleClickGridRow(row);
+        const Ui::TForm2& ui = *Form2->ui;
+        if (column == 3)
+            retype(ui.DBComboBoxshouruzhichu, typed);
+        else if (column == 4)
+            retype(ui.DBComboBoxjine, typed);
+        else
+            retype(ui.DBMemoxiangmubeizhuedit, typed);
+
+        fixture::clickGridRow(3);
+        QList<QStringList> expected = rowsOf(fixture::householdEntries());
+        if (!refused) {
+            expected[row][column] = typed;
+            QCOMPARE(program.folder.entries(), expected);
+            QVERIFY(program.boxes.shown().isEmpty());
+            return;
+        }
+        QCOMPARE(program.boxes.texts(), QStringList{QStringLiteral("ADOQuery1: 金额须为整数元,例如 13.")});
+        QCOMPARE(program.folder.entries(), expected);
+        QCOMPARE(Form1->ADOQuery1.currentRow(), row);
+        QVERIFY(isEditing());
+        QCOMPARE(editTexts().at(column), typed);
+        // Corrected, the same move stores it.
+        retype(ui.DBComboBoxjine, QStringLiteral("13"));
+        fixture::clickGridRow(3);
+        expected[row][column] = typed;
+        expected[row][4] = QStringLiteral("13");
+        QCOMPARE(program.folder.entries(), expected);
+        QCOMPARE(Form1->ADOQuery1.currentRow(), 3);
+    }
+
     void editOnEmptySearchResultAddsARow()
     {
         Program program;

@@ -3,6 +3,7 @@
 #include "ledger/budget.h"
 #include "ledger/entrytable.h"
 #include "ledger/ledgerjournal.h"
+#include "ledger/ledgerrules.h"
 #include "ledger/ledgerschema.h"
 #include "ledger/members.h"
 #include "ledger/recurringstore.h"
@@ -64,14 +65,19 @@ public:
             entryColumns.removeAt(at);
             entryValues.removeAt(at);
         }
-        return m_service.edit(rowid, withValues(*before, entryColumns, entryValues), newId).rowsWritten;
+        const Entry after = withValues(*before, entryColumns, entryValues);
+        if (after.kind != before->kind || after.amount != before->amount)
+            refuseUnreadableAmount(after);
+        return m_service.edit(rowid, after, newId).rowsWritten;
     }
 
     int insertRow(const QString& table, const QStringList& columns, const QStringList& values,
                   std::int64_t& rowid) override
     {
         refuseOther(table);
-        const LedgerChange change = m_service.add(withValues(Entry{}, columns, values));
+        const Entry entry = withValues(Entry{}, columns, values);
+        refuseUnreadableAmount(entry);
+        const LedgerChange change = m_service.add(entry);
         rowid = change.inserted.front();
         return change.rowsWritten;
     }
@@ -83,6 +89,14 @@ public:
     }
 
 private:
+    // A change typed into a bound control is written when the current row moves, with no window
+    // asking first: the amount check of the editor's buttons is made here, on that path too.
+    static void refuseUnreadableAmount(const Entry& entry)
+    {
+        if (!ledgerrules::totalsCanRead(entry.kind, entry.amount))
+            throw platform::Error(ledgerrules::unreadableAmountText());
+    }
+
     static void refuseOther(const QString& table)
     {
         if (table != dataTable())
