@@ -277,10 +277,15 @@ void TForm2::ButtoneditClick()
     if (!ItemNameExists(name)) {
         if (refuseUnreadableAmount(kind, amount))
             return;
-        // A new name: the texts go into the row at once.
+        // A new name: the texts go into the row at once, and the editor stays open on it.
         noteChangedElsewhere();
         UpdateCurrentEntry(name, ui->DBComboBoxclass->currentText(), ui->DBComboBoxeditdate->currentText(),
                            kind, amount, ui->DBMemoxiangmubeizhuedit->toPlainText(), DBComboBoxMember->currentText());
+        // What is stored now is this editor's own: a later save compares with it, not with the
+        // entry as first shown.
+        rememberShownRow();
+        // The totals count the stored amount at once; the list is left as it is.
+        RefreshTotalsBesideList();
         return;
     }
     if (ui->Edit_falseortrue->text() != kTrue) {
