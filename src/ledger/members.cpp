@@ -173,7 +173,8 @@ std::optional<QString> ownerOf(const std::vector<Member>& family, const QString&
 qint64 entryCount(const platform::Database& ledger, const QString& name)
 {
     platform::Statement count(ledger, QStringLiteral("SELECT count(*) FROM data WHERE ")
-                                          + platform::quoteIdentifier(ledgerschema::memberColumn()) + QStringLiteral(" = ?"));
+                                          + ledgerschema::columnSql(ledger, Table::Data, ledgerschema::memberColumn())
+                                          + QStringLiteral(" = ?"));
     count.bind(1, name);
     return count.step() ? count.columnInt64(0) : 0;
 }
