@@ -86,6 +86,8 @@ private slots:
         const QByteArray before = folder.readFile(QStringLiteral("data.mdb"));
         fixture::Boxes boxes;
         const WindowSet windows;
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
         QCOMPARE(boxes.texts(), startBoxes);
         boxes.clear();
 
@@ -105,6 +107,7 @@ private slots:
         fixture::showPage(Form1->reportPage);
         ReportPage& page = *Form1->reportPage;
         auto* members = fixture::child<QComboBox>(&page, QStringLiteral("memberBox"));
+        QVERIFY2(boxes.shown().isEmpty(), qPrintable(boxes.texts().join(u'|')));
         QCOMPARE(items(members), (QStringList{"全部", "(未指定)"}));
         page.ui->yearBox->setCurrentIndex(page.ui->yearBox->findText(QStringLiteral("2026")));
         for (int view = 0; view < page.ui->viewBox->count(); ++view) {

@@ -123,25 +123,25 @@ QString UndoStep::text() const
 
 UndoStep UndoStep::added(qint64 id, const Entry& entry)
 {
-    return {Kind::Add, entry.itemName, {Row{id, std::nullopt, entry, 0, {}}}};
+    return {Kind::Add, entry.itemName, {Row{id, std::nullopt, entry, 0, {}}}, std::nullopt};
 }
 
 std::optional<UndoStep> UndoStep::edited(qint64 id, const Entry& before, const Entry& after)
 {
     if (before == after)
         return std::nullopt;
-    return UndoStep{Kind::Edit, before.itemName, {Row{id, before, after, 0, {}}}};
+    return UndoStep{Kind::Edit, before.itemName, {Row{id, before, after, 0, {}}}, std::nullopt};
 }
 
 UndoStep UndoStep::deletedInto(const ledgertrash::DeletedEntry& deleted)
 {
     return {Kind::Delete, deleted.entry.itemName,
-            {Row{deleted.id, deleted.entry, std::nullopt, deleted.trashId, deleted.deletedAt}}};
+            {Row{deleted.id, deleted.entry, std::nullopt, deleted.trashId, deleted.deletedAt}}, std::nullopt};
 }
 
 UndoStep UndoStep::imported(const std::vector<qint64>& ids, const std::vector<Entry>& entries)
 {
-    UndoStep step{Kind::Import, platform::intText(qint64(ids.size())) + QStringLiteral(" 条"), {}};
+    UndoStep step{Kind::Import, platform::intText(qint64(ids.size())) + QStringLiteral(" 条"), {}, std::nullopt};
     step.rows.reserve(ids.size());
     for (std::size_t i = 0; i < ids.size() && i < entries.size(); ++i)
         step.rows.push_back(Row{ids[i], std::nullopt, entries[i], 0, {}});
