@@ -48,6 +48,21 @@ void writeVersion1Ledger(const fixture::ProgramFolder& folder, int version)
                   + QString::number(version) + u';');
 }
 
+// The table's headers, then each row's texts.
+QList<QStringList> cells(const QTableWidget& table)
+{
+    QList<QStringList> rows{{}};
+    for (int c = 0; c < table.columnCount(); ++c)
+        rows.front().append(table.horizontalHeaderItem(c) ? table.horizontalHeaderItem(c)->text() : QString());
+    for (int r = 0; r < table.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < table.columnCount(); ++c)
+            row.append(table.item(r, c) ? table.item(r, c)->text() : QString());
+        rows.append(row);
+    }
+    return rows;
+}
+
 QStringList items(const QComboBox* box)
 {
     QStringList texts;
@@ -98,31 +113,37 @@ private slots:
         fixture::doubleClickGridRow(0);
         QVERIFY(Form2->isVisible());
         QCOMPARE(Form2->ui->DBEdit_xiangmuedit->text(), QStringLiteral("午饭"));
+        QCOMPARE(Form2->DBComboBoxMember->currentText(), QString());
         QVERIFY(Form2->close());
         Form1->ui->ComboBoxsearch->setEditText(QStringLiteral("房租"));
         QTest::mouseClick(Form1->ui->Buttonsearch, Qt::LeftButton);
         QCOMPARE(Form1->panelText(1), QStringLiteral("共找到1 个记录"));
 
-        // Every report, for the whole family and for entries of no member.
+        // Every report, for the whole family and for entries of no member: every entry has none, so
+        // both show the same figures, and the comparison of members shows that one column.
         fixture::showPage(Form1->reportPage);
         ReportPage& page = *Form1->reportPage;
         auto* members = fixture::child<QComboBox>(&page, QStringLiteral("memberBox"));
-        QVERIFY2(boxes.shown().isEmpty(), qPrintable(boxes.texts().join(u'|')));
         QCOMPARE(items(members), (QStringList{"全部", "(未指定)"}));
         page.ui->yearBox->setCurrentIndex(page.ui->yearBox->findText(QStringLiteral("2026")));
         for (int view = 0; view < page.ui->viewBox->count(); ++view) {
             page.ui->viewBox->setCurrentIndex(view);
-            for (int member = 0; member < members->count(); ++member) {
-                members->setCurrentIndex(member);
-                QVERIFY2(boxes.shown().isEmpty(), qPrintable(page.ui->viewBox->currentText() + u' '
-                                                             + members->currentText() + u' ' + boxes.texts().join(u'|')));
-                QVERIFY2(page.ui->figuresTable->rowCount() > 0, qPrintable(page.ui->viewBox->currentText()));
-            }
+            members->setCurrentIndex(0);
+            const QList<QStringList> family = cells(*page.ui->figuresTable);
+            members->setCurrentIndex(1);
+            const QString name = page.ui->viewBox->currentText();
+            QVERIFY2(family.size() > 1, qPrintable(name));
+            QCOMPARE(cells(*page.ui->figuresTable), family);
+            if (name == QStringLiteral("成员对比"))
+                QCOMPARE(family.front(), (QStringList{"月份", "(未指定)"}));
         }
 
         // The tools page's lists of the old tables.
         QWidget* trash = fixture::showToolsTab(QStringLiteral("回收站"));
-        QCOMPARE(fixture::child<QAbstractItemView>(trash, QStringLiteral("trashTable"))->model()->rowCount(), 1);
+        const QAbstractItemModel* deleted = fixture::child<QAbstractItemView>(trash, QStringLiteral("trashTable"))->model();
+        QCOMPARE(deleted->rowCount(), 1);
+        QCOMPARE(deleted->headerData(deleted->columnCount() - 1, Qt::Horizontal).toString(), QStringLiteral("成员"));
+        QCOMPARE(deleted->index(0, deleted->columnCount() - 1).data().toString(), QStringLiteral("(未指定)"));
         QWidget* rules = fixture::showToolsTab(QStringLiteral("定期收支"));
         QCOMPARE(fixture::child<QAbstractItemView>(rules, QStringLiteral("recurringTable"))->model()->rowCount(), 1);
         QWidget* family = fixture::showToolsTab(QStringLiteral("家庭成员"));
