@@ -229,7 +229,8 @@ private slots:
             QCOMPARE(seen.text, text);
             QVERIFY(seen.textFlags.testFlag(Qt::TextSelectableByMouse));
             QVERIFY(seen.textFlags.testFlag(Qt::TextSelectableByKeyboard));
-            QCOMPARE(seen.selectedText, text);
+            // A selection names its line breaks U+2029; a copy gives them as line breaks.
+            QCOMPARE(QString(seen.selectedText).replace(QChar::ParagraphSeparator, u'\n'), text);
         }
         platform::setUrlOpener({});
     }
