@@ -75,9 +75,7 @@ public:
                   std::int64_t& rowid) override
     {
         refuseOther(table);
-        const Entry entry = withValues(Entry{}, columns, values);
-        refuseUnreadableAmount(entry);
-        const LedgerChange change = m_service.add(entry);
+        const LedgerChange change = m_service.add(withValues(Entry{}, columns, values));
         rowid = change.inserted.front();
         return change.rowsWritten;
     }
@@ -90,7 +88,8 @@ public:
 
 private:
     // A change typed into a bound control is written when the current row moves, with no window
-    // asking first: the amount check of the editor's buttons is made here, on that path too.
+    // asking first: the amount check of the editor's buttons is made here, on that path too. An
+    // insert is the add tab's, which checks before it.
     static void refuseUnreadableAmount(const Entry& entry)
     {
         if (!ledgerrules::totalsCanRead(entry.kind, entry.amount))
