@@ -32,20 +32,12 @@ const QString kKindPrompt = QStringLiteral("请选择该选项");
 const QString kTrue = QStringLiteral("true");
 const QString kFalse = QStringLiteral("false");
 
-// Whether the totals could read this amount for this kind: an entry they count must carry an
-// amount they can read, or they would fail on it later and leave it out; the other kinds keep
-// whatever was typed.
-bool totalsCanRead(const QString& kind, const QString& amount)
-{
-    return ledgerrules::kindOf(kind) == ledgerrules::Kind::Neither || ledgerrules::amountOf(amount).readable();
-}
-
 // Says why the amount is refused; the editor stays open with what was typed.
 bool refuseUnreadableAmount(const QString& kind, const QString& amount)
 {
-    if (totalsCanRead(kind, amount))
+    if (ledgerrules::totalsCanRead(kind, amount))
         return false;
-    platform::showMessage(QStringLiteral("金额须为整数元,例如 13"));
+    platform::showMessage(ledgerrules::unreadableAmountText());
     return true;
 }
 
@@ -285,10 +277,15 @@ void TForm2::ButtoneditClick()
     if (!ItemNameExists(name)) {
         if (refuseUnreadableAmount(kind, amount))
             return;
-        // A new name: the texts go into the row at once.
+        // A new name: the texts go into the row at once, and the editor stays open on it.
         noteChangedElsewhere();
         UpdateCurrentEntry(name, ui->DBComboBoxclass->currentText(), ui->DBComboBoxeditdate->currentText(),
                            kind, amount, ui->DBMemoxiangmubeizhuedit->toPlainText(), DBComboBoxMember->currentText());
+        // What is stored now is this editor's own: a later save compares with it, not with the
+        // entry as first shown.
+        rememberShownRow();
+        // The totals count the stored amount at once; the list is left as it is.
+        RefreshTotalsBesideList();
         return;
     }
     if (ui->Edit_falseortrue->text() != kTrue) {

@@ -44,9 +44,8 @@ platform::Dataset& listQuery()
 // the last row. The stored bytes are compared directly, so a ledger of many rows costs no text
 // conversions.
 template <typename Take>
-void forEachAmountOfKind(ledgerrules::Kind kind, Take take)
+void forEachAmountOfKind(platform::Dataset& query, ledgerrules::Kind kind, Take take)
 {
-    platform::Dataset& query = listQuery();
     const platform::ControlsDisabled quiet(query);
     const int amountColumn = query.fieldIndex(kAmount);
     const int kindColumn = query.fieldIndex(kKind);
@@ -75,9 +74,8 @@ void forEachAmountOfKind(ledgerrules::Kind kind, Take take)
 // Keeps the amounts of both kinds in the list query's rows, the whole table as read at `source`,
 // with their sums where every amount converts: one pass over the rows in memory serves the two
 // lists, which are kept for the table as read.
-void keepAmountsOfBothKinds(const AmountLists::Source& source)
+void keepAmountsOfBothKinds(const platform::Dataset& query, const AmountLists::Source& source)
 {
-    const platform::Dataset& query = listQuery();
     const int amountColumn = query.fieldIndex(kAmount);
     const int kindColumn = query.fieldIndex(kKind);
     const int count = query.recordCount();
@@ -123,7 +121,7 @@ void collectAmounts(platform::ListBox* list, ledgerrules::Kind kind, bool reload
         source = AmountLists::Source{whole->stamp, whole->read, query.recordCount()};
     if (source) {
         if (!kept.at(kind, *source))
-            keepAmountsOfBothKinds(*source);
+            keepAmountsOfBothKinds(query, *source);
         if (const AmountLists::List* same = kept.at(kind, *source)) {
             // The pass ends on the last row: so does this.
             if (reload) {
@@ -139,7 +137,37 @@ void collectAmounts(platform::ListBox* list, ledgerrules::Kind kind, bool reload
         ReloadAllRecords();
     platform::Utf8List amounts;
     try {
-        forEachAmountOfKind(kind, [&amounts](std::string_view amount) { amounts.append(amount); });
+        forEachAmountOfKind(query, kind, [&amounts](std::string_view amount) { amounts.append(amount); });
+    } catch (...) {
+        list->setItems(std::move(amounts));
+        throw;
+    }
+    list->setItems(std::move(amounts));
+}
+
+// Copies the trimmed amounts of one kind into a hidden list box from the check query, opened on
+// the whole table, so that the list query, its rows and its current row stay as they are.
+void collectAmountsBeside(platform::ListBox* list, ledgerrules::Kind kind)
+{
+    list->clear();
+    platform::Dataset& query = Form1->ADOQuery2;
+    query.close();
+    query.setSelect(kTable);
+    query.open();
+    AmountLists& kept = Form1->amountLists;
+    const bool hasColumns = query.fieldIndex(kAmount) >= 0 && query.fieldIndex(kKind) >= 0;
+    if (const std::optional<platform::Dataset::WholeTable> whole = hasColumns ? query.wholeTable() : std::nullopt) {
+        const AmountLists::Source source{whole->stamp, whole->read, query.recordCount()};
+        if (!kept.at(kind, source))
+            keepAmountsOfBothKinds(query, source);
+        if (const AmountLists::List* same = kept.at(kind, source)) {
+            list->setItems(same->amounts);
+            return;
+        }
+    }
+    platform::Utf8List amounts;
+    try {
+        forEachAmountOfKind(query, kind, [&amounts](std::string_view amount) { amounts.append(amount); });
     } catch (...) {
         list->setItems(std::move(amounts));
         throw;
@@ -380,11 +408,20 @@ void RefreshTotalsKeepingOutcome()
         ReloadAllRecords();
 }
 
+void RefreshTotalsBesideList()
+{
+    Ui::TForm1& ui = *Form1->ui;
+    collectAmountsBeside(ui.ListBoxtjzhichu, ledgerrules::Kind::Expense);
+    SumExpenseAmounts();
+    collectAmountsBeside(ui.ListBoxtjshouru, ledgerrules::Kind::Income);
+    SumIncomeAmountsAndNet();
+}
+
 void DateViewTotals(const QString& dateText)
 {
     const auto sumOfKind = [](ledgerrules::Kind kind) {
         ledgerrules::Totals totals(ledgerrules::Totals::Policy::Checked32);
-        forEachAmountOfKind(kind, [&totals, kind](std::string_view amount) {
+        forEachAmountOfKind(listQuery(), kind, [&totals, kind](std::string_view amount) {
             totals.add(kind, amount);
             totals.checkSums();
         });

@@ -50,5 +50,9 @@ void SumIncomeAmountsAndNet();
 // whole ledger's totals in panels 2 and 3, while panel 4 keeps the write's outcome and the list
 // stands where the reload left it.
 void RefreshTotalsKeepingOutcome();
+// After a write that left the list as it was (the edit tab's save under a new name, with the editor
+// still open on its row): the whole ledger's totals in panels 2 to 4, read beside the list, whose
+// rows, filter and current row stay.
+void RefreshTotalsBesideList();
 
 void DateViewTotals(const QString& dateText);

@@ -218,18 +218,19 @@ private slots:
         QUrl asked;
         platform::setUrlOpener([&asked](const QUrl& url) {
             asked = url;
-            return false;
+            return QStringLiteral("没有网页浏览器");
         });
         {
             RealBoxes boxes(QStringLiteral("OK"));
             QTest::mouseClick(Form1->ui->Button1, Qt::LeftButton);
             const BoxSeen& seen = boxes.seen;
             QVERIFY(seen.shown);
-            const QString text = QStringLiteral("无法打开网页: ") + asked.toString();
+            const QString text = QStringLiteral("无法打开: ") + asked.toString() + QStringLiteral("\n没有网页浏览器");
             QCOMPARE(seen.text, text);
             QVERIFY(seen.textFlags.testFlag(Qt::TextSelectableByMouse));
             QVERIFY(seen.textFlags.testFlag(Qt::TextSelectableByKeyboard));
-            QCOMPARE(seen.selectedText, text);
+            // A selection names its line breaks U+2029; a copy gives them as line breaks.
+            QCOMPARE(QString(seen.selectedText).replace(QChar::ParagraphSeparator, u'\n'), text);
         }
         platform::setUrlOpener({});
     }

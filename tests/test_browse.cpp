@@ -12,6 +12,9 @@
 #include "platform/widgets/weblink.h"
 
 #include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -415,7 +418,7 @@ private slots:
         QList<QUrl> opened;
         platform::setUrlOpener([&opened](const QUrl& url) {
             opened.append(url);
-            return false; // no web browser on this machine
+            return QStringLiteral("没有网页浏览器");
         });
         {
             const WindowSet windows;
@@ -430,8 +433,8 @@ private slots:
         const QString address = opened.at(0).toString();
         QVERIFY2(address.endsWith(QStringLiteral("/?qq=Vordamix1.0.20130204")), qPrintable(address));
         QVERIFY2(address.startsWith(QStringLiteral("http")), qPrintable(address));
-        // Each failure is said, with the address to copy into a browser elsewhere.
-        QCOMPARE(boxes.texts(), QStringList(2, QStringLiteral("无法打开网页: ") + address));
+        // Each failure is said with its reason, and the address to copy into a browser elsewhere.
+        QCOMPARE(boxes.texts(), QStringList(2, QStringLiteral("无法打开: ") + address + QStringLiteral("\n没有网页浏览器")));
         for (const platform::BoxRequest& box : boxes.shown()) {
             QVERIFY(box.selectableText);
             QCOMPARE(box.buttons, platform::BoxRequest::Buttons::Ok);
@@ -440,13 +443,70 @@ private slots:
         }
         // Opened, nothing is said.
         boxes.clear();
-        platform::setUrlOpener([](const QUrl&) { return true; });
+        platform::setUrlOpener([](const QUrl&) { return QString(); });
         {
             const WindowSet windows;
             QTest::mouseClick(Form1->ui->Button1, Qt::LeftButton);
         }
         platform::setUrlOpener({});
         QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // The desktop's own opener as the field has it: xdg-open missing, failing with each of its
+    // documented codes, or opening. Each failure is said with its reason; an opening says nothing.
+    void desktopOpenerSaysWhyItFailed_data()
+    {
+        QTest::addColumn<QString>("script"); // xdg-open's body; none: no xdg-open at all
+        QTest::addColumn<QString>("reason"); // empty: opened, no box
+        QTest::newRow("no xdg-open") << QString() << "系统中没有 xdg-open (Debian 的 xdg-utils 软件包提供它)";
+        QTest::newRow("no browser") << "exit 3" << "系统中没有能打开它的程序";
+        QTest::newRow("browser failed") << "exit 4" << "打开它的程序失败了";
+        QTest::newRow("unknown code") << "exit 9" << "xdg-open 以代码 9 结束";
+        QTest::newRow("killed") << "kill -9 $$" << "xdg-open 意外终止";
+        QTest::newRow("opened") << "exit 0" << QString();
+    }
+    void desktopOpenerSaysWhyItFailed()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, reason);
+        fixture::ProgramFolder folder;
+        folder.createLedger();
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString asked = bin.filePath(QStringLiteral("asked"));
+        if (!script.isNull()) {
+            const QString path = bin.filePath(QStringLiteral("xdg-open"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(("#!/bin/sh\necho \"$1\" > '" + asked + "'\n" + script + "\n").toUtf8());
+            file.close();
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+        const auto askedFor = [&asked] {
+            QFile file(asked);
+            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+        };
+        fixture::Boxes boxes;
+        const WindowSet windows;
+        QTest::mouseClick(Form1->ui->Button1, Qt::LeftButton);
+        if (!script.isNull())
+            QTRY_VERIFY(!askedFor().isEmpty());
+        if (reason.isEmpty()) {
+            QTest::qWait(100);
+            QVERIFY(boxes.shown().isEmpty());
+            return;
+        }
+        QTRY_COMPARE(boxes.shown().size(), 1);
+        const platform::BoxRequest& box = boxes.shown().front();
+        QVERIFY2(box.text.startsWith(QStringLiteral("无法打开: http")), qPrintable(box.text));
+        QVERIFY2(box.text.endsWith(QStringLiteral("/?qq=Vordamix1.0.20130204\n") + reason), qPrintable(box.text));
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QVERIFY(box.selectableText);
+        if (!script.isNull())
+            QCOMPARE(askedFor(), box.text.section(u'\n', 0, 0).mid(6).toUtf8());
     }
 
     void aboutPageShowsTheMaker()

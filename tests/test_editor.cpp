@@ -585,6 +585,63 @@ private slots:
         QCOMPARE(Form1->ADOQuery1.currentRow(), 2);
     }
 
+    // A save under a new name leaves the list as it is (here a search's two rows, the edited one
+    // current) and the editor open; the totals count the new amount at once, as 刷新 would.
+    void renameWithANewAmountUpdatesTheTotals()
+    {
+        Program program;
+        search(QStringLiteral("费"));
+        fixture::doubleClickGridRow(0);
+        retype(Form2->ui->DBEdit_xiangmuedit, QStringLiteral("电费(十二月)"));
+        retype(Form2->ui->DBComboBoxjine, QStringLiteral("230"));
+
+        QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
+        QCOMPARE(program.folder.entries().at(2).at(4), QStringLiteral("230"));
+        QVERIFY(Form2->isVisible());
+        QCOMPARE(Form1->ADOQuery1.currentRow(), 0);
+        QCOMPARE(editTexts().at(0), QStringLiteral("电费(十二月)"));
+        const QStringList totals{QStringLiteral("支出金额共:430元"), kIncomes, QStringLiteral("收入-支出=9077元")};
+        QCOMPARE(fixture::panelTexts().mid(1), QStringList{QStringLiteral("共找到2 个记录")} + totals);
+        QCOMPARE(TotalExpenseText, QStringLiteral("430"));
+        QVERIFY(program.boxes.shown().isEmpty());
+        QTest::mouseClick(Form1->ui->Buttonre, Qt::LeftButton);
+        QCOMPARE(fixture::panelTexts().mid(2), totals);
+    }
+
+    // On a ledger that no other computer shares, the editor's own save under a new name is no
+    // other computer's change: the second "修改" runs the design's steps without that message.
+    void secondSaveAfterARenameIsTheEditorsOwn_data()
+    {
+        QTest::addColumn<QString>("amount"); // typed between the saves; empty: nothing changed
+        QTest::addColumn<QStringList>("boxes");
+        // The flag still reads "true" and no change waits: the timed post fails, once, as designed.
+        QTest::newRow("nothing changed") << QString() << QStringList{QStringLiteral("ADOQuery1: Dataset not in edit or insert mode.")};
+        QTest::newRow("amount changed") << QStringLiteral("230") << QStringList();
+    }
+    void secondSaveAfterARenameIsTheEditorsOwn()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QStringList, boxes);
+        Program program;
+        fixture::doubleClickGridRow(2);
+        retype(Form2->ui->DBEdit_xiangmuedit, QStringLiteral("电费(十二月)"));
+        QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
+        QVERIFY(Form2->isVisible());
+        if (!amount.isEmpty())
+            retype(Form2->ui->DBComboBoxjine, amount);
+
+        QTest::mouseClick(Form2->ui->Buttonedit, Qt::LeftButton);
+        QCOMPARE(Form1->panelText(4), QStringLiteral("修改成功!"));
+        QVERIFY(!Form2->isVisible());
+        QTRY_VERIFY(!Form2->Timershuaxinliebiao.isActive());
+        QCOMPARE(program.boxes.texts(), boxes);
+        QList<QStringList> expected = rowsOf(fixture::householdEntries());
+        expected[2][0] = QStringLiteral("电费(十二月)");
+        if (!amount.isEmpty())
+            expected[2][4] = amount;
+        QCOMPARE(program.folder.entries(), expected);
+    }
+
     void renameToAnExistingNameGoesThroughTheTimer()
     {
         Program program;
@@ -663,6 +720,57 @@ private slots:
         QCOMPARE(program.folder.entries(), expected);
         QVERIFY(!isEditing());
         QCOMPARE(editTexts(), expected.at(3));
+    }
+
+    // The move that stores a pending change makes the amount check too: a counted kind with an
+    // amount the totals cannot read is refused, the grid stays on the row, the change waits to
+    // be corrected or dropped. An old entry's unreadable amount left as it is locks nothing.
+    void movingTheGridRowChecksTheAmount_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("amount 12.5") << 0 << 4 << "12.5" << true;
+        QTest::newRow("kind 支出 over the amount abc") << 5 << 3 << "支出" << true;
+        QTest::newRow("remark beside the amount abc") << 5 << 5 << "旧" << false;
+    }
+    void movingTheGridRowChecksTheAmount()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        Program program;
+        fixture::doubleClickGridRow(row);
+        const Ui::TForm2& ui = *Form2->ui;
+        if (column == 3)
+            retype(ui.DBComboBoxshouruzhichu, typed);
+        else if (column == 4)
+            retype(ui.DBComboBoxjine, typed);
+        else
+            retype(ui.DBMemoxiangmubeizhuedit, typed);
+
+        fixture::clickGridRow(3);
+        QList<QStringList> expected = rowsOf(fixture::householdEntries());
+        if (!refused) {
+            expected[row][column] = typed;
+            QCOMPARE(program.folder.entries(), expected);
+            QVERIFY(program.boxes.shown().isEmpty());
+            return;
+        }
+        QCOMPARE(program.boxes.texts(), QStringList{QStringLiteral("ADOQuery1: 金额须为整数元,例如 13.")});
+        QCOMPARE(program.folder.entries(), expected);
+        QCOMPARE(Form1->ADOQuery1.currentRow(), row);
+        QVERIFY(isEditing());
+        QCOMPARE(editTexts().at(column), typed);
+        // Corrected, the same move stores it.
+        retype(ui.DBComboBoxjine, QStringLiteral("13"));
+        fixture::clickGridRow(3);
+        expected[row][column] = typed;
+        expected[row][4] = QStringLiteral("13");
+        QCOMPARE(program.folder.entries(), expected);
+        QCOMPARE(Form1->ADOQuery1.currentRow(), 3);
     }
 
     void editOnEmptySearchResultAddsARow()

@@ -13,6 +13,7 @@
 #include "ui_Unit1.h"
 #include "ui_zippassword.h"
 #include "Unit1.h"
+#include "Unit_add_edit_del_info.h"
 
 #include "platform/core/textfile.h"
 
@@ -22,6 +23,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <optional>
@@ -60,6 +62,14 @@ public:
     PasswordWindowSeen password;
     int passwordAsked = 0;
     bool previewShown = false;
+    // For the password window and the preview, as each was first seen: whether it stays on top,
+    // and the window it belongs to.
+    struct Standing {
+        bool onTop = false;
+        QWindow* above = nullptr;
+    };
+    std::optional<Standing> passwordStanding;
+    std::optional<Standing> previewStanding;
 
     ModalAnswers()
     {
@@ -78,9 +88,16 @@ private:
             handle(*preview);
     }
 
+    static Standing standingOf(const QWidget& window)
+    {
+        return {window.windowFlags().testFlag(Qt::WindowStaysOnTopHint),
+                window.windowHandle() ? window.windowHandle()->transientParent() : nullptr};
+    }
+
     void answer(ZipPassword& window)
     {
         if (passwordAsked++ == 0) {
+            passwordStanding = standingOf(window);
             password.title = window.windowTitle();
             password.file = window.ui->LabelFile->text();
             password.hint = window.ui->LabelHint->text();
@@ -107,6 +124,7 @@ private:
         if (previewShown)
             return;
         previewShown = true;
+        previewStanding = standingOf(preview);
         m_timer.stop();
         if (look)
             look(preview);
@@ -227,6 +245,7 @@ private slots:
     void cancelOrRefusalImportsNothing();
     void severalFilesOnePreview();
     void droppedFiles();
+    void windowsStandAboveTheEditor();
     void categoriesOfTheFamily();
 };
 
@@ -390,6 +409,29 @@ void TestImportWindow::droppedFiles()
     QVERIFY2(program.boxes.shown().isEmpty(), qPrintable(program.boxes.texts().join(u'\n')));
     QCOMPARE(program.folder.entries(), before + wechatEntries() + alipayEntries());
     QCOMPARE(Form1->panelText(4), u"已导入 6 条记录"_s);
+}
+
+// Opened while the record editor stays on top of the main window, the password window and the
+// preview stand above it, or the program would seem frozen behind it.
+void TestImportWindow::windowsStandAboveTheEditor()
+{
+    fixture::Program program;
+    program.folder.writeFile(kAlipayZip, alipayZip());
+    showToolsPage();
+    QTest::mouseClick(Form1->ui->Buttonaddnewinfo, Qt::LeftButton);
+    QVERIFY(Form2->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+
+    Files files(program.folder.path(kAlipayZip));
+    ModalAnswers answers;
+    answers.passwords = {QString::fromLatin1(kPassword)};
+    QTest::mouseClick(importButton(), Qt::LeftButton);
+    QVERIFY(answers.previewShown);
+    for (const auto& standing : {answers.passwordStanding, answers.previewStanding}) {
+        QVERIFY(standing);
+        QVERIFY(standing->onTop);
+        QCOMPARE(standing->above, Form2->windowHandle());
+    }
 }
 
 // The family's list governs: the past decides, then the bill's own category, then the kind's

@@ -11,6 +11,7 @@
 #include "ledger/ledgerservice.h"
 #include "ledger/ledgerundo.h"
 #include "ledger/members.h"
+#include "ledger/recurring.h"
 
 #include "platform/core/dataset.h"
 #include "platform/core/errors.h"
@@ -196,6 +197,63 @@ private slots:
         QVERIFY(!errorOf([&] { members::rename(ledger.service, QStringLiteral("王芳"), QStringLiteral("妈妈")); }).isEmpty());
         QCOMPARE(members::names(ledger.db), QStringList({"王芳", "爸爸"}));
         QCOMPARE(ledger.members(), QList<QStringList>({{"午饭", "王芳"}, {"工资", "爸爸"}}));
+    }
+
+    // Ctrl+Z takes back a rename and a removal whole: the members with their order and holder
+    // names, the entries, the 回收站, the recurring rules and this computer's own member. A family
+    // changed since is not overwritten.
+    void renameAndRemoveAreUndone()
+    {
+        Ledger ledger({entry("午饭", "支出", "30", "妈妈"), entry("工资", "收入", "100", "爸爸"),
+                       entry("晚饭", "支出", "40", "妈妈")});
+        for (const char* name : {"妈妈", "爸爸", "小明"})
+            members::add(ledger.service, QString::fromUtf8(name));
+        members::setHolderNames(ledger.service, QStringLiteral("妈妈"), {QStringLiteral("小芳")});
+        recurring::Rule rule;
+        rule.entry = entry("房租", "支出", "2000", "妈妈");
+        rule.start = QDate(2026, 1, 1);
+        ledger.service.addRule(rule);
+        ledger.service.deleteEntry(3);
+        members::setOwnMember(QStringLiteral("妈妈"));
+        UndoHistory history(ledger.service);
+        const auto tables = [&ledger] {
+            QList<QList<QStringList>> all;
+            for (const char* table : {"member", "data", "deleted", "recurring"})
+                all.append(ledger.folder.query(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(table) + QStringLiteral(" ORDER BY rowid")));
+            return all;
+        };
+        const QList<QList<QStringList>> before = tables();
+
+        members::rename(ledger.service, QStringLiteral("妈妈"), QStringLiteral("王芳"));
+        const QList<QList<QStringList>> renamed = tables();
+        QVERIFY(renamed != before);
+        members::remove(ledger.service, QStringLiteral("王芳"), QStringLiteral("爸爸"));
+        QCOMPARE(ledger.members(QStringLiteral("recurring")), QList<QStringList>({{"房租", "爸爸"}}));
+        QCOMPARE(members::ownMember(), QString());
+
+        QCOMPARE(history.undoLast(), QStringLiteral("已撤销: 删除成员 王芳"));
+        QCOMPARE(tables(), renamed);
+        QCOMPARE(members::ownMember(), QStringLiteral("王芳"));
+        QCOMPARE(history.undoLast(), QStringLiteral("已撤销: 成员改名 妈妈"));
+        QCOMPARE(tables(), before);
+        QCOMPARE(members::names(ledger.db), QStringList({"妈妈", "爸爸", "小明"}));
+        QCOMPARE(members::ownMember(), QStringLiteral("妈妈"));
+        QVERIFY(history.isEmpty());
+
+        // A member without entries: its removal comes back too, in its place.
+        members::remove(ledger.service, QStringLiteral("爸爸"), QString());
+        QCOMPARE(members::names(ledger.db), QStringList({"妈妈", "小明"}));
+        history.undoLast();
+        QCOMPARE(tables(), before);
+
+        // The family changed after the rename: the undo is refused, writes nothing, and is gone.
+        members::rename(ledger.service, QStringLiteral("小明"), QStringLiteral("小亮"));
+        members::setHolderNames(ledger.service, QStringLiteral("小亮"), {QStringLiteral("小亮的微信")});
+        const QList<QList<QStringList>> changed = tables();
+        QCOMPARE(errorOf([&] { history.undoLast(); }),
+                 QStringLiteral("无法撤销: 成员改名 小明\n家庭成员在此之后已被更改,没有撤销任何内容"));
+        QCOMPARE(tables(), changed);
+        QVERIFY(history.isEmpty());
     }
 
     void removeNeedsAnHeirForEntries()

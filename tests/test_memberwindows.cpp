@@ -309,6 +309,47 @@ private slots:
         QCOMPARE(tableColumn(tab, 2), QStringList{QStringLiteral("测试、小芳")});
     }
 
+    // Ctrl+Z on the main window takes back a rename and a removal made on the members' tab, newest
+    // first: the tab, the grid and the ledger show the family as it was.
+    void ctrlZTakesBackRenameAndRemoval()
+    {
+        Program program(familyEntries());
+        QWidget* tab = membersTab();
+        for (const QString& member : {QStringLiteral("妈妈"), QStringLiteral("爸爸")}) {
+            fixture::retype(child<QLineEdit>(tab, QStringLiteral("EditMemberName")), member);
+            click(tab, QStringLiteral("ButtonAddMember"));
+        }
+        const auto stored = [&program] { return program.folder.query(QStringLiteral("SELECT * FROM data ORDER BY rowid")); };
+        const QList<QStringList> before = stored();
+        selectMember(tab, QStringLiteral("爸爸"));
+        fixture::retype(child<QLineEdit>(tab, QStringLiteral("EditMemberName")), QStringLiteral("王强"));
+        click(tab, QStringLiteral("ButtonRenameMember"));
+        selectMember(tab, QStringLiteral("妈妈"));
+        pick(child<QComboBox>(tab, QStringLiteral("ComboBoxHeir")), QStringLiteral("王强"));
+        program.boxes.answerNext(platform::BoxAnswer::Yes);
+        click(tab, QStringLiteral("ButtonRemoveMember"));
+        QCOMPARE(tableColumn(tab, 0), QStringList{QStringLiteral("王强")});
+
+        const auto pressUndo = [] {
+            showPage(Form1->ui->TabSheet1);
+            Form1->activateWindow();
+            fixture::require(QTest::qWaitForWindowActive(Form1), QStringLiteral("the main window never became active"));
+            Form1->ui->DBGrid1->setFocus();
+            QTest::keyClick(Form1->ui->DBGrid1, Qt::Key_Z, Qt::ControlModifier);
+        };
+        pressUndo();
+        QCOMPARE(Form1->panelText(4), QStringLiteral("已撤销: 删除成员 妈妈"));
+        QCOMPARE(tableColumn(membersTab(), 0), QStringList({"妈妈", "王强"}));
+        showPage(Form1->ui->TabSheet1);
+        QCOMPARE(gridColumn(QStringLiteral("成员")).count(QStringLiteral("妈妈")), 4);
+        pressUndo();
+        QCOMPARE(Form1->panelText(4), QStringLiteral("已撤销: 成员改名 爸爸"));
+        QCOMPARE(tableColumn(membersTab(), 0), QStringList({"妈妈", "爸爸"}));
+        QCOMPARE(stored(), before);
+        showPage(Form1->ui->TabSheet1);
+        QCOMPARE(gridColumn(QStringLiteral("成员")).count(QStringLiteral("爸爸")), 4);
+    }
+
     void billsFiledUnderTheirHolderAndInternalTransfers()
     {
         Program program(QList<Entry>{});

@@ -46,7 +46,7 @@ archive="$work/dist/kestrilan-${version}-linux-$(uname -m).tar.gz"
 echo "== Debian package contents"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for package in fonts-wqy-microhei qt6-translations-l10n libqt6widgets6 libsqlite3-0 libzip4 libc6; do
+for package in fonts-wqy-microhei qt6-translations-l10n xdg-utils libqt6widgets6 libsqlite3-0 libzip4 libc6; do
     grep -q "\b$package\b" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 root="$work/root"

@@ -649,11 +649,13 @@ private slots:
             } else if (action == QLatin1String("edit")) {
                 saveAmount(2, QStringLiteral("230"));
             } else if (action == QLatin1String("edit-kind") || action == QLatin1String("edit-mend")) {
-                Form1->ADOQuery1.moveTo(5);
+                // Through the service's command: the windows refuse an unreadable counted amount,
+                // but a ledger can still come to hold one (another program, an older version).
                 const bool mend = action == QLatin1String("edit-mend");
-                UpdateCurrentEntry(QStringLiteral("旧账"), QStringLiteral("家庭支出"), QStringLiteral("2025/12/6"),
-                                   mend ? QStringLiteral("支出一次") : QStringLiteral("支出"),
-                                   mend ? QStringLiteral("12") : QStringLiteral("abc"), QString());
+                Form1->ledger.updateEntry(Form1->ADOQuery1.rowidAt(5),
+                                          {QStringLiteral("旧账"), QStringLiteral("家庭支出"), QStringLiteral("2025/12/6"),
+                                           mend ? QStringLiteral("支出一次") : QStringLiteral("支出"),
+                                           mend ? QStringLiteral("12") : QStringLiteral("abc"), QString()});
                 ReloadAllRecords();
             } else if (action == QLatin1String("delete")) {
                 deleteRow(11);

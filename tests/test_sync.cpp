@@ -952,7 +952,7 @@ private slots:
     }
 
     // The category list (XMLB.txt beside each ledger): categories added on either computer reach
-    // the other, appended to its own list; one removed is removed everywhere.
+    // the other; one removed is removed everywhere.
     void categoryList()
     {
         QTemporaryDir shared(temporaryTemplate());
@@ -969,8 +969,11 @@ private slots:
             livingRoom.sync();
             laptop.sync();
         }
-        QCOMPARE(list(livingRoom), (QStringList{QStringLiteral("餐饮"), QStringLiteral("交通"), QStringLiteral("日用"), QStringLiteral("医疗")}));
-        QCOMPARE(list(laptop), (QStringList{QStringLiteral("餐饮"), QStringLiteral("日用"), QStringLiteral("医疗"), QStringLiteral("交通")}));
+        // Both show the same list: the later one, with the other's new category after it.
+        QCOMPARE(list(laptop), list(livingRoom));
+        QStringList sorted = list(laptop);
+        sorted.sort();
+        QCOMPARE(sorted, (QStringList{QStringLiteral("交通"), QStringLiteral("医疗"), QStringLiteral("日用"), QStringLiteral("餐饮")}));
         QCOMPARE(changed.count(), 1);
 
         write(laptop, {QStringLiteral("餐饮"), QStringLiteral("日用"), QStringLiteral("交通")}); // 医疗 removed
@@ -978,7 +981,7 @@ private slots:
             laptop.sync();
             livingRoom.sync();
         }
-        QCOMPARE(list(livingRoom), (QStringList{QStringLiteral("餐饮"), QStringLiteral("交通"), QStringLiteral("日用")}));
+        QCOMPARE(list(livingRoom), (QStringList{QStringLiteral("餐饮"), QStringLiteral("日用"), QStringLiteral("交通")}));
         // Kept in the file's own encoding.
         QCOMPARE(platform::readTextLines(livingRoom.dir.filePath(QStringLiteral("XMLB.txt"))).encoding, platform::TextEncoding::Utf8);
     }

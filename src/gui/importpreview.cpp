@@ -9,6 +9,7 @@
 #include "ledger/ledgerservice.h"
 
 #include "platform/core/errors.h"
+#include "platform/widgets/dialogs.h"
 #include "platform/widgets/handler.h"
 
 #include <QAbstractItemView>
@@ -431,6 +432,7 @@ ImportPreview::ImportPreview(importrows::Source& source, QWidget* parent, const 
 
     setUpFormWindow(this, QSize(900, 480), Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
+    platform::standAboveTheProgram(*this);
 
     connect(ui->ButtonImport, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);

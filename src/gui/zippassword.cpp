@@ -3,6 +3,8 @@
 
 #include "gui/formwindow.h"
 
+#include "platform/widgets/dialogs.h"
+
 #include <QPalette>
 
 ZipPassword::ZipPassword(const QString& archiveName, TryPassword tryPassword, QWidget* parent)
@@ -22,6 +24,7 @@ ZipPassword::ZipPassword(const QString& archiveName, TryPassword tryPassword, QW
 
     setUpFormWindow(this, QSize(420, 190), Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
+    platform::standAboveTheProgram(*this);
     ui->ButtonOk->setDefault(true);
     ui->EditPassword->setFocus();
 

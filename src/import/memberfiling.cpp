@@ -81,8 +81,8 @@ Family readFamily(const platform::Database& ledger)
         return family;
     // 项目名称, 支出或收入, 金额 of the entries that have a member.
     const QStringList& columns = ledgerschema::entryColumns();
-    const QString member = platform::quoteIdentifier(ledgerschema::memberColumn());
-    platform::Statement rows(ledger, ledgerschema::selectSql(ledgerschema::Table::Data,
+    const QString member = ledgerschema::columnSql(ledger, ledgerschema::Table::Data, ledgerschema::memberColumn());
+    platform::Statement rows(ledger, ledgerschema::selectSql(ledger, ledgerschema::Table::Data,
                                                              {columns.at(0), columns.at(3), columns.at(4), columns.at(6)})
                                          + QStringLiteral(" WHERE coalesce(") + member + QStringLiteral(", '') <> ''"));
     while (rows.step()) {

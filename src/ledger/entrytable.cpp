@@ -24,7 +24,7 @@ bool write(const platform::Database& db, qint64 id, const Entry& entry)
 
 std::optional<Entry> read(const platform::Database& db, qint64 id)
 {
-    platform::Statement statement(db, ledgerschema::selectSql(Table::Data, ledgerschema::entryColumns())
+    platform::Statement statement(db, ledgerschema::selectSql(db, Table::Data, ledgerschema::entryColumns())
                                           + QStringLiteral(" WHERE rowid = ?"));
     statement.bind(1, id);
     if (!statement.step())

@@ -21,7 +21,7 @@ struct LedgerChange;
 // One committed change of the ledger as Ctrl+Z takes it back: what it was, and every row it
 // touched as the change found it and as it left it.
 struct UndoStep {
-    enum class Kind { Add, Edit, Delete, Import };
+    enum class Kind { Add, Edit, Delete, Import, RenameMember, RemoveMember };
     struct Row {
         qint64 id = 0;               // 编号 in `data`
         std::optional<Entry> before; // in `data` before the change; none for an add or an import
@@ -30,10 +30,26 @@ struct UndoStep {
         QString deletedAt;           // a delete: its 删除时间
     };
 
+    // A rename or a removal of a member: table `member` as the change found it and as it left it
+    // (each row its values in the order of ledgerschema::memberColumns()), and the rows of
+    // `deleted` and `recurring` whose 成员 it moved from `from` to `to`. Its entries in `data`
+    // are among `rows`.
+    struct MemberMove {
+        QString from;
+        QString to;
+        std::vector<QStringList> familyBefore;
+        std::vector<QStringList> familyAfter;
+        std::vector<qint64> deletedRows;
+        std::vector<qint64> ruleRows;
+        // The member was this computer's own (see members::ownMember).
+        bool wasOwnMember = false;
+    };
+
     Kind kind = Kind::Add;
-    // The entry's name, or for an import the count of its rows.
+    // The entry's name, for an import the count of its rows, for a member's change its name.
     QString subject;
     std::vector<Row> rows;
+    std::optional<MemberMove> memberMove;
 
     // What the change was, as panel 4 names it: "添加 午饭", "导入 37 条".
     QString text() const;

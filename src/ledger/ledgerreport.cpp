@@ -141,7 +141,8 @@ LedgerReport LedgerReport::read(const platform::Database& database, const QLocal
     // The category, the date, the kind and the amount, in that order.
     QString sql = ledgerschema::selectSql(ledgerschema::Table::Data, ledgerschema::entryColumns().mid(1, 4));
     if (member)
-        sql += QStringLiteral(" WHERE coalesce(") + platform::quoteIdentifier(ledgerschema::memberColumn())
+        sql += QStringLiteral(" WHERE coalesce(")
+               + ledgerschema::columnSql(database, ledgerschema::Table::Data, ledgerschema::memberColumn())
                + QStringLiteral(", '') = ?");
     platform::Statement rows(database, sql);
     if (member)

@@ -79,6 +79,16 @@ Amount amountOf(const QString& text)
     return amountOf(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
+bool totalsCanRead(const QString& kind, const QString& amount)
+{
+    return kindOf(kind) == Kind::Neither || amountOf(amount).readable();
+}
+
+QString unreadableAmountText()
+{
+    return QStringLiteral("金额须为整数元,例如 13");
+}
+
 Amount Totals::add(Kind kind, std::string_view amountUtf8)
 {
     if (kind == Kind::Neither || !m_failure.isEmpty())

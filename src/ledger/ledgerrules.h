@@ -33,6 +33,13 @@ struct Amount {
 Amount amountOf(std::string_view storedUtf8);
 Amount amountOf(const QString& text);
 
+// Whether the totals can read the amount of an entry of this kind: an entry they count must carry
+// an amount they can read, or they would fail on it later and leave it out; the other kinds keep
+// whatever was typed.
+bool totalsCanRead(const QString& kind, const QString& amount);
+// What refuses to store an amount that the totals could not read.
+QString unreadableAmountText();
+
 // Income and expense summed row by row under one overflow policy:
 // - Checked32 (the status bar and the restore table): every sum stays in the signed 32-bit range;
 //   the first unreadable amount or a sum leaving the range stops the counting, and problem() gives

@@ -186,6 +186,22 @@ QString selectSql(Table table, const QStringList& columns)
         + platform::quoteIdentifier(tableName(table));
 }
 
+QString columnSql(const platform::Database& db, Table table, const QString& column)
+{
+    if (column == memberColumn() && !hasColumn(db, table, column))
+        return QStringLiteral("''");
+    return platform::quoteIdentifier(column);
+}
+
+QString selectSql(const platform::Database& db, Table table, const QStringList& columns)
+{
+    QStringList expressions;
+    for (const QString& column : columns)
+        expressions.append(columnSql(db, table, column));
+    return QStringLiteral("SELECT ") + expressions.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+        + platform::quoteIdentifier(tableName(table));
+}
+
 int version(const platform::Database& db)
 {
     platform::Statement statement(db, QStringLiteral("PRAGMA user_version"));

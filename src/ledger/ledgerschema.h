@@ -56,6 +56,13 @@ bool hasColumn(const platform::Database& db, Table table, const QString& column)
 QString insertSql(Table table, const QStringList& columns);
 // "SELECT <columns> FROM <table>" with the names quoted.
 QString selectSql(Table table, const QStringList& columns);
+// The same for this ledger's table as it is: 成员, which the tables of a ledger of an older version
+// lack while it is open read-only (it was never migrated), reads as empty text there. Every read
+// that names 成员 goes through it, so that every view works on every version it may meet.
+QString selectSql(const platform::Database& db, Table table, const QStringList& columns);
+// One column as an expression for this ledger's table: the column quoted, or '' for 成员 where
+// the table lacks it.
+QString columnSql(const platform::Database& db, Table table, const QString& column);
 
 // The ledger's schema version (PRAGMA user_version).
 int version(const platform::Database& db);

@@ -3,6 +3,7 @@
 #include "ledger/budget.h"
 #include "ledger/entrytable.h"
 #include "ledger/ledgerjournal.h"
+#include "ledger/ledgerrules.h"
 #include "ledger/ledgerschema.h"
 #include "ledger/members.h"
 #include "ledger/phoneentries.h"
@@ -94,7 +95,10 @@ public:
             entryColumns.removeAt(at);
             entryValues.removeAt(at);
         }
-        return m_service.edit(rowid, withValues(*before, entryColumns, entryValues), newId).rowsWritten;
+        const Entry after = withValues(*before, entryColumns, entryValues);
+        if (after.kind != before->kind || after.amount != before->amount)
+            refuseUnreadableAmount(after);
+        return m_service.edit(rowid, after, newId).rowsWritten;
     }
 
     int insertRow(const QString& table, const QStringList& columns, const QStringList& values,
@@ -113,6 +117,15 @@ public:
     }
 
 private:
+    // A change typed into a bound control is written when the current row moves, with no window
+    // asking first: the amount check of the editor's buttons is made here, on that path too. An
+    // insert is the add tab's, which checks before it.
+    static void refuseUnreadableAmount(const Entry& entry)
+    {
+        if (!ledgerrules::totalsCanRead(entry.kind, entry.amount))
+            throw platform::Error(ledgerrules::unreadableAmountText());
+    }
+
     static void refuseOther(const QString& table)
     {
         if (table != dataTable())

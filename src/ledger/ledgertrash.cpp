@@ -39,9 +39,12 @@ QString copySql(Table into, const QStringList& intoColumns, Table from, const QS
 }
 
 // Reads rows of `deleted`: its rowid, then its columns.
-QString selectDeleted(const QString& rest)
+QString selectDeleted(const platform::Database& ledger, const QString& rest)
 {
-    return QStringLiteral("SELECT rowid, ") + quotedList(ledgerschema::deletedColumns()) + QStringLiteral(" FROM ")
+    QStringList columns{QStringLiteral("rowid")};
+    for (const QString& column : ledgerschema::deletedColumns())
+        columns.append(ledgerschema::columnSql(ledger, Table::Deleted, column));
+    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
            + quotedTable(Table::Deleted) + u' ' + rest;
 }
 
@@ -83,7 +86,7 @@ std::vector<DeletedEntry> list(const platform::Database& ledger)
     if (!ledgerschema::hasTable(ledger, Table::Deleted))
         return rows;
     // The text sorts as the time does; of two deleted in the same second the later row is newer.
-    platform::Statement statement(ledger, selectDeleted(QStringLiteral("ORDER BY ")
+    platform::Statement statement(ledger, selectDeleted(ledger, QStringLiteral("ORDER BY ")
                                                         + platform::quoteIdentifier(ledgerschema::deletedColumns().last())
                                                         + QStringLiteral(" DESC, rowid DESC")));
     while (statement.step())
@@ -95,7 +98,7 @@ std::optional<DeletedEntry> readDeleted(const platform::Database& ledger, qint64
 {
     if (!ledgerschema::hasTable(ledger, Table::Deleted))
         return std::nullopt;
-    platform::Statement statement(ledger, selectDeleted(QStringLiteral("WHERE rowid = ?")));
+    platform::Statement statement(ledger, selectDeleted(ledger, QStringLiteral("WHERE rowid = ?")));
     statement.bind(1, std::int64_t(trashId));
     if (!statement.step())
         return std::nullopt;

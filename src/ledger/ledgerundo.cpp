@@ -1,6 +1,7 @@
 #include "ledger/ledgerundo.h"
 
 #include "ledger/ledgerservice.h"
+#include "ledger/members.h"
 
 UndoHistory::UndoHistory(LedgerService& ledger, QObject* parent)
     : QObject(parent)
@@ -11,7 +12,7 @@ UndoHistory::UndoHistory(LedgerService& ledger, QObject* parent)
 
 void UndoHistory::record(const LedgerChange& change)
 {
-    if (change.undo && !change.undo->rows.empty())
+    if (change.undo && (!change.undo->rows.empty() || change.undo->memberMove))
         m_steps.push_back(*change.undo);
 }
 
@@ -27,5 +28,6 @@ QString UndoHistory::undoLast()
         throw;
     }
     m_steps.pop_back();
+    members::followUndo(step);
     return QStringLiteral("已撤销: ") + step.text();
 }

@@ -25,7 +25,7 @@ MemberReport MemberReport::read(const platform::Database& database, const QLocal
     MemberReport report(locale);
     // 成员, then the date, the kind and the amount.
     const QStringList& columns = ledgerschema::entryColumns();
-    platform::Statement rows(database, ledgerschema::selectSql(ledgerschema::Table::Data,
+    platform::Statement rows(database, ledgerschema::selectSql(database, ledgerschema::Table::Data,
                                                              {columns.at(6), columns.at(2), columns.at(3), columns.at(4)}));
     while (rows.step())
         report.addRow(rows.columnUtf8(0), rows.columnUtf8(1), rows.columnUtf8(2), rows.columnUtf8(3));

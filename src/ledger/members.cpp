@@ -2,6 +2,7 @@
 
 #include "ledger/ledgerschema.h"
 #include "ledger/ledgerchange.h"
+#include "ledger/entrytable.h"
 
 #include "platform/core/errors.h"
 #include "platform/core/programfolder.h"
@@ -67,16 +68,39 @@ void refuseTakenHolders(const std::vector<Member>& family, const QString& name, 
     }
 }
 
+// The rowids of `table` whose 成员 is `member`.
+std::vector<qint64> rowsOf(const platform::Database& db, Table table, const QString& member)
+{
+    std::vector<qint64> rowids;
+    platform::Statement select(db, QStringLiteral("SELECT rowid FROM ") + platform::quoteIdentifier(ledgerschema::tableName(table))
+                                       + QStringLiteral(" WHERE ") + platform::quoteIdentifier(ledgerschema::memberColumn())
+                                       + QStringLiteral(" = ?"));
+    select.bind(1, member);
+    while (select.step())
+        rowids.push_back(select.columnInt64(0));
+    return rowids;
+}
+
 // Moves every entry, deleted entry and recurring rule of `from` to `to`, in the command's
-// transaction; the entries' 编号 go into the change so that the grid follows them.
-void moveEntries(const platform::Database& db, const QString& from, const QString& to, LedgerChange& change)
+// transaction; the entries' 编号 go into the change so that the grid follows them, and what moved
+// into `move`, so that Ctrl+Z can take it back.
+void moveEntries(const platform::Database& db, const QString& from, const QString& to, LedgerChange& change,
+                 UndoStep& step)
 {
     const QString member = platform::quoteIdentifier(ledgerschema::memberColumn());
-    {
-        platform::Statement ids(db, QStringLiteral("SELECT rowid FROM data WHERE ") + member + QStringLiteral(" = ?"));
-        ids.bind(1, from);
-        while (ids.step())
-            change.updated.push_back(ids.columnInt64(0));
+    UndoStep::MemberMove& move = *step.memberMove;
+    for (const qint64 id : rowsOf(db, Table::Data, from)) {
+        change.updated.push_back(id);
+        const std::optional<Entry> before = entrytable::read(db, id);
+        if (!before)
+            continue;
+        Entry after = *before;
+        after.member = to;
+        step.rows.push_back(UndoStep::Row{id, before, after, 0, {}});
+    }
+    for (const Table table : {Table::Deleted, Table::Recurring}) {
+        if (ledgerschema::hasTable(db, table))
+            (table == Table::Deleted ? move.deletedRows : move.ruleRows) = rowsOf(db, table, from);
     }
     for (const Table table : {Table::Data, Table::Deleted, Table::Recurring}) {
         if (!ledgerschema::hasTable(db, table))
@@ -88,6 +112,13 @@ void moveEntries(const platform::Database& db, const QString& from, const QStrin
         if (db.changes() > 0)
             change.tables.insert(name);
     }
+}
+
+// The undo step of a rename or a removal, begun before it writes: the family as it was.
+UndoStep memberStep(const platform::Database& db, UndoStep::Kind kind, const QString& from, const QString& to)
+{
+    UndoStep step{kind, from, {}, UndoStep::MemberMove{from, to, tableRows(db), {}, {}, {}, ownMember() == from}};
+    return step;
 }
 
 QString ownMemberPath()
@@ -142,7 +173,8 @@ std::optional<QString> ownerOf(const std::vector<Member>& family, const QString&
 qint64 entryCount(const platform::Database& ledger, const QString& name)
 {
     platform::Statement count(ledger, QStringLiteral("SELECT count(*) FROM data WHERE ")
-                                          + platform::quoteIdentifier(ledgerschema::memberColumn()) + QStringLiteral(" = ?"));
+                                          + ledgerschema::columnSql(ledger, Table::Data, ledgerschema::memberColumn())
+                                          + QStringLiteral(" = ?"));
     count.bind(1, name);
     return count.step() ? count.columnInt64(0) : 0;
 }
@@ -186,11 +218,14 @@ void renameStep(const platform::Database& db, const QString& from, const QString
     const QString problem = nameProblem(family, trimmed);
     if (!problem.isEmpty())
         throw platform::Error(problem);
+    UndoStep step = memberStep(db, UndoStep::Kind::RenameMember, from, trimmed);
     db.exec(QStringLiteral("UPDATE member SET ") + quotedColumn(0) + QStringLiteral(" = ? WHERE ") + quotedColumn(0)
                 + QStringLiteral(" = ?"),
             {trimmed, from});
     change.tables.insert(kMember);
-    moveEntries(db, from, trimmed, change);
+    moveEntries(db, from, trimmed, change, step);
+    step.memberMove->familyAfter = tableRows(db);
+    change.undo = std::move(step);
 }
 
 void moveStep(const platform::Database& db, const QString& name, int step, LedgerChange& change)
@@ -227,9 +262,12 @@ void removeStep(const platform::Database& db, const QString& name, const std::op
                               + QStringLiteral(" 条记录, 请先选择由谁接收这些记录"));
     if (heir && (*heir == name || (!heir->isEmpty() && !find(family, *heir))))
         throw platform::Error(QStringLiteral("不能把记录归入“") + shownName(*heir) + QStringLiteral("”"));
+    UndoStep step = memberStep(db, UndoStep::Kind::RemoveMember, name, heir.value_or(QString()));
     db.exec(QStringLiteral("DELETE FROM member WHERE ") + quotedColumn(0) + QStringLiteral(" = ?"), {name});
     change.tables.insert(kMember);
-    moveEntries(db, name, heir.value_or(QString()), change);
+    moveEntries(db, name, heir.value_or(QString()), change, step);
+    step.memberMove->familyAfter = tableRows(db);
+    change.undo = std::move(step);
 }
 
 void setHolderNamesStep(const platform::Database& db, const QString& name, const QStringList& holderNames,
@@ -270,6 +308,45 @@ void assignHolderNamesStep(const platform::Database& db, const QString& name, co
             writeHolderNames(db, member.name, kept);
     }
     change.tables.insert(kMember);
+}
+
+std::vector<QStringList> tableRows(const platform::Database& db)
+{
+    std::vector<QStringList> rows;
+    if (!ledgerschema::hasTable(db, Table::Member))
+        return rows;
+    const QStringList& columns = ledgerschema::memberColumns();
+    platform::Statement select(db, ledgerschema::selectSql(Table::Member, columns) + QStringLiteral(" ORDER BY rowid"));
+    while (select.step()) {
+        QStringList row;
+        for (int c = 0; c < columns.size(); ++c)
+            row.append(select.columnText(c));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+void writeTableRows(const platform::Database& db, const std::vector<QStringList>& rows)
+{
+    ledgerschema::ensureTable(db, Table::Member);
+    db.exec(QStringLiteral("DELETE FROM member"));
+    platform::Statement insert(db, ledgerschema::insertSql(Table::Member, ledgerschema::memberColumns()));
+    for (const QStringList& row : rows) {
+        insert.bindAll(row);
+        insert.step();
+        insert.reset();
+    }
+}
+
+void followUndo(const UndoStep& step)
+{
+    if (!step.memberMove)
+        return;
+    const UndoStep::MemberMove& move = *step.memberMove;
+    if (step.kind == UndoStep::Kind::RenameMember && ownMember() == move.to)
+        setOwnMember(move.from);
+    else if (step.kind == UndoStep::Kind::RemoveMember && move.wasOwnMember && ownMember().isEmpty())
+        setOwnMember(move.from);
 }
 
 QString ownMember()

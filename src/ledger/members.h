@@ -8,6 +8,7 @@
 
 class LedgerService;
 struct LedgerChange;
+struct UndoStep;
 
 namespace platform {
 class Database;
@@ -77,6 +78,15 @@ void setHolderNamesStep(const platform::Database& db, const QString& name, const
                         LedgerChange& change);
 void assignHolderNamesStep(const platform::Database& db, const QString& name, const QStringList& holders,
                            LedgerChange& change);
+
+// Table `member` as stored, each row its values in the order of ledgerschema::memberColumns(), in
+// the order of its rows; none when the table was never made. What Ctrl+Z compares and brings back.
+std::vector<QStringList> tableRows(const platform::Database& db);
+// Replaces every row of table `member` by `rows`, inside a write of the ledger service.
+void writeTableRows(const platform::Database& db, const std::vector<QStringList>& rows);
+
+// After Ctrl+Z took back a rename or a removal (`step`): this computer's own member follows back.
+void followUndo(const UndoStep& step);
 
 // This computer's own member: a setting of this computer, kept beside the program in
 // "本机成员.txt", not in the ledger. Empty when none is set or the file cannot be read.

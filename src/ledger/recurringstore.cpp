@@ -56,7 +56,7 @@ std::vector<Rule> readRules(const platform::Database& ledger)
     if (!ledgerschema::hasTable(ledger, Table::Recurring))
         return rules;
     const QStringList columns = QStringList{QStringLiteral("编号")} + ledgerschema::ruleColumns() + QStringList{QStringLiteral("已记到")};
-    platform::Statement select(ledger, ledgerschema::selectSql(Table::Recurring, columns)
+    platform::Statement select(ledger, ledgerschema::selectSql(ledger, Table::Recurring, columns)
                                            + QStringLiteral(" ORDER BY \"编号\""));
     while (select.step()) {
         // The table's CHECK admits no other period; a row from elsewhere without one is left out.

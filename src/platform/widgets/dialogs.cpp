@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QPointer>
 #include <QWindow>
 
 #include <algorithm>
@@ -57,28 +58,6 @@ void makeRoomForTitle(QMessageBox& box)
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());
-}
-
-// A box opened under a window that stays on top (the record editor) would sit hidden behind it,
-// and the program would look frozen: the box stays on top as well, belongs to the window it must
-// stand above, and takes the focus once shown.
-void standAboveTheProgram(QMessageBox& box)
-{
-    const QWidgetList windows = shownWindows();
-    if (std::any_of(windows.begin(), windows.end(), staysOnTop))
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    if (QWidget* above = windowToStandAbove()) {
-        box.winId();
-        if (QWindow* handle = box.windowHandle())
-            handle->setTransientParent(above->windowHandle());
-    }
-    QMetaObject::invokeMethod(
-        &box,
-        [&box] {
-            box.raise();
-            box.activateWindow();
-        },
-        Qt::QueuedConnection);
 }
 
 BoxAnswer execMessageBox(const BoxRequest& request)
@@ -136,6 +115,28 @@ bool confirm(const QString& text)
 {
     const BoxRequest request{text, QStringLiteral("Confirm"), QMessageBox::Question, BoxRequest::Buttons::YesNo};
     return showBox(request) == BoxAnswer::Yes;
+}
+
+void standAboveTheProgram(QWidget& window)
+{
+    const QWidgetList windows = shownWindows();
+    if (std::any_of(windows.begin(), windows.end(), staysOnTop))
+        window.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (QWidget* above = windowToStandAbove(); above && above != &window) {
+        window.winId();
+        if (QWindow* handle = window.windowHandle())
+            handle->setTransientParent(above->windowHandle());
+    }
+    QPointer<QWidget> shown(&window);
+    QMetaObject::invokeMethod(
+        &window,
+        [shown] {
+            if (!shown)
+                return;
+            shown->raise();
+            shown->activateWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 QWidget* windowToStandAbove()

@@ -42,6 +42,12 @@ void showErrorBox(const QString& message);
 // The standard confirmation "Confirm" with "&Yes" (default) and "&No"; true on Yes.
 bool confirm(const QString& text);
 
+// A box or dialog opened under a window that stays on top (the record editor) would sit hidden
+// behind it, and the program would look frozen: the window stays on top as well where one does,
+// belongs to the window it must stand above, and takes the focus once shown. Called just before
+// it is shown.
+void standAboveTheProgram(QWidget& window);
+
 // The window a box or dialog of the program must stand above: the active window when it is the
 // program's, else the program's window that stays on top; a window that stays on top (the record
 // editor, the delete confirmation) wins over one that does not. Null when none is shown.
