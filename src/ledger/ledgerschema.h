@@ -13,22 +13,29 @@ namespace ledgerschema {
 
 // The schema version that this program writes into PRAGMA user_version. Version 1 is the ledger
 // of table `data`, with the tables below made on demand; version 2 adds the column 成员 to the
-// tables of entries (`data`, `deleted`, `recurring`).
-constexpr int kVersion = 2;
+// tables of entries (`data`, `deleted`, `recurring`); version 3 adds 账户 and 对方账户 to them, and
+// the tables `amount_fen` (an entry's exact fen) and `account`.
+constexpr int kVersion = 3;
 
-enum class Table { Data, Budget, Recurring, Deleted, Member };
+enum class Table { Data, Budget, Recurring, Deleted, Member, Account, AmountFen, Reconciled };
 
 QString tableName(Table table);
 
-// An entry's columns, in the order of Entry::values(): the design's six, then 成员.
+// An entry's columns, in the order of Entry::values(): the design's six, then 成员, 账户, 对方账户.
 const QStringList& entryColumns();
 // The column of the family member whose entry it is: "成员".
 const QString& memberColumn();
+// The columns of the account an entry was paid from or into, and of a 转账's other account.
+const QString& accountColumn();
+const QString& toAccountColumn();
 // Table `data`'s columns: 编号 first, then the entry's.
 const QStringList& dataColumns();
 // Table `data`'s columns before 成员 was added: the design's seven. A ledger or backup of an
 // older version has these.
 const QStringList& designDataColumns();
+// Table `data`'s columns at each earlier version that a ledger or backup may still have: the
+// design's seven, then with 成员.
+QList<QStringList> olderDataColumns();
 // Table `budget`'s columns: the category (the whole expense is "(全部支出)") and its monthly budget.
 const QStringList& budgetColumns();
 // The columns of table `recurring` that a rule's window writes: the entry it makes (without a
@@ -40,6 +47,15 @@ const QStringList& deletedColumns();
 // Table `member`'s columns: the member's name, its place in the family's order and its bill
 // holder names (one a line).
 const QStringList& memberColumns();
+// Table `account`'s columns: its name, kind, the member who holds it (empty: the family), the
+// card's last four digits, the names bills give it (one a line), the opening balance in fen and
+// its date, closed (0 or 1) and its place in the family's order.
+const QStringList& accountColumns();
+// Table `amount_fen`'s columns: the entry's 编号 and its exact amount in fen.
+const QStringList& amountFenColumns();
+// Table `reconciled`'s columns: the entry's 编号, the account and the date of the statement it
+// was reconciled against.
+const QStringList& reconciledColumns();
 
 // The statement that makes the table when it is missing.
 QString createSql(Table table);
