@@ -436,8 +436,11 @@ void TForm2::ButtoneditClick()
     const bool newName = !ItemNameExists(name);
     // Asked only when something is saved: a 修改 without a change writes nothing.
     if ((newName || ui->Edit_falseortrue->text() == kTrue)
-        && !confirmChangeOfReconciled(Form1->ADOConnection1.get(), Form1->ADOQuery1.currentRowid(), QStringLiteral("修改")))
+        && !confirmChangeOfReconciled(Form1->ADOConnection1.get(), Form1->ADOQuery1.currentRowid(), QStringLiteral("修改"))) {
+        // Declined: the change is dropped as 取消 drops it, or a later move of the grid would post it.
+        Button1Click();
         return;
+    }
     if (newName) {
         if (refuseUnreadableAmount(kind, amount))
             return;

@@ -145,10 +145,10 @@ void TestLedgerTransfer::exportFormat()
     });
     ShownRows shown(folder.ledgerPath());
     const QByteArray expected = kBom
-                                + QStringLiteral("编号,项目名称,项目类别,时间日期,支出或收入,金额,项目备注,成员\r\n"
-                                                 "1,\"a,b\",\"c\"\"d\",2026/12/1,支出,-5,\"line1\r\nline2\",\r\n"
-                                                 "2,'=1+1,'@cat,'-date,收入,'=2,'+x,\r\n"
-                                                 "3,''=x,😀,, 支出,,'plain,\r\n")
+                                + QStringLiteral("编号,项目名称,项目类别,时间日期,支出或收入,金额,项目备注,成员,账户,对方账户\r\n"
+                                                 "1,\"a,b\",\"c\"\"d\",2026/12/1,支出,-5,\"line1\r\nline2\",,,\r\n"
+                                                 "2,'=1+1,'@cat,'-date,收入,'=2,'+x,,,\r\n"
+                                                 "3,''=x,😀,, 支出,,'plain,,,\r\n")
                                       .toUtf8();
     QCOMPARE(ledgertransfer::exportCsv(shown.rows), expected);
     QCOMPARE(ledgertransfer::exportFileName(QStringLiteral("2026/12/7")), QStringLiteral("2026-12-7_导出.csv"));
@@ -163,7 +163,7 @@ void TestLedgerTransfer::exportOfFilteredRows()
     const QString text = QString::fromUtf8(ledgertransfer::exportCsv(shown.rows));
     const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1 + shown.rows.recordCount());
-    QCOMPARE(lines.at(1), QStringLiteral("7,红包,其他,2026/12/10,收入一次,500,,"));
+    QCOMPARE(lines.at(1), QStringLiteral("7,红包,其他,2026/12/10,收入一次,500,,,,"));
     for (const QString& line : lines.mid(1))
         QVERIFY2(line.contains(QStringLiteral(",其他,")), qPrintable(line));
 }
@@ -346,7 +346,7 @@ void TestLedgerTransfer::verdicts()
         QCOMPARE(ledgertransfer::verdictText(source.rows[std::size_t(i)]), cases.at(i).second);
 
     // A reason the reader gave (a bill's own) is kept, and such a row takes no name.
-    std::vector<Row> rows{{"甲", "c", "d", "支出", "5", "", "", "", "退款关闭"}, {"甲", "c", "d", "支出", "5", "", "", "", ""}};
+    std::vector<Row> rows{{{"甲", "c", "d", "支出", "5", "", ""}, "", "退款关闭"}, {{"甲", "c", "d", "支出", "5", "", ""}, "", ""}};
     ledgertransfer::checkRows(rows, {});
     QCOMPARE(ledgertransfer::verdictText(rows[0]), QStringLiteral("跳过: 退款关闭"));
     QCOMPARE(ledgertransfer::verdictText(rows[1]), QStringLiteral("导入"));
@@ -355,11 +355,11 @@ void TestLedgerTransfer::verdicts()
 void TestLedgerTransfer::countsText()
 {
     std::vector<Row> rows{
-        {"a", "c", "d", "支出", "12", "", "", "", ""},
-        {"b", "c", "d", " 收入", "100", "", "", "", ""},
-        {"e", "c", "d", "支出", "", "", "", "", ""},
-        {"f", "c", "d", "支出", "30", "", "", "", "已存在"},
-        {"g", "c", "d", "支出", "3", "", "", "", ""},
+        {{"a", "c", "d", "支出", "12", "", ""}, "", ""},
+        {{"b", "c", "d", " 收入", "100", "", ""}, "", ""},
+        {{"e", "c", "d", "支出", "", "", ""}, "", ""},
+        {{"f", "c", "d", "支出", "30", "", ""}, "", "已存在"},
+        {{"g", "c", "d", "支出", "3", "", ""}, "", ""},
     };
     const ledgertransfer::Counts counts = ledgertransfer::countsOf(rows);
     Source plain;
@@ -407,7 +407,7 @@ void TestLedgerTransfer::readOnlyLedgerWritesNothing()
     const QByteArray before = folder.readFile(QStringLiteral("data.mdb"));
     platform::Database ledger;
     ledger.openReadOnly(folder.ledgerPath());
-    const std::vector<Row> rows{{"新", "c", "d", "支出", "1", "", "", "", ""}};
+    const std::vector<Row> rows{{{"新", "c", "d", "支出", "1", "", ""}, "", ""}};
     QVERIFY_THROWS_EXCEPTION(platform::Error, written(ledger, rows));
     try {
         written(ledger, rows);

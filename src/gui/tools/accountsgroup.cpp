@@ -80,12 +80,15 @@ AccountsGroup::AccountsGroup(LedgerService& ledger, MainWindowHooks hooks, QWidg
     m_list->setAccessibleDescription(QStringLiteral("账户及其余额, 按类型分组; 双击一个账户在收支记录中显示它的记录"));
     setUpListTable(m_list, {QStringLiteral("账户"), QStringLiteral("类型"), QStringLiteral("成员"), QStringLiteral("余额")},
                    {110, 64, 64, 90});
-    m_list->setGeometry(8, 20, 330, 214);
+    m_list->setGeometry(8, 20, 330, 196);
 
+    // Each figure line may wrap: a family's sums run to many digits.
     m_worth->setObjectName(QStringLiteral("LabelNetWorth"));
-    m_worth->setGeometry(8, 240, 330, 18);
+    m_worth->setGeometry(8, 220, 330, 36);
+    m_worth->setWordWrap(true);
+    m_worth->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_byMember->setObjectName(QStringLiteral("LabelMemberWorth"));
-    m_byMember->setGeometry(8, 262, 330, 36);
+    m_byMember->setGeometry(8, 258, 330, 36);
     m_byMember->setWordWrap(true);
     m_byMember->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 

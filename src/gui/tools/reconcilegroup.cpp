@@ -76,7 +76,7 @@ ReconcileGroup::ReconcileGroup(LedgerService& ledger, MainWindowHooks hooks, QWi
 
     platform::bindHandler(m_check, &QPushButton::clicked, this, &ReconcileGroup::checkClick);
     platform::bindHandler(m_mark, &QPushButton::clicked, this, &ReconcileGroup::markClick);
-    platform::bindHandler(m_account, &QComboBox::activated, this, &ReconcileGroup::fillEntries);
+    platform::bindHandler(m_account, &QComboBox::activated, this, &ReconcileGroup::accountPicked);
     connect(&m_ledger, &LedgerService::changed, this, &ReconcileGroup::noteChange);
 }
 
@@ -103,7 +103,7 @@ void ReconcileGroup::chooseAccount(const QString& name)
 {
     refill();
     m_account->setCurrentIndex(std::max(0, m_account->findText(name)));
-    fillEntries();
+    accountPicked();
 }
 
 void ReconcileGroup::refill()
@@ -122,13 +122,19 @@ void ReconcileGroup::refill()
     fillEntries();
 }
 
+void ReconcileGroup::accountPicked()
+{
+    // The figures of another account's statement no longer apply.
+    m_ledgerBalance->clear();
+    m_difference->clear();
+    fillEntries();
+}
+
 void ReconcileGroup::fillEntries()
 {
     const platform::Database* db = m_ledger.database();
     const QString name = account();
     m_entries->setRowCount(0);
-    m_ledgerBalance->clear();
-    m_difference->clear();
     if (!db || name.isEmpty())
         return;
     const std::vector<accounts::AccountLine> lines = accounts::lines(*db, name);

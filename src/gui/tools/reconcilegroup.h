@@ -34,6 +34,7 @@ protected:
 
 private:
     QString account() const;
+    void accountPicked();
     void fillEntries();
     void noteChange(const LedgerChange& change);
 
