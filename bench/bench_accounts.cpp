@@ -1,11 +1,13 @@
-// Times the 账户 page's balances: one count of every account's balance to the fen over a ledger of
-// 200,000 entries spread over six accounts, most with fen, a tenth of them transfers; beside a plain
-// scan of the same table. The balances are checked against the sums the generator kept.
+// Times the 账户 page's balances over a ledger of 200,000 entries spread over six accounts, most
+// with fen, a tenth of them transfers: the first count of every balance to the fen beside a plain
+// scan of the same table, then the page's balances after each write (one entry added), which the
+// kept balances follow row by row. The balances are checked against the sums the generator kept.
 //
 // Usage: bench_accounts [--reps N] [ROWS]   (default: 20 repetitions at 200000 rows)
 #include "benchsupport.h"
 
 #include "ledger/accounts.h"
+#include "ledger/ledgerchange.h"
 #include "ledger/ledgerrules.h"
 #include "ledger/ledgerschema.h"
 #include "ledger/ledgerservice.h"
@@ -71,23 +73,37 @@ int main(int argc, char** argv)
         }
         service.addEntries(entries);
 
-        bench::PlainScan scan(path);
-        std::vector<double> scans;
-        std::vector<double> counts;
-        for (int rep = 0; rep < size.repetitions; ++rep) {
-            scans.push_back(scan.timed(rows));
-            const bench::Clock::time_point start = bench::Clock::now();
-            const accounts::Balances balances = accounts::balances(db);
-            counts.push_back(bench::millisecondsSince(start));
+        const auto check = [&](const accounts::Balances& balances) {
             for (const QString& name : names) {
                 if (balances.of(name) != expected.value(name))
                     throw std::runtime_error(("the balance of " + name + " is wrong").toStdString());
             }
+        };
+        bench::PlainScan scan(path);
+        const double scanMs = scan.timed(rows);
+        accounts::KeptBalances kept;
+        QObject::connect(&service, &LedgerService::changed, [&](const LedgerChange& change) { kept.follow(db, change); });
+        bench::Clock::time_point start = bench::Clock::now();
+        check(kept.balances(db));
+        const double firstMs = bench::millisecondsSince(start);
+
+        std::vector<double> refreshes;
+        for (int rep = 0; rep < size.repetitions; ++rep) {
+            Entry spent{QStringLiteral("新记录%1").arg(rep), QStringLiteral("其他"), QStringLiteral("2026/6/16"),
+                        QStringLiteral("支出"), QStringLiteral("3"), QString(), QString(), names.front()};
+            spent.fen = 250;
+            expected[names.front()] -= 250;
+            start = bench::Clock::now();
+            service.addEntry(spent);
+            const accounts::Balances balances = kept.balances(db);
+            refreshes.push_back(bench::millisecondsSince(start));
+            check(balances);
         }
-        const bench::Summary s = bench::summarise(scans);
-        const bench::Summary c = bench::summarise(counts);
-        std::printf("every account's balance at %d rows, %d repetitions, median (best) in ms\n", rows, size.repetitions);
-        std::printf("plain scan: %.3f (%.3f); balances: %.3f (%.3f)\n", s.median, s.best, c.median, c.best);
-        std::printf("figure account_balances_ms_%d %.3f\n", rows, c.median);
+        const bench::Summary r = bench::summarise(refreshes);
+        std::printf("every account's balance at %d rows, %d writes, in ms\n", rows, size.repetitions);
+        std::printf("plain scan: %.3f; first count: %.3f; after a write (the write included): %.3f median (%.3f best)\n",
+                    scanMs, firstMs, r.median, r.best);
+        std::printf("figure account_balances_first_ms_%d %.3f\n", rows, firstMs);
+        std::printf("figure account_balances_ms_%d %.3f\n", rows, r.median);
     });
 }

@@ -314,6 +314,46 @@ private slots:
         QCOMPARE(lines.back().running, model);
     }
 
+    void keptBalancesFollowEveryWrite()
+    {
+        Ledger ledger({entry(QStringLiteral("工资"), QStringLiteral("收入"), QStringLiteral("8000"), QStringLiteral("卡"))});
+        ledger.service.addAccount(account(QStringLiteral("卡"), QStringLiteral("储蓄卡"), 100));
+        accounts::KeptBalances kept;
+        QObject::connect(&ledger.service, &LedgerService::changed,
+                         [&](const LedgerChange& change) { kept.follow(ledger.db, change); });
+        UndoHistory history(ledger.service);
+        // An account whose entries all left sums to nothing; a fresh count does not name it.
+        const auto nonZero = [](QHash<QString, qint64> fen) {
+            fen.removeIf([](const QHash<QString, qint64>::iterator it) { return it.value() == 0; });
+            return fen;
+        };
+        const auto agree = [&](const char* after) {
+            QVERIFY2(nonZero(kept.balances(ledger.db).fen) == nonZero(accounts::balances(ledger.db).fen), after);
+        };
+        agree("the first count");
+        const qint64 coffee = ledger.service.addEntry(entry(QStringLiteral("咖啡"), QStringLiteral("支出"), QStringLiteral("13"),
+                                                            QStringLiteral("卡"), {}, 1250));
+        agree("an add");
+        ledger.service.addEntries({entry(QStringLiteral("还款"), QStringLiteral("转账"), QStringLiteral("50"), QStringLiteral("卡"),
+                                         QStringLiteral("信用卡"))});
+        agree("an import of a transfer");
+        Entry edited = *entrytable::read(ledger.db, coffee);
+        edited.account = QStringLiteral("现金");
+        ledger.service.updateEntry(coffee, edited);
+        agree("an edit of the account");
+        ledger.service.renameAccount(QStringLiteral("卡"), QStringLiteral("工资卡"));
+        agree("a rename");
+        ledger.service.deleteEntry(1);
+        agree("a delete");
+        history.undoLast();
+        agree("an undo");
+        ledger.service.restoreFromTrash({});
+        Ledger other({entry(QStringLiteral("别的"), QStringLiteral("支出"), QStringLiteral("5"), QStringLiteral("现金"))});
+        ledgerrestore::BackupCopy(other.folder.ledgerPath()).restoreInto(ledger.service);
+        agree("a restore");
+        QCOMPARE(kept.balances(ledger.db).of(QStringLiteral("现金")), qint64(-500));
+    }
+
     void accountCommands()
     {
         Ledger ledger({entry(QStringLiteral("午饭"), QStringLiteral("支出"), QStringLiteral("30"), QStringLiteral("现金")),

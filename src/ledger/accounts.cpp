@@ -1,5 +1,6 @@
 #include "ledger/accounts.h"
 
+#include "ledger/entrytable.h"
 #include "ledger/ledgerchange.h"
 #include "ledger/ledgerreport.h"
 #include "ledger/ledgerrules.h"
@@ -301,6 +302,84 @@ Balances balances(const platform::Database& ledger)
     for (const Account& account : all)
         result.fen[account.name] += account.openingFen;
     return result;
+}
+
+void KeptBalances::add(qint64 id, const Row& row)
+{
+    m_rows.insert(id, row);
+    m_sums[row.from] += row.fromDelta;
+    if (row.toDelta != 0)
+        m_sums[row.to] += row.toDelta;
+    m_unreadable += row.unreadable ? 1 : 0;
+}
+
+void KeptBalances::remove(qint64 id)
+{
+    const auto kept = m_rows.constFind(id);
+    if (kept == m_rows.constEnd())
+        return;
+    m_sums[kept->from] -= kept->fromDelta;
+    if (kept->toDelta != 0)
+        m_sums[kept->to] -= kept->toDelta;
+    m_unreadable -= kept->unreadable ? 1 : 0;
+    m_rows.erase(kept);
+}
+
+Balances KeptBalances::balances(const platform::Database& ledger)
+{
+    if (!m_counted) {
+        m_rows.clear();
+        m_sums.clear();
+        m_unreadable = 0;
+        if (hasAccountColumns(ledger)) {
+            FenCursor fen(ledger);
+            platform::Statement rows(ledger, entrySelect());
+            while (rows.step()) {
+                const qint64 id = rows.columnInt64(0);
+                const Effect effect = effectOf(rows.columnUtf8(2), rows.columnUtf8(3), fen.at(id));
+                if (!effect.counts && !effect.unreadable)
+                    continue;
+                add(id, {textOf(ledgerrules::trimmedUtf8(rows.columnUtf8(4))),
+                         textOf(ledgerrules::trimmedUtf8(rows.columnUtf8(5))), effect.fromDelta, effect.toDelta,
+                         effect.unreadable});
+            }
+        }
+        m_counted = true;
+    }
+    Balances result;
+    result.fen = m_sums;
+    result.unreadable = m_unreadable;
+    // The opening balances are read each time: the table of accounts is small.
+    for (const Account& account : list(ledger))
+        result.fen[account.name] += account.openingFen;
+    return result;
+}
+
+void KeptBalances::follow(const platform::Database& ledger, const LedgerChange& change)
+{
+    if (!m_counted)
+        return;
+    if (change.everything || !hasAccountColumns(ledger)) {
+        m_counted = false;
+        return;
+    }
+    for (const qint64 id : change.deleted)
+        remove(id);
+    for (const auto* ids : {&change.updated, &change.inserted}) {
+        for (const qint64 id : *ids) {
+            remove(id);
+            const std::optional<Entry> entry = entrytable::read(ledger, id);
+            if (!entry)
+                continue;
+            const QByteArray kind = entry->kind.toUtf8();
+            const QByteArray amount = entry->amount.toUtf8();
+            const Effect effect = effectOf(std::string_view(kind.constData(), std::size_t(kind.size())),
+                                           std::string_view(amount.constData(), std::size_t(amount.size())), entry->fen);
+            if (effect.counts || effect.unreadable)
+                add(id, {entry->account.trimmed(), entry->toAccount.trimmed(), effect.fromDelta, effect.toDelta,
+                         effect.unreadable});
+        }
+    }
 }
 
 std::vector<AccountLine> lines(const platform::Database& ledger, const QString& account, const QLocale& locale)

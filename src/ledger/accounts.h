@@ -70,6 +70,32 @@ struct Balances {
 };
 Balances balances(const platform::Database& ledger);
 
+// The balances kept between writes: counted once, then following each committed change by the
+// rows it names, so that a page showing them after a write reads the changed rows only.
+class KeptBalances {
+public:
+    // The balances now; counts the whole ledger the first time and after a replace.
+    Balances balances(const platform::Database& ledger);
+    // Follows one committed change; a change it cannot follow row by row makes the next ask count again.
+    void follow(const platform::Database& ledger, const LedgerChange& change);
+
+private:
+    struct Row {
+        QString from;
+        QString to;
+        qint64 fromDelta = 0;
+        qint64 toDelta = 0;
+        bool unreadable = false;
+    };
+    void add(qint64 id, const Row& row);
+    void remove(qint64 id);
+
+    bool m_counted = false;
+    QHash<qint64, Row> m_rows;
+    QHash<QString, qint64> m_sums;
+    int m_unreadable = 0;
+};
+
 // One entry of an account as its list shows it, with the balance after it.
 struct AccountLine {
     qint64 id = 0;

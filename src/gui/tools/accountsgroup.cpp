@@ -146,9 +146,11 @@ void AccountsGroup::showEvent(QShowEvent* event)
         platform::runGuarded([this] { refill(); });
 }
 
-void AccountsGroup::noteChange(const LedgerChange&)
+void AccountsGroup::noteChange(const LedgerChange& change)
 {
-    // Any write may move a balance.
+    // Any write may move a balance: the kept balances follow the rows it names.
+    if (const platform::Database* db = m_ledger.database())
+        platform::runGuarded([&] { m_balances.follow(*db, change); });
     m_stale = true;
     if (isVisible())
         platform::runGuarded([this] { refill(); });
@@ -159,7 +161,7 @@ void AccountsGroup::refill()
     const QString selected = selectedName();
     const platform::Database* db = m_ledger.database();
     const std::vector<accounts::Account> all = db ? accounts::list(*db) : std::vector<accounts::Account>{};
-    const accounts::Balances balances = db ? accounts::balances(*db) : accounts::Balances{};
+    const accounts::Balances balances = db ? m_balances.balances(*db) : accounts::Balances{};
     m_stale = false;
 
     const QSignalBlocker blocker(m_list);

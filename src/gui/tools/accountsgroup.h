@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/mainwindowhooks.h"
+#include "ledger/accounts.h"
 
 #include <QGroupBox>
 
@@ -14,10 +15,6 @@ class QPushButton;
 class QShowEvent;
 class QTableWidget;
 struct LedgerChange;
-
-namespace accounts {
-struct Account;
-}
 
 // The tab "账户" of the tools page: every open account with its balance to the fen, grouped by
 // kind, what each member holds and the family's net worth; add, rename (the entries follow), save
@@ -76,5 +73,6 @@ private:
     QPushButton* m_up;
     QPushButton* m_down;
     QPushButton* m_remove;
+    accounts::KeptBalances m_balances;
     bool m_stale = true;
 };
