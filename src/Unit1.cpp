@@ -115,6 +115,11 @@ TForm1::TForm1(LedgerSession& session, QWidget* parent)
     };
     // The import's "新建类别…" adds to the family's list through the category editor's own write.
     hooks.addCategory = [](const QString& category) { Form4->appendCategory(category); };
+    hooks.showAccount = [this](const QString& account) {
+        ShowAccountEntries(account);
+        ui->PageControl1->setCurrentIndex(0);
+        setPanelText(4, QStringLiteral("账户 ") + account + QStringLiteral(" 的记录"));
+    };
     hooks.shownRows = &ADOQuery1;
     undoShortcut = new UndoShortcut(this, session.history, hooks);
     ui->Buttondel->setToolTip(QStringLiteral("删除选中的记录; 删除的记录放在辅助工具的回收站里, 按 Ctrl+Z 可以找回"));

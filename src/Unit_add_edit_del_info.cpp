@@ -4,11 +4,13 @@
 #include "gui/budgetline.h"
 #include "gui/formwindow.h"
 #include "gui/memberchoice.h"
+#include "gui/reconciledguard.h"
 #include "Unit1.h"
 #include "Unit_del_trueorfalse.h"
 #include "Unit_mokuai.h"
 #include "UnitaddeditdelXMLB.h"
 
+#include "ledger/accounts.h"
 #include "ledger/entrytable.h"
 #include "ledger/ledgerrules.h"
 #include "ledger/ledgerschema.h"
@@ -19,8 +21,10 @@
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/handler.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRect>
 #include <QScopeGuard>
 #include <QShowEvent>
 
@@ -31,6 +35,31 @@ namespace {
 const QString kKindPrompt = QStringLiteral("请选择该选项");
 const QString kTrue = QStringLiteral("true");
 const QString kFalse = QStringLiteral("false");
+// The height of the row of account boxes below each tab's buttons.
+constexpr int kAccountRow = 28;
+
+// Says why a 转账 cannot be stored without both of its accounts; the editor stays open.
+bool refuseTransferWithoutAccounts(const QString& kind, const QString& account, const QString& toAccount)
+{
+    if (kind.trimmed() != ledgerrules::transferKind())
+        return false;
+    if (!account.trimmed().isEmpty() && !toAccount.trimmed().isEmpty() && account.trimmed() != toAccount.trimmed())
+        return false;
+    platform::showMessage(QStringLiteral("转账须选择账户和对方账户, 且两者不同"));
+    return true;
+}
+
+// A combo box of accounts beside the designed controls: picked from the list or typed.
+void placeAccountBox(QComboBox* box, const char* name, const QString& label, const QRect& geometry,
+                     const QRect& labelGeometry)
+{
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(geometry);
+    auto* caption = new QLabel(label, box->parentWidget());
+    caption->setGeometry(labelGeometry);
+    caption->setBuddy(box);
+    box->setAccessibleName(label);
+}
 
 // Says why the amount is refused; the editor stays open with what was typed.
 bool refuseUnreadableAmount(const QString& kind, const QString& amount)
@@ -91,9 +120,11 @@ TForm2::TForm2(QWidget* parent)
     Timershuaxinliebiao.setInterval(0);
 
     addMemberBoxes();
+    addAccountBoxes();
     connectHandlers();
-    // Stays above the list it edits; fixed in size, so there is nothing to maximise.
-    setUpFormWindow(this, QSize(446, 249),
+    // Stays above the list it edits; fixed in size, so there is nothing to maximise. One row
+    // taller than designed, for the accounts.
+    setUpFormWindow(this, QSize(446, 249 + kAccountRow),
                     Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
                         | Qt::WindowStaysOnTopHint);
 }
@@ -134,6 +165,97 @@ void TForm2::addMemberBoxes()
     fillMemberBoxes();
 }
 
+void TForm2::addAccountBoxes()
+{
+    // A row below the buttons: the window, its tabs and their groups grow by it.
+    for (QWidget* grown : {static_cast<QWidget*>(ui->PageControl1), static_cast<QWidget*>(ui->GroupBox1),
+                           static_cast<QWidget*>(ui->GroupBox2)})
+        grown->resize(grown->width(), grown->height() + kAccountRow);
+    ui->ComboBoxzhichushouru->addItem(ledgerrules::transferKind());
+    ui->DBComboBoxshouruzhichu->addItem(ledgerrules::transferKind());
+
+    const int y = 212;
+    ComboBoxAccount = new QComboBox(ui->GroupBox1);
+    ComboBoxToAccount = new QComboBox(ui->GroupBox1);
+    for (QComboBox* box : {ComboBoxAccount, ComboBoxToAccount}) {
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setCompleter(nullptr);
+    }
+    placeAccountBox(ComboBoxAccount, "ComboBoxAccount", QStringLiteral("账户"), {36, y, 100, 20}, {8, y + 4, 26, 14});
+    placeAccountBox(ComboBoxToAccount, "ComboBoxToAccount", QStringLiteral("对方账户"), {190, y, 100, 20},
+                    {140, y + 4, 48, 14});
+    EditExactAmount = new QLineEdit(ui->GroupBox1);
+    EditExactAmount->setObjectName(QStringLiteral("EditExactAmount"));
+    EditExactAmount->setGeometry(346, y, 84, 20);
+    EditExactAmount->setMaxLength(16);
+    auto* exactLabel = new QLabel(QStringLiteral("精确金额"), ui->GroupBox1);
+    exactLabel->setGeometry(296, y + 4, 48, 14);
+    exactLabel->setBuddy(EditExactAmount);
+    EditExactAmount->setAccessibleName(QStringLiteral("精确金额"));
+    EditExactAmount->setAccessibleDescription(QStringLiteral("带分的金额, 例如 12.50; 金额随之取整为元"));
+    QWidget::setTabOrder(ComboBoxMember, ComboBoxAccount);
+    QWidget::setTabOrder(ComboBoxAccount, ComboBoxToAccount);
+    QWidget::setTabOrder(ComboBoxToAccount, EditExactAmount);
+
+    DBComboBoxAccount = new platform::DbComboBox(ui->GroupBox2);
+    DBComboBoxToAccount = new platform::DbComboBox(ui->GroupBox2);
+    placeAccountBox(DBComboBoxAccount, "DBComboBoxAccount", QStringLiteral("账户"), {36, y, 100, 20}, {8, y + 4, 26, 14});
+    placeAccountBox(DBComboBoxToAccount, "DBComboBoxToAccount", QStringLiteral("对方账户"), {190, y, 100, 20},
+                    {140, y + 4, 48, 14});
+    DBComboBoxAccount->setDataSource(&Form1->DataSource1);
+    DBComboBoxAccount->setDataField(ledgerschema::accountColumn());
+    DBComboBoxToAccount->setDataSource(&Form1->DataSource1);
+    DBComboBoxToAccount->setDataField(ledgerschema::toAccountColumn());
+    for (platform::DbComboBox* box : {DBComboBoxAccount, DBComboBoxToAccount})
+        box->lineEdit()->setPlaceholderText(accounts::unsetText());
+    QWidget::setTabOrder(DBComboBoxMember, DBComboBoxAccount);
+    QWidget::setTabOrder(DBComboBoxAccount, DBComboBoxToAccount);
+    fillAccountBoxes();
+    followKinds();
+}
+
+void TForm2::fillAccountBoxes()
+{
+    const platform::Database* ledger = Form1->ADOConnection1.get();
+    QStringList names;
+    if (ledger && ledger->isOpen()) {
+        for (const accounts::Account& account : accounts::list(*ledger)) {
+            if (!account.closed)
+                names.append(account.name);
+        }
+    }
+    // The texts typed or shown stay: only the choices are renewed.
+    for (QComboBox* box : {ComboBoxAccount, ComboBoxToAccount, static_cast<QComboBox*>(DBComboBoxAccount),
+                           static_cast<QComboBox*>(DBComboBoxToAccount)}) {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items.append(box->itemText(i));
+        if (items == names)
+            continue;
+        const QString text = box->currentText();
+        const QSignalBlocker blocker(box);
+        box->clear();
+        box->addItems(names);
+        box->setEditText(text);
+    }
+}
+
+void TForm2::followKinds()
+{
+    // The other account belongs to a 转账 alone.
+    ComboBoxToAccount->setEnabled(ui->ComboBoxzhichushouru->currentText().trimmed() == ledgerrules::transferKind());
+    DBComboBoxToAccount->setEnabled(ui->DBComboBoxshouruzhichu->currentText().trimmed() == ledgerrules::transferKind()
+                                    || !DBComboBoxToAccount->currentText().isEmpty());
+}
+
+void TForm2::exactAmountEdited()
+{
+    const std::optional<qint64> fen = ledgerrules::parseFen(EditExactAmount->text());
+    if (fen)
+        ui->ComboBoxjine->setEditText(QString::number(ledgerrules::yuanOfFen(*fen)));
+}
+
 void TForm2::fillMemberBoxes()
 {
     const platform::Database* ledger = Form1->ADOConnection1.get();
@@ -157,6 +279,8 @@ void TForm2::showEvent(QShowEvent* event)
     if (!event->spontaneous())
         platform::runGuarded([this] {
             fillMemberBoxes();
+            fillAccountBoxes();
+            followKinds();
             rememberShownRow();
         });
 }
@@ -202,6 +326,12 @@ void TForm2::connectHandlers()
     bindHandler(ui->DBMemoxiangmubeizhuedit, &platform::DbMemo::changed, this,
                 &TForm2::DBMemoxiangmubeizhueditChange);
     bindHandler(DBComboBoxMember, &platform::DbComboBox::changed, this, &TForm2::DBComboBoxMemberChange);
+    // The account boxes are data-aware like the member's: a change marks the row modified.
+    bindHandler(DBComboBoxAccount, &platform::DbComboBox::changed, this, &TForm2::DBComboBoxMemberChange);
+    bindHandler(DBComboBoxToAccount, &platform::DbComboBox::changed, this, &TForm2::DBComboBoxMemberChange);
+    bindHandler(ui->ComboBoxzhichushouru, &QComboBox::currentTextChanged, this, &TForm2::followKinds);
+    bindHandler(ui->DBComboBoxshouruzhichu, &QComboBox::currentTextChanged, this, &TForm2::followKinds);
+    bindHandler(EditExactAmount, &QLineEdit::textEdited, this, &TForm2::exactAmountEdited);
     // The row the editor shows moves with the list's current row.
     bindHandler(&Form1->ADOQuery1, &platform::Dataset::currentRowChanged, this, &TForm2::rememberShownRow);
 }
@@ -221,7 +351,21 @@ void TForm2::ButtonaddinfoClick()
         platform::showMessage(QStringLiteral("操作错误!"));
         return;
     }
+    // The exact amount, where one is typed, decides 金额 as well: its whole yuan, rounded half up.
+    std::optional<qint64> fen;
+    if (!EditExactAmount->text().trimmed().isEmpty()) {
+        fen = ledgerrules::parseFen(EditExactAmount->text());
+        if (!fen) {
+            platform::showMessage(QStringLiteral("精确金额须为金额, 最多两位小数, 例如 12.50"));
+            return;
+        }
+        ui->ComboBoxjine->setEditText(QString::number(ledgerrules::yuanOfFen(*fen)));
+    }
     if (refuseUnreadableAmount(kind, ui->ComboBoxjine->currentText()))
+        return;
+    const QString account = ComboBoxAccount->currentText().trimmed();
+    const QString toAccount = ComboBoxToAccount->isEnabled() ? ComboBoxToAccount->currentText().trimmed() : QString();
+    if (refuseTransferWithoutAccounts(kind, account, toAccount))
         return;
 
     if (ItemNameExists(name)) {
@@ -229,7 +373,7 @@ void TForm2::ButtonaddinfoClick()
     } else {
         // Stored exactly as typed: the amount and the date are the user's own texts.
         InsertEntry(name, category, ui->DateTimePickeredit->text(), kind, ui->ComboBoxjine->currentText(),
-                    ui->Memobeizhu->toPlainText(), chosenMember(ComboBoxMember));
+                    ui->Memobeizhu->toPlainText(), chosenMember(ComboBoxMember), account, toAccount, fen);
         Form1->setPanelText(4, name + QStringLiteral("添加成功!"));
         RefreshListAndTotals();
     }
@@ -244,6 +388,9 @@ void TForm2::resetAddBoxes()
     ui->ComboBoxjine->setEditText(QStringLiteral("0"));
     ui->ComboBoxzhichushouru->setEditText(kKindPrompt);
     ui->Memobeizhu->setPlainText(QStringLiteral("未填写备注"));
+    // The account stays, like the category: the next entry is often paid the same way.
+    ComboBoxToAccount->setEditText(QString());
+    EditExactAmount->clear();
     // The next entry is this computer's member's again.
     chooseOwnMember(ComboBoxMember);
 }
@@ -274,7 +421,17 @@ void TForm2::ButtoneditClick()
     const QString name = ui->DBEdit_xiangmuedit->text();
     const QString kind = ui->DBComboBoxshouruzhichu->currentText();
     const QString amount = ui->DBComboBoxjine->currentText();
-    if (!ItemNameExists(name)) {
+    if (refuseTransferWithoutAccounts(kind, DBComboBoxAccount->currentText(), DBComboBoxToAccount->currentText()))
+        return;
+    const bool newName = !ItemNameExists(name);
+    // Asked only when something is saved: a 修改 without a change writes nothing.
+    if ((newName || ui->Edit_falseortrue->text() == kTrue)
+        && !confirmChangeOfReconciled(Form1->ADOConnection1.get(), Form1->ADOQuery1.currentRowid(), QStringLiteral("修改"))) {
+        // Declined: the change is dropped as 取消 drops it, or a later move of the grid would post it.
+        Button1Click();
+        return;
+    }
+    if (newName) {
         if (refuseUnreadableAmount(kind, amount))
             return;
         // A new name: the texts go into the row at once, and the editor stays open on it.

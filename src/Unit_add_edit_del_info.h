@@ -11,6 +11,7 @@
 #include <memory>
 
 class QComboBox;
+class QLineEdit;
 
 namespace Ui {
 class TForm2;
@@ -37,6 +38,13 @@ public:
     // Whose entry it is, on the add tab and (bound to 成员) on the edit tab.
     QComboBox* ComboBoxMember = nullptr;
     platform::DbComboBox* DBComboBoxMember = nullptr;
+    // The account the money left or reached and, for a 转账, the account it went to; on the add tab
+    // also the exact amount with fen, which sets 金额 to its whole yuan.
+    QComboBox* ComboBoxAccount = nullptr;
+    QComboBox* ComboBoxToAccount = nullptr;
+    QLineEdit* EditExactAmount = nullptr;
+    platform::DbComboBox* DBComboBoxAccount = nullptr;
+    platform::DbComboBox* DBComboBoxToAccount = nullptr;
 
     void FormCreate();
     void ButtonaddinfoClick();
@@ -66,6 +74,10 @@ private:
     bool rowChangedSinceShown() const;
     void addMemberBoxes();
     void fillMemberBoxes();
+    void addAccountBoxes();
+    void fillAccountBoxes();
+    void followKinds();
+    void exactAmountEdited();
     void connectHandlers();
     void resetAddBoxes();
     void markModified();

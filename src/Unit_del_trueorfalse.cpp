@@ -2,6 +2,7 @@
 #include "Unit_del_trueorfalse.h"
 
 #include "gui/formwindow.h"
+#include "gui/reconciledguard.h"
 #include "Unit1.h"
 #include "Unit_add_edit_del_info.h"
 #include "Unit_mokuai.h"
@@ -111,6 +112,8 @@ void TForm3::ButtondelyesClick()
         platform::showMessage(QStringLiteral("大哥没记录了,你把我删了算了!"));
         return;
     }
+    if (!confirmChangeOfReconciled(Form1->ADOConnection1.get(), Form1->ADOQuery1.currentRowid(), QStringLiteral("删除")))
+        return;
     DeleteCurrentEntry();
     ReloadAllRecords();
     Form1->setPanelText(4, QStringLiteral("删除成功!"));

@@ -213,9 +213,10 @@ void filterRows(const QString& column, const QString& text)
 }
 
 QStringList entryValues(const QString& itemName, const QString& category, const QString& dateText,
-                        const QString& kind, const QString& amount, const QString& remark, const QString& member)
+                        const QString& kind, const QString& amount, const QString& remark, const QString& member,
+                        const QString& account = {}, const QString& toAccount = {})
 {
-    return Entry{itemName, category, dateText, kind, amount, remark, member}.values();
+    return Entry{itemName, category, dateText, kind, amount, remark, member, account, toAccount}.values();
 }
 
 } // namespace
@@ -290,10 +291,17 @@ bool ItemNameExists(const QString& itemName)
 }
 
 void InsertEntry(const QString& itemName, const QString& category, const QString& dateText,
-                 const QString& kind, const QString& amount, const QString& remark, const QString& member)
+                 const QString& kind, const QString& amount, const QString& remark, const QString& member,
+                 const QString& account, const QString& toAccount, std::optional<qint64> fen)
 {
-    listQuery().insertRow(ledgerschema::entryColumns(),
-                          entryValues(itemName, category, dateText, kind, amount, remark, member));
+    QStringList columns = ledgerschema::entryColumns();
+    QStringList values = entryValues(itemName, category, dateText, kind, amount, remark, member, account, toAccount);
+    // The exact amount goes to the ledger beside the row, written with it.
+    if (fen) {
+        columns.append(ledgerschema::amountFenColumns().at(1));
+        values.append(QString::number(*fen));
+    }
+    listQuery().insertRow(columns, values);
 }
 
 void UpdateCurrentEntry(const QString& itemName, const QString& category, const QString& dateText,
@@ -302,7 +310,8 @@ void UpdateCurrentEntry(const QString& itemName, const QString& category, const 
     platform::Dataset& query = listQuery();
     query.edit();
     const QStringList values = entryValues(itemName, category, dateText, kind, amount, remark, member);
-    const QStringList& columns = ledgerschema::entryColumns();
+    // The design's six and 成员; the accounts are the edit tab's own bound boxes.
+    const QStringList columns = ledgerschema::entryColumns().mid(0, 7);
     for (int i = 0; i < columns.size(); ++i)
         query.setFieldByName(columns.at(i), values.at(i));
     query.post();
@@ -323,6 +332,16 @@ void SearchEntries(const QString& column, const QString& keyword)
     if (std::find(kSearchColumns.begin(), kSearchColumns.end(), column) == kSearchColumns.end())
         throw platform::Error(QStringLiteral("不能按“%1”搜索,只能按项目名称、金额或项目备注搜索").arg(column));
     filterRows(column, keyword);
+}
+
+void ShowAccountEntries(const QString& account)
+{
+    const QString from = platform::quoteIdentifier(ledgerschema::accountColumn());
+    const QString to = platform::quoteIdentifier(ledgerschema::toAccountColumn());
+    platform::Dataset& query = listQuery();
+    query.close();
+    query.setSelect(kTable, from + QStringLiteral(" = ?1 OR ") + to + QStringLiteral(" = ?1"), {account});
+    query.open();
 }
 
 void FilterEntriesByDate(const QString& dateText)

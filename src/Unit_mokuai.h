@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
+
+#include <optional>
 
 struct LedgerChange;
 
@@ -24,13 +27,16 @@ void ReloadAllRecords();
 bool ItemNameExists(const QString& itemName);
 void InsertEntry(const QString& itemName, const QString& category, const QString& dateText,
                  const QString& kind, const QString& amount, const QString& remark,
-                 const QString& member = {});
+                 const QString& member = {}, const QString& account = {}, const QString& toAccount = {},
+                 std::optional<qint64> fen = std::nullopt);
 void UpdateCurrentEntry(const QString& itemName, const QString& category, const QString& dateText,
                         const QString& kind, const QString& amount, const QString& remark,
                         const QString& member = {});
 void PostPendingEdit();
 void DeleteCurrentEntry();
 void SearchEntries(const QString& column, const QString& keyword);
+// Shows the entries that name the account, as 账户 or as 对方账户.
+void ShowAccountEntries(const QString& account);
 void FilterEntriesByDate(const QString& dateText);
 
 // The grid's widths of columns 0 to 6; fails when the result has fewer than seven columns.

@@ -287,8 +287,8 @@ private slots:
             << QStringList {kName, food, kDate, in, "1234", aliRemark, "1,234.00", ""};
         QTest::newRow("0.50 is one yuan") << ali << aliRow(out, "0.50", ok)
             << QStringList {kName, food, kDate, out, "1", aliRemark + "; 原金额 0.50", "0.50", ""};
-        QTest::newRow("rounding to 0 is skipped") << ali << aliRow(out, "0.49", ok)
-            << QStringList {kName, food, kDate, out, "0", aliRemark + "; 原金额 0.49", "0.49", "金额为0"};
+        QTest::newRow("rounding to 0 is kept, its fen exact") << ali << aliRow(out, "0.49", ok)
+            << QStringList {kName, food, kDate, out, "0", aliRemark + "; 原金额 0.49", "0.49", ""};
         QTest::newRow("wechat ¥ amount") << wx << wxRow(out, "¥8.00", paid)
             << QStringList {kName, none, kDate, out, "8", wxRemark, "¥8.00", ""};
         QTest::newRow("wechat full-width ￥ and separator") << wx << wxRow(in, "￥1,000.49", QStringLiteral("已存入零钱"))

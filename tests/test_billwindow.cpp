@@ -152,6 +152,8 @@ QList<Entry> alipayEntries()
         {"示例超市 2024/3/5 09:00:00", "家庭支出", "2024/3/5", "支出", "1286",
          "纸巾,\"柔\"软; 花呗; 2024030522002; 账单分类: 日用百货; 原金额 1286.49"},
         {"张三 2024/3/10 08:00:00", "工资收入", "2024/3/10", "收入", "2000", "转账; 花呗; 2024031022003; 账单分类: 转账红包"},
+        {"示例公交 2024/3/20 07:30:00", "家庭支出", "2024/3/20", "支出", "0",
+         "车费; 花呗; 2024032022006; 账单分类: 交通出行; 原金额 0.49"},
     };
 }
 
@@ -359,7 +361,7 @@ void TestBillWindow::billImportsAsTypedEntriesAndOnlyOnce_data()
     QTest::newRow("alipay, code page 936")
         << alipayBill() << QStringLiteral("支付宝账单")
         << QStringLiteral("账单自述: 共 6 笔记录, 收入 1 笔 2000.00 元, 支出 4 笔 1329.48 元, 不计收支 1 笔 500.00 元")
-        << QStringList{take, take, take, "跳过: 不计收支", "跳过: 交易关闭", "跳过: 金额为0"}
+        << QStringList{take, take, take, "跳过: 不计收支", "跳过: 交易关闭", take}
         << QStringList{"12.50", "1,286.49", "2,000.00", "500.00", "30.00", "0.49"} << alipayEntries();
     QTest::newRow("wechat, UTF-8 with a mark")
         << wechatBill() << QStringLiteral("微信支付账单")

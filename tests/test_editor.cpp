@@ -112,7 +112,8 @@ private slots:
 
         const Ui::TForm2& ui = *Form2->ui;
         QCOMPARE(Form2->windowTitle(), QStringLiteral("项目添加/编辑"));
-        QCOMPARE(Form2->size(), QSize(446, 249));
+        // One row taller than designed: the accounts' boxes below the buttons.
+        QCOMPARE(Form2->size(), QSize(446, 249 + 28));
         QCOMPARE(Form2->minimumSize(), Form2->maximumSize());
         const Qt::WindowFlags flags2 = Form2->windowFlags();
         QVERIFY(flags2 & Qt::WindowStaysOnTopHint);
@@ -146,20 +147,22 @@ private slots:
                 texts.append(box->itemText(i));
             return texts;
         };
-        QCOMPARE(items(ui.ComboBoxzhichushouru), (QStringList{QStringLiteral("支出"), QStringLiteral("收入")}));
+        // The design's kinds, then 转账 between the family's own accounts.
+        QCOMPARE(items(ui.ComboBoxzhichushouru),
+                 (QStringList{QStringLiteral("支出"), QStringLiteral("收入"), QStringLiteral("转账")}));
         QCOMPARE(items(ui.ComboBoxjine), amounts);
         QCOMPARE(items(ui.DBComboBoxjine), amounts);
         QCOMPARE(items(ui.DBComboBoxshouruzhichu),
                  (QStringList{QStringLiteral("支出"), QStringLiteral("支出一次"), QStringLiteral("收入"),
-                              QStringLiteral("收入一次"), QStringLiteral("[*]")}));
+                              QStringLiteral("收入一次"), QStringLiteral("[*]"), QStringLiteral("转账")}));
         QCOMPARE(flag(), QStringLiteral("false"));
         QVERIFY(ui.Edit_falseortrue->isHidden());
         QVERIFY(!Form2->Timershuaxinliebiao.isActive());
         QCOMPARE(Form2->Timershuaxinliebiao.interval(), 0);
 
         const QList<QComboBox*> boxes = Form2->findChildren<QComboBox*>();
-        // The design's eight, and the 成员 box of each tab.
-        QCOMPARE(boxes.size(), 10);
+        // The design's eight, and the 成员, 账户 and 对方账户 boxes of each tab.
+        QCOMPARE(boxes.size(), 14);
         for (const QComboBox* box : boxes) {
             QVERIFY2(box->isEditable(), qPrintable(box->objectName()));
             QCOMPARE(box->insertPolicy(), QComboBox::NoInsert);
@@ -172,7 +175,9 @@ private slots:
             {ui.DateTimePickeredit, "时间日期"}, {ui.Memobeizhu, "项目备注"},
             {ui.DBEdit_xiangmuedit, "项目名称"}, {ui.DBComboBoxclass, "项目类别"},
             {ui.DBComboBoxshouruzhichu, "支出/收入"}, {ui.DBComboBoxjine, "金额"},
-            {ui.DBComboBoxeditdate, "编辑时间"}, {ui.DBMemoxiangmubeizhuedit, "项目备注"}};
+            {ui.DBComboBoxeditdate, "编辑时间"}, {ui.DBMemoxiangmubeizhuedit, "项目备注"},
+            {Form2->ComboBoxAccount, "账户"}, {Form2->ComboBoxToAccount, "对方账户"}, {Form2->EditExactAmount, "精确金额"},
+            {Form2->DBComboBoxAccount, "账户"}, {Form2->DBComboBoxToAccount, "对方账户"}};
         const QList<QLabel*> labels = Form2->findChildren<QLabel*>();
         for (const auto& [box, text] : labelled) {
             const auto label = std::find_if(labels.begin(), labels.end(), [box = box](const QLabel* l) {
@@ -835,6 +840,9 @@ private slots:
         openAddTab();
         const auto pressEnterInEach = [](const QWidget* page) {
             for (QComboBox* box : page->findChildren<QComboBox*>()) {
+                // 对方账户 takes text only for a 转账.
+                if (!box->isEnabled())
+                    continue;
                 const int count = box->count();
                 fixture::typeText(box->lineEdit(), QStringLiteral("新"));
                 QTest::keyClick(box->lineEdit(), Qt::Key_Return);

@@ -159,7 +159,8 @@ private slots:
 
         QCOMPARE(heard, QStringList({"changed: everything", "replaced"}));
         QCOMPARE(ledgerschema::version(ledger), ledgerschema::kVersion);
-        QCOMPARE(tablesOf(ledger), QStringList({"budget", "data", "notes"}));
+        // The migration adds the table of exact amounts that today's ledger always has.
+        QCOMPARE(tablesOf(ledger), QStringList({"amount_fen", "budget", "data", "notes"}));
         QCOMPARE(folder.entries(), fixture::rowsOf({kRent}));
         QCOMPARE(folder.query(QStringLiteral("SELECT * FROM budget")), QList<QStringList>({{"家庭支出", "1500"}}));
     }

@@ -145,10 +145,10 @@ void TestLedgerTransfer::exportFormat()
     });
     ShownRows shown(folder.ledgerPath());
     const QByteArray expected = kBom
-                                + QStringLiteral("编号,项目名称,项目类别,时间日期,支出或收入,金额,项目备注,成员\r\n"
-                                                 "1,\"a,b\",\"c\"\"d\",2026/12/1,支出,-5,\"line1\r\nline2\",\r\n"
-                                                 "2,'=1+1,'@cat,'-date,收入,'=2,'+x,\r\n"
-                                                 "3,''=x,😀,, 支出,,'plain,\r\n")
+                                + QStringLiteral("编号,项目名称,项目类别,时间日期,支出或收入,金额,项目备注,成员,账户,对方账户\r\n"
+                                                 "1,\"a,b\",\"c\"\"d\",2026/12/1,支出,-5,\"line1\r\nline2\",,,\r\n"
+                                                 "2,'=1+1,'@cat,'-date,收入,'=2,'+x,,,\r\n"
+                                                 "3,''=x,😀,, 支出,,'plain,,,\r\n")
                                       .toUtf8();
     QCOMPARE(ledgertransfer::exportCsv(shown.rows), expected);
     QCOMPARE(ledgertransfer::exportFileName(QStringLiteral("2026/12/7")), QStringLiteral("2026-12-7_导出.csv"));
@@ -163,7 +163,7 @@ void TestLedgerTransfer::exportOfFilteredRows()
     const QString text = QString::fromUtf8(ledgertransfer::exportCsv(shown.rows));
     const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1 + shown.rows.recordCount());
-    QCOMPARE(lines.at(1), QStringLiteral("7,红包,其他,2026/12/10,收入一次,500,,"));
+    QCOMPARE(lines.at(1), QStringLiteral("7,红包,其他,2026/12/10,收入一次,500,,,,"));
     for (const QString& line : lines.mid(1))
         QVERIFY2(line.contains(QStringLiteral(",其他,")), qPrintable(line));
 }

@@ -300,7 +300,7 @@ private slots:
                      QList<QStringList>{{QStringLiteral("ok")}});
             QString both = QStringLiteral("SELECT * FROM data");
             if (ledger.hasDeleted())
-                both += QStringLiteral(" UNION ALL SELECT 编号, 项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注, 成员 FROM deleted");
+                both += QStringLiteral(" UNION ALL SELECT 编号, 项目名称, 项目类别, 时间日期, 支出或收入, 金额, 项目备注, 成员, 账户, 对方账户 FROM deleted");
             const QList<QStringList> rows = ledger.folder.query(both);
             QHash<qint64, int> seen;
             for (const QStringList& row : rows) {

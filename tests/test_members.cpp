@@ -125,13 +125,12 @@ private slots:
     void migrationAddsTheColumnAndKeepsEverything()
     {
         Ledger ledger(true);
-        QCOMPARE(ledgerschema::version(ledger.db), 2);
+        QCOMPARE(ledgerschema::version(ledger.db), ledgerschema::kVersion);
         for (const auto table : {ledgerschema::Table::Data, ledgerschema::Table::Deleted, ledgerschema::Table::Recurring})
             QVERIFY(ledgerschema::hasColumn(ledger.db, table, QStringLiteral("成员")));
         // 成员 comes after the design's seven, so the grid's columns keep their places.
         const QList<QStringList> columns = ledger.folder.query(QStringLiteral("SELECT name FROM pragma_table_info('data')"));
-        QCOMPARE(columns.size(), 8);
-        QCOMPARE(columns.last(), QStringList{QStringLiteral("成员")});
+        QCOMPARE(columns.value(7), QStringList{QStringLiteral("成员")});
         QCOMPARE(ledger.folder.entries(), fixture::rowsOf({{"午饭", "餐饮", "2026/12/1", "支出", "30", ""},
                                                            {"工资", "工资", "2026/12/5", "收入", "5000", ""}}));
         QCOMPARE(members::shownName(entrytable::read(ledger.db, 1)->member), QStringLiteral("(未指定)"));
@@ -517,7 +516,7 @@ private slots:
         shown.setSelect(QStringLiteral("data"));
         shown.open();
         const QByteArray file = ledgertransfer::exportCsv(shown);
-        QVERIFY(file.startsWith(QByteArrayLiteral("\xEF\xBB\xBF") + QStringLiteral("编号,项目名称,项目类别,时间日期,支出或收入,金额,项目备注,成员\r\n").toUtf8()));
+        QVERIFY(file.startsWith(QByteArrayLiteral("\xEF\xBB\xBF") + QStringLiteral("编号,项目名称,项目类别,时间日期,支出或收入,金额,项目备注,成员,账户,对方账户\r\n").toUtf8()));
         importrows::Source source = ledgertransfer::readImport(file);
         Ledger into;
         ledgertransfer::checkRows(source.rows, {});

@@ -264,7 +264,8 @@ private slots:
         QCOMPARE(program.folder.query(QStringLiteral("SELECT 项目名称, 成员 FROM data")), QList<QStringList>({{"午饭", "妈妈"}}));
         // The grid shows 成员 after the design's columns, and the next entry is this computer's member's.
         QCOMPARE(gridColumn(QStringLiteral("成员")), QStringList{QStringLiteral("妈妈")});
-        QCOMPARE(Form1->ui->DBGrid1->model()->columnCount(), 8);
+        // 编号, the design's six, 成员, then 账户 and 对方账户.
+        QCOMPARE(Form1->ui->DBGrid1->model()->columnCount(), 10);
         QCOMPARE(memberBox->currentText(), QStringLiteral("爸爸"));
 
         // The edit tab's box is bound to 成员: a change is saved with "修改".

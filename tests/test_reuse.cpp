@@ -156,7 +156,7 @@ void rebuildTable(const fixture::ProgramFolder& folder, const QString& name, con
 {
     folder.exec(QStringLiteral("ALTER TABLE data RENAME TO old"));
     folder.exec(QStringLiteral("CREATE TABLE data (编号 INTEGER PRIMARY KEY AUTOINCREMENT, 项目名称 %1, 项目类别 TEXT, "
-                               "时间日期 TEXT, 支出或收入 TEXT, 金额 %2, 项目备注 TEXT, 成员 TEXT)").arg(name, amount));
+                               "时间日期 TEXT, 支出或收入 TEXT, 金额 %2, 项目备注 TEXT, 成员 TEXT, 账户 TEXT, 对方账户 TEXT)").arg(name, amount));
     folder.exec(QStringLiteral("INSERT INTO data SELECT * FROM old"));
     folder.exec(QStringLiteral("DROP TABLE old"));
 }
@@ -302,7 +302,8 @@ private slots:
         QCOMPARE(reads.count(), 1);
         QCOMPARE(gridRows(), tableRows(program.folder));
         if (how == QLatin1String("column")) {
-            QCOMPARE(Form1->ADOQuery1.fieldCount(), 9);
+            // 编号, the design's six, 成员, 账户, 对方账户 and the new column.
+            QCOMPARE(Form1->ADOQuery1.fieldCount(), 11);
             QCOMPARE(Form1->panelText(2), QStringLiteral("支出金额共:415元"));
         } else {
             QCOMPARE(Form1->panelText(2), QStringLiteral("支出金额共:1195元"));

@@ -267,12 +267,12 @@ private slots:
         fixture::Boxes boxes;
         const WindowSet windows;
         QVERIFY(boxes.shown().isEmpty());
-        // 成员, then the further column: both at the default width.
+        // 成员, 账户, 对方账户, then the further column: all at the default width.
         const platform::DbGrid* grid = Form1->ui->DBGrid1;
-        QCOMPARE(grid->model()->columnCount(), 9);
+        QCOMPARE(grid->model()->columnCount(), 11);
         QCOMPARE(grid->columnWidth(6), 300);
-        QCOMPARE(grid->columnWidth(7), grid->horizontalHeader()->defaultSectionSize());
-        QCOMPARE(grid->columnWidth(8), grid->horizontalHeader()->defaultSectionSize());
+        for (int column = 7; column < 11; ++column)
+            QCOMPARE(grid->columnWidth(column), grid->horizontalHeader()->defaultSectionSize());
     }
 
     // A write the engine refuses fails through the error path and changes nothing.

@@ -31,9 +31,14 @@ void writeLedger(const QString& path, const QList<Entry>& entries)
     platform::Database db;
     db.openExisting(path);
     platform::Transaction transaction(db);
-    const QString insert = QStringLiteral("INSERT INTO data (") + kEntryColumns + QStringLiteral(", 成员) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    for (const Entry& e : entries)
+    const QString insert = QStringLiteral("INSERT INTO data (") + kEntryColumns
+                           + QStringLiteral(", 成员, 账户, 对方账户) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const Entry& e : entries) {
         db.exec(insert, e.values());
+        if (e.fen)
+            db.exec(QStringLiteral("INSERT INTO amount_fen (编号, 金额分) VALUES (?, ?)"),
+                    {QString::number(db.lastInsertRowid()), QString::number(*e.fen)});
+    }
     transaction.commit();
 }
 

@@ -19,6 +19,8 @@ struct MainWindowHooks {
     std::function<void()> closeEditors {};
     // Adds a category to the family's list, asked for in the import's preview.
     std::function<void(const QString&)> addCategory {};
+    // Shows one account's entries in the grid, as a search shows what it found.
+    std::function<void(const QString&)> showAccount {};
     // The rows the grid shows now.
     const platform::Dataset* shownRows = nullptr;
 };

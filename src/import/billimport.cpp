@@ -355,6 +355,7 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c, bool date190
             skip(QStringLiteral("退款金额无法识别"));
     }
 
+    row.method = shared(cell(c.method).trimmed());
     row.sourceAmount = cell(c.amount);
     const std::optional<qint64> paid = hundredthsOf(row.sourceAmount);
     QStringList remark;
@@ -374,10 +375,11 @@ importrows::Row entryOf(const QStringList& cells, const Columns& c, bool date190
         const qint64 whole = (std::max<qint64>(kept, 0) + 50) / 100; // half up
         if (whole > std::numeric_limits<int>::max())
             skip(QStringLiteral("金额超出范围"));
-        else if (whole == 0)
-            skip(QStringLiteral("金额为0"));
         row.amount = shared(platform::intText(whole));
-        row.fen = kept;
+        // The exact amount goes beside the rounded yuan, so that balances agree with the bill; a
+        // row under half a yuan is kept with 金额 "0" for that reason.
+        if (kept > 0)
+            row.fen = kept;
         if (refunded > 0)
             row.fenBeforeRefund = *paid;
         if (*paid != whole * 100 || refunded > 0)

@@ -1,5 +1,6 @@
 #include "import/importpipeline.h"
 
+#include "import/accountfiling.h"
 #include "import/billcategories.h"
 #include "import/categoryteaching.h"
 #include "import/duplicaterule.h"
@@ -59,6 +60,8 @@ std::optional<Prepared> prepareImport(const std::vector<ChosenFile>& files, cons
     // rows' verdicts are known.
     memberfiling::fileUnderHolders(prepared.source, prepared.family.members);
     std::vector<importrows::Row>& rows = prepared.source.rows;
+    // Each bill row under the account its 支付方式 names.
+    accountfiling::fileUnderAccounts(rows, accounts::list(ledger));
     const bool anyBill = std::any_of(rows.begin(), rows.end(), [](const importrows::Row& row) { return row.billRow; });
     try {
         if (categories)

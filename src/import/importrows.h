@@ -28,6 +28,8 @@ struct Row : Entry {
     QString billKey {};
     // Whom the bill row's money went to or came from (else its goods): the start of its name.
     QString counterparty {};
+    // How the bill says the row was paid or received (WeChat's 支付方式, Alipay's 收/付款方式).
+    QString method {};
     // The bill's own category where it has one (Alipay's 交易分类).
     QString billCategory {};
     // The bill's own type of the trade where it has one (WeChat's 交易类型), and its goods text.

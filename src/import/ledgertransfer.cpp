@@ -106,9 +106,12 @@ QByteArray exportCsv(const platform::Dataset& shown)
 {
     QStringList columns = exportColumns();
     const int rows = shown.isActive() ? shown.recordCount() : 0;
-    // A read-only ledger of an older version was never given 成员: its export has the seven columns.
-    if (shown.isActive() && shown.fieldIndex(ledgerschema::memberColumn()) < 0)
-        columns.removeOne(ledgerschema::memberColumn());
+    // A read-only ledger of an older version was never given the newer columns: its export has
+    // the columns it has.
+    for (const QString& newer : {ledgerschema::memberColumn(), ledgerschema::accountColumn(), ledgerschema::toAccountColumn()}) {
+        if (shown.isActive() && shown.fieldIndex(newer) < 0)
+            columns.removeOne(newer);
+    }
     std::vector<int> index;
     for (const QString& column : columns) {
         const int i = shown.fieldIndex(column);
@@ -208,8 +211,9 @@ importrows::Source readPlain(importtable::Table table)
 
     const QStringList header = headerOf(cells);
     const QStringList& entryColumns = ledgerschema::entryColumns();
-    // A file of the design's seven columns has no 成员: its rows come with an empty member.
-    std::array<qsizetype, 7> at{};
+    // A file of fewer columns (the design's seven, or an export made before accounts) comes with
+    // an empty member and empty accounts.
+    std::array<qsizetype, 9> at{};
     for (std::size_t i = 0; i < at.size(); ++i)
         at[i] = header.indexOf(entryColumns.at(qsizetype(i)));
     // Not one of the ledger's columns, and no bill: a file of another kind, said in plain words.
@@ -229,15 +233,16 @@ importrows::Source readPlain(importtable::Table table)
     for (std::size_t r = 1; r < cells.size(); ++r) {
         const qsizetype width = cells.width(r);
         importrows::Row row;
-        std::array<QString*, 7> fields{&row.itemName, &row.category, &row.dateText, &row.kind,
-                                       &row.amount,   &row.remark,   &row.member};
+        std::array<QString*, 9> fields{&row.itemName, &row.category, &row.dateText, &row.kind,   &row.amount,
+                                       &row.remark,   &row.member,   &row.account,  &row.toAccount};
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (at[i] >= 0 && at[i] < width)
                 *fields[i] = unprotectFormula(cells.cell(r, at[i]).toString());
         }
         if (table.fromWorkbook)
             row.dateText = ledgerDateOf(row.dateText);
-        for (QString* repeated : {&row.category, &row.dateText, &row.kind, &row.amount, &row.member})
+        for (QString* repeated : {&row.category, &row.dateText, &row.kind, &row.amount, &row.member, &row.account,
+                                  &row.toAccount})
             *repeated = shared(*repeated);
         if (width > header.size())
             row.skipReason = QStringLiteral("字段数 %1 多于标题行的 %2").arg(QString::number(width), QString::number(header.size()));

@@ -36,7 +36,8 @@ EntryProblem entryProblem(const Entry& entry)
         return EntryProblem::NoName;
     if (entry.category.isEmpty())
         return EntryProblem::NoCategory;
-    if (ledgerrules::kindOf(entry.kind) == ledgerrules::Kind::Neither)
+    // A 转账 between the family's own accounts is an entry too, counted in neither total.
+    if (ledgerrules::kindOf(entry.kind) == ledgerrules::Kind::Neither && entry.kind.trimmed() != ledgerrules::transferKind())
         return EntryProblem::NoKind;
     const ledgerrules::Amount amount = ledgerrules::amountOf(entry.amount);
     if (amount.empty())

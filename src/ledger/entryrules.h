@@ -25,7 +25,7 @@ enum class EntryProblem {
     None,
     NoName,           // 项目名称 empty
     NoCategory,       // 项目类别 empty
-    NoKind,           // 支出或收入 neither "支出" nor "收入"
+    NoKind,           // 支出或收入 none of "支出", "收入" and "转账"
     NoAmount,         // 金额 empty
     UnreadableAmount, // 金额 not a whole number the totals can read
 };

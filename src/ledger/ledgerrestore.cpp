@@ -57,8 +57,8 @@ QString ledgerProblem(const platform::Database& db)
         QStringList columns;
         while (info.step())
             columns.append(textOf(info.columnUtf8(1)));
-        // A backup of an older version lacks 成员: the restore adds it.
-        if (columns != ledgerschema::dataColumns() && columns != ledgerschema::designDataColumns())
+        // A backup of an older version lacks the newer columns: the restore adds them.
+        if (columns != ledgerschema::dataColumns() && !ledgerschema::olderDataColumns().contains(columns))
             return QStringLiteral("data 表的列不对: ") + columns.join(u',');
     }
     // Any older version is brought up to date when restored; a newer one is not understood.

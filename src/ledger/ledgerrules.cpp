@@ -81,7 +81,9 @@ Amount amountOf(const QString& text)
 
 bool totalsCanRead(const QString& kind, const QString& amount)
 {
-    return kindOf(kind) == Kind::Neither || amountOf(amount).readable();
+    // A 转账 moves two balances: its amount must be readable as well.
+    const bool counted = kindOf(kind) != Kind::Neither || movesBetweenAccounts(kind);
+    return !counted || amountOf(amount).readable();
 }
 
 QString unreadableAmountText()
@@ -135,6 +137,85 @@ void Totals::check() const
     const QString reason = problem();
     if (!reason.isEmpty())
         throw platform::Error(reason);
+}
+
+namespace {
+
+constexpr std::string_view kTransferUtf8 = "\xE8\xBD\xAC\xE8\xB4\xA6"; // 转账
+constexpr std::string_view kFamilyTransferUtf8 =
+    "\xE5\xAE\xB6\xE5\xBA\xAD\xE5\x86\x85\xE9\x83\xA8\xE8\xBD\xAC\xE8\xB4\xA6"; // 家庭内部转账
+
+} // namespace
+
+bool movesBetweenAccounts(std::string_view storedUtf8)
+{
+    const std::string_view kind = trimmedUtf8(storedUtf8);
+    return kind == kTransferUtf8 || kind == kFamilyTransferUtf8;
+}
+
+bool movesBetweenAccounts(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return movesBetweenAccounts(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+}
+
+QString transferKind()
+{
+    return QStringLiteral("转账");
+}
+
+qint64 yuanOfFen(qint64 fen)
+{
+    const qint64 magnitude = fen < 0 ? -fen : fen;
+    const qint64 yuan = (magnitude + 50) / 100;
+    return fen < 0 ? -yuan : yuan;
+}
+
+bool fenAgrees(std::optional<qint64> fen, const QString& amount)
+{
+    if (!fen)
+        return true;
+    const Amount yuan = amountOf(amount);
+    return yuan.hasValue() && qint64(yuan.value) == yuanOfFen(*fen);
+}
+
+std::optional<qint64> balanceFen(std::optional<qint64> fen, std::string_view amountUtf8)
+{
+    if (fen)
+        return fen;
+    const Amount yuan = amountOf(amountUtf8);
+    if (!yuan.hasValue())
+        return std::nullopt;
+    return qint64(yuan.value) * 100;
+}
+
+QString fenText(qint64 fen)
+{
+    const qint64 magnitude = fen < 0 ? -fen : fen;
+    return (fen < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) + u'.'
+           + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<qint64> parseFen(const QString& text)
+{
+    QString t = text.trimmed();
+    bool negative = false;
+    if (t.startsWith(u'-')) {
+        negative = true;
+        t.remove(0, 1);
+    }
+    const qsizetype dot = t.indexOf(u'.');
+    const QString whole = dot < 0 ? t : t.left(dot);
+    const QString part = dot < 0 ? QString() : t.mid(dot + 1);
+    const auto digits = [](const QString& s) {
+        return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    // Up to twelve digits of yuan: any family's amount, far from the range's end.
+    if (whole.isEmpty() || whole.size() > 12 || !digits(whole) || part.size() > 2 || !digits(part)
+        || (dot >= 0 && part.isEmpty()))
+        return std::nullopt;
+    const qint64 fen = whole.toLongLong() * 100 + (part + QStringLiteral("00")).left(2).toLongLong();
+    return negative ? -fen : fen;
 }
 
 } // namespace ledgerrules

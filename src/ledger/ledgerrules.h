@@ -19,6 +19,13 @@ std::string_view trimmedUtf8(std::string_view text);
 Kind kindOf(std::string_view storedUtf8);
 Kind kindOf(const QString& text);
 
+// The kinds that move money between two of the family's own accounts, from 账户 to 对方账户:
+// "转账", and the older "家庭内部转账". Neither counts as income or expense (kindOf above).
+bool movesBetweenAccounts(std::string_view storedUtf8);
+bool movesBetweenAccounts(const QString& text);
+// The kind of a move between the family's own accounts as the editor and the import write it.
+QString transferKind();
+
 // An amount as the totals read it: trimmed, an empty amount counts as nothing; any other text is
 // read by the whole-number conversion, or is unreadable.
 struct Amount {
@@ -39,6 +46,18 @@ Amount amountOf(const QString& text);
 bool totalsCanRead(const QString& kind, const QString& amount);
 // What refuses to store an amount that the totals could not read.
 QString unreadableAmountText();
+// Whole yuan of an amount in fen, rounded half away from zero: the 金额 that the fen mean.
+qint64 yuanOfFen(qint64 fen);
+// Whether the fen mean the stored 金额 (its whole yuan, rounded half up); no fen agree with any.
+bool fenAgrees(std::optional<qint64> fen, const QString& amount);
+// What an entry counts in the balances, in fen: its fen where it has them, else 金额 × 100. None
+// when it has no fen and its 金额 is empty or unreadable.
+std::optional<qint64> balanceFen(std::optional<qint64> fen, std::string_view amountUtf8);
+// Fen as yuan with two decimals: "12.50", "-0.03".
+QString fenText(qint64 fen);
+// The fen of a typed amount with at most two decimals ("12.5", "-3", "0.01"); none when it is not
+// such an amount.
+std::optional<qint64> parseFen(const QString& text);
 
 // Income and expense summed row by row under one overflow policy:
 // - Checked32 (the status bar and the restore table): every sum stays in the signed 32-bit range;

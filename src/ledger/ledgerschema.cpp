@@ -32,6 +32,12 @@ QString tableName(Table table)
         return QStringLiteral("member");
     case Table::PhoneEntry:
         return QStringLiteral("phone_entry");
+    case Table::Account:
+        return QStringLiteral("account");
+    case Table::AmountFen:
+        return QStringLiteral("amount_fen");
+    case Table::Reconciled:
+        return QStringLiteral("reconciled");
     }
     return {};
 }
@@ -42,11 +48,23 @@ const QString& memberColumn()
     return column;
 }
 
+const QString& accountColumn()
+{
+    static const QString column = QStringLiteral("账户");
+    return column;
+}
+
+const QString& toAccountColumn()
+{
+    static const QString column = QStringLiteral("对方账户");
+    return column;
+}
+
 const QStringList& entryColumns()
 {
     static const QStringList columns{QStringLiteral("项目名称"), QStringLiteral("项目类别"), QStringLiteral("时间日期"),
                                      QStringLiteral("支出或收入"), QStringLiteral("金额"), QStringLiteral("项目备注"),
-                                     memberColumn()};
+                                     memberColumn(), accountColumn(), toAccountColumn()};
     return columns;
 }
 
@@ -62,6 +80,11 @@ const QStringList& designDataColumns()
     return columns;
 }
 
+QList<QStringList> olderDataColumns()
+{
+    return {designDataColumns(), dataColumns().mid(0, 8)};
+}
+
 const QStringList& budgetColumns()
 {
     static const QStringList columns{QStringLiteral("项目类别"), QStringLiteral("每月预算")};
@@ -75,7 +98,7 @@ const QStringList& ruleColumns()
                                      QStringLiteral("项目备注"), QStringLiteral("周期"),
                                      QStringLiteral("日"), QStringLiteral("月"),
                                      QStringLiteral("起始"), QStringLiteral("截止"),
-                                     memberColumn()};
+                                     memberColumn(), accountColumn(), toAccountColumn()};
     return columns;
 }
 
@@ -98,6 +121,26 @@ const QStringList& phoneEntryColumns()
     return columns;
 }
 
+const QStringList& accountColumns()
+{
+    static const QStringList columns{accountColumn(),        QStringLiteral("类型"),     memberColumn(),
+                                     QStringLiteral("尾号"), QStringLiteral("账单名称"), QStringLiteral("期初余额分"),
+                                     QStringLiteral("期初日期"), QStringLiteral("已关闭"), QStringLiteral("顺序")};
+    return columns;
+}
+
+const QStringList& amountFenColumns()
+{
+    static const QStringList columns{QStringLiteral("编号"), QStringLiteral("金额分")};
+    return columns;
+}
+
+const QStringList& reconciledColumns()
+{
+    static const QStringList columns{QStringLiteral("编号"), accountColumn(), QStringLiteral("对账日期")};
+    return columns;
+}
+
 QString createSql(Table table)
 {
     switch (table) {
@@ -106,7 +149,8 @@ QString createSql(Table table)
         return QStringLiteral("CREATE TABLE IF NOT EXISTS data ("
                               "\"编号\" INTEGER PRIMARY KEY AUTOINCREMENT, "
                               "\"项目名称\" TEXT, \"项目类别\" TEXT, \"时间日期\" TEXT, "
-                              "\"支出或收入\" TEXT, \"金额\" TEXT, \"项目备注\" TEXT, \"成员\" TEXT)");
+                              "\"支出或收入\" TEXT, \"金额\" TEXT, \"项目备注\" TEXT, \"成员\" TEXT, "
+                              "\"账户\" TEXT, \"对方账户\" TEXT)");
     case Table::Budget:
         return QStringLiteral("CREATE TABLE IF NOT EXISTS budget ("
                               "\"项目类别\" TEXT PRIMARY KEY, "
@@ -120,15 +164,18 @@ QString createSql(Table table)
                               "\"周期\" TEXT NOT NULL CHECK (\"周期\" IN ('每月','每周','每年')), "
                               "\"日\" INTEGER NOT NULL, \"月\" INTEGER, "
                               "\"起始\" TEXT NOT NULL, \"截止\" TEXT, \"已记到\" TEXT, "
-                              "\"成员\" TEXT NOT NULL DEFAULT '')");
+                              "\"成员\" TEXT NOT NULL DEFAULT '', "
+                              "\"账户\" TEXT NOT NULL DEFAULT '', \"对方账户\" TEXT NOT NULL DEFAULT '')");
     case Table::Deleted:
         // A deleted row keeps its 编号 as a value: the table's own rowid tells its rows apart. A
-        // table made before 成员 has it last, after 删除时间: every statement names its columns.
+        // table made before 成员 has the newer columns after 删除时间: every statement names its
+        // columns. The entry's fen go with it, so that a 还原 brings them back.
         return QStringLiteral("CREATE TABLE IF NOT EXISTS deleted ("
                               "\"编号\" INTEGER NOT NULL, "
                               "\"项目名称\" TEXT, \"项目类别\" TEXT, \"时间日期\" TEXT, "
                               "\"支出或收入\" TEXT, \"金额\" TEXT, \"项目备注\" TEXT, \"成员\" TEXT, "
-                              "\"删除时间\" TEXT NOT NULL)");
+                              "\"账户\" TEXT, \"对方账户\" TEXT, "
+                              "\"删除时间\" TEXT NOT NULL, \"金额分\" INTEGER)");
     case Table::Member:
         // The order is the family's own; the holder names are one a line.
         return QStringLiteral("CREATE TABLE IF NOT EXISTS member ("
@@ -143,6 +190,24 @@ QString createSql(Table table)
                               "\"手机\" TEXT NOT NULL, "
                               "\"记入时间\" TEXT NOT NULL, "
                               "\"分\" INTEGER NOT NULL)");
+    case Table::Account:
+        // The bill names are one a line; an empty 成员 is the family's own account.
+        return QStringLiteral("CREATE TABLE IF NOT EXISTS account ("
+                              "\"账户\" TEXT PRIMARY KEY NOT NULL CHECK (\"账户\" <> ''), "
+                              "\"类型\" TEXT NOT NULL CHECK (\"类型\" IN ('现金','储蓄卡','信用卡','电子钱包','理财')), "
+                              "\"成员\" TEXT NOT NULL DEFAULT '', "
+                              "\"尾号\" TEXT NOT NULL DEFAULT '', "
+                              "\"账单名称\" TEXT NOT NULL DEFAULT '', "
+                              "\"期初余额分\" INTEGER NOT NULL DEFAULT 0, "
+                              "\"期初日期\" TEXT NOT NULL DEFAULT '', "
+                              "\"已关闭\" INTEGER NOT NULL DEFAULT 0, "
+                              "\"顺序\" INTEGER NOT NULL)");
+    case Table::AmountFen:
+        return QStringLiteral("CREATE TABLE IF NOT EXISTS amount_fen ("
+                              "\"编号\" INTEGER PRIMARY KEY, \"金额分\" INTEGER NOT NULL)");
+    case Table::Reconciled:
+        return QStringLiteral("CREATE TABLE IF NOT EXISTS reconciled ("
+                              "\"编号\" INTEGER PRIMARY KEY, \"账户\" TEXT NOT NULL, \"对账日期\" TEXT NOT NULL)");
     }
     return {};
 }
@@ -188,8 +253,9 @@ QString selectSql(Table table, const QStringList& columns)
 
 QString columnSql(const platform::Database& db, Table table, const QString& column)
 {
-    if (column == memberColumn() && !hasColumn(db, table, column))
-        return QStringLiteral("''");
+    // A column added by a later version: an exact amount reads as none, any other as empty text.
+    if (!hasColumn(db, table, column))
+        return column == amountFenColumns().at(1) ? QStringLiteral("NULL") : QStringLiteral("''");
     return platform::quoteIdentifier(column);
 }
 
@@ -212,6 +278,7 @@ void create(const platform::Database& db)
 {
     platform::Transaction transaction(db);
     ensureTable(db, Table::Data);
+    ensureTable(db, Table::AmountFen);
     db.exec(QStringLiteral("PRAGMA user_version = ") + QString::number(kVersion));
     transaction.commit();
 }
@@ -232,15 +299,23 @@ void migrate(const platform::Database& db)
         return;
     platform::Transaction transaction(db);
     // Version 0 is every ledger written before versions were recorded: table `data` as it is.
-    // Up to version 1 no entry had a member: the column comes empty, so every entry shows as
-    // "(未指定)" and counts as before.
+    // Up to version 1 no entry had a member, up to version 2 none had an account: the columns
+    // come empty, so every entry shows as "(未指定)" and counts as before. Each column is added
+    // only where it is missing, so a ledger of any earlier version comes up the same way.
     for (const Table table : {Table::Data, Table::Deleted, Table::Recurring}) {
-        if (!hasTable(db, table) || hasColumn(db, table, memberColumn()))
+        if (!hasTable(db, table))
             continue;
         const QString type = table == Table::Recurring ? QStringLiteral(" TEXT NOT NULL DEFAULT ''") : QStringLiteral(" TEXT");
-        db.exec(QStringLiteral("ALTER TABLE ") + platform::quoteIdentifier(tableName(table)) + QStringLiteral(" ADD COLUMN ")
-                + platform::quoteIdentifier(memberColumn()) + type);
+        for (const QString& column : {memberColumn(), accountColumn(), toAccountColumn()}) {
+            if (!hasColumn(db, table, column))
+                db.exec(QStringLiteral("ALTER TABLE ") + platform::quoteIdentifier(tableName(table))
+                        + QStringLiteral(" ADD COLUMN ") + platform::quoteIdentifier(column) + type);
+        }
+        if (table == Table::Deleted && !hasColumn(db, table, amountFenColumns().at(1)))
+            db.exec(QStringLiteral("ALTER TABLE deleted ADD COLUMN ") + platform::quoteIdentifier(amountFenColumns().at(1))
+                    + QStringLiteral(" INTEGER"));
     }
+    ensureTable(db, Table::AmountFen);
     db.exec(QStringLiteral("PRAGMA user_version = ") + QString::number(kVersion));
     transaction.commit();
 }

@@ -23,8 +23,25 @@ const QString& dataTable()
     return name;
 }
 
+// An entry's fen must mean its 金额: a writer that rounds otherwise is refused rather than kept
+// with two amounts that disagree.
+void checkFen(const Entry& entry)
+{
+    if (entry.fen && !ledgerrules::fenAgrees(entry.fen, entry.amount))
+        throw platform::Error(QStringLiteral("精确金额 ") + ledgerrules::fenText(*entry.fen) + QStringLiteral(" 与金额 ")
+                              + entry.amount + QStringLiteral(" 不符,没有写入"));
+}
+
+void noteFen(const Entry& entry, LedgerChange& change)
+{
+    if (entry.fen)
+        change.tables.insert(ledgerschema::tableName(Table::AmountFen));
+}
+
 void addStep(const platform::Database& db, const Entry& entry, LedgerChange& change)
 {
+    checkFen(entry);
+    noteFen(entry, change);
     const qint64 id = entrytable::insert(db, entry);
     change.inserted.push_back(id);
     change.rowsWritten += 1;
@@ -61,6 +78,17 @@ void editStep(const platform::Database& db, qint64 id, const Entry& entry, std::
         values.append(QString::number(*newId));
     }
     change.rowsWritten += platform::rowstatements::update(db, dataTable(), id, columns, values);
+    const qint64 at = newId.value_or(id);
+    // Fen that no longer mean the 金额 (an edit of 金额 alone) would make the balances wrong:
+    // they go, and the balances count the new 金额.
+    std::optional<qint64> fen = entry.fen;
+    if (fen && !ledgerrules::fenAgrees(fen, entry.amount))
+        fen.reset();
+    if (fen != before->fen || at != id) {
+        entrytable::writeFen(db, id, std::nullopt);
+        entrytable::writeFen(db, at, fen);
+        change.tables.insert(ledgerschema::tableName(Table::AmountFen));
+    }
     change.updated.push_back(id);
     change.tables.insert(dataTable());
     change.undo = UndoStep::edited(id, *before, entrytable::read(db, id).value_or(*before));
@@ -105,7 +133,21 @@ public:
                   std::int64_t& rowid) override
     {
         refuseOther(table);
-        const LedgerChange change = m_service.add(withValues(Entry{}, columns, values));
+        // The exact amount may come beside the entry's columns, to be written with it.
+        QStringList entryColumns = columns;
+        QStringList entryValues = values;
+        std::optional<qint64> fen;
+        if (const qsizetype at = columns.indexOf(ledgerschema::amountFenColumns().at(1)); at >= 0) {
+            bool number = false;
+            fen = values.value(at).toLongLong(&number);
+            if (!number)
+                throw platform::Error(QStringLiteral("精确金额必须是整数分: ") + values.value(at));
+            entryColumns.removeAt(at);
+            entryValues.removeAt(at);
+        }
+        Entry entry = withValues(Entry{}, entryColumns, entryValues);
+        entry.fen = fen;
+        const LedgerChange change = m_service.add(entry);
         rowid = change.inserted.front();
         return change.rowsWritten;
     }
@@ -240,6 +282,8 @@ std::vector<qint64> LedgerService::addEntries(const std::vector<Entry>& entries,
 {
     LedgerChange change = run([&entries, &keys](const platform::Database& db, LedgerChange& change) {
         for (size_t i = 0; i < entries.size(); ++i) {
+            checkFen(entries[i]);
+            noteFen(entries[i], change);
             const qint64 id = entrytable::insert(db, entries[i]);
             change.inserted.push_back(id);
             if (const QString key = keys.value(qsizetype(i)); !key.isEmpty())
@@ -365,6 +409,52 @@ void LedgerService::assignHolderNames(const QString& name, const QStringList& ho
 {
     run([&](const platform::Database& db, LedgerChange& change) {
         members::assignHolderNamesStep(db, name, holders, change);
+    });
+}
+
+QString LedgerService::addAccount(const accounts::Account& account)
+{
+    QString stored;
+    run([&](const platform::Database& db, LedgerChange& change) { stored = accounts::addStep(db, account, change); });
+    return stored;
+}
+
+void LedgerService::updateAccount(const accounts::Account& account)
+{
+    run([&](const platform::Database& db, LedgerChange& change) { accounts::updateStep(db, account, change); });
+}
+
+void LedgerService::renameAccount(const QString& from, const QString& to)
+{
+    run([&](const platform::Database& db, LedgerChange& change) { accounts::renameStep(db, from, to, change); });
+}
+
+void LedgerService::setAccountClosed(const QString& name, bool closed)
+{
+    run([&](const platform::Database& db, LedgerChange& change) { accounts::setClosedStep(db, name, closed, change); });
+}
+
+void LedgerService::moveAccount(const QString& name, int step)
+{
+    run([&](const platform::Database& db, LedgerChange& change) { accounts::moveStep(db, name, step, change); });
+}
+
+void LedgerService::removeAccount(const QString& name)
+{
+    run([&](const platform::Database& db, LedgerChange& change) { accounts::removeStep(db, name, change); });
+}
+
+void LedgerService::addAccountBillName(const QString& name, const QString& billName)
+{
+    run([&](const platform::Database& db, LedgerChange& change) {
+        accounts::addBillNameStep(db, name, billName, change);
+    });
+}
+
+void LedgerService::reconcile(const std::vector<qint64>& ids, const QString& account, const QDate& date)
+{
+    run([&](const platform::Database& db, LedgerChange& change) {
+        accounts::reconcileStep(db, ids, account, date, change);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ledger/accounts.h"
 #include "ledger/entry.h"
 #include "ledger/ledgerchange.h"
 #include "ledger/ledgerdates.h"
@@ -86,6 +87,18 @@ public:
     void removeMember(const QString& name, const std::optional<QString>& heir);
     void setHolderNames(const QString& name, const QStringList& holderNames);
     void assignHolderNames(const QString& name, const QStringList& holders);
+
+    // The family's accounts (see accounts.h): add, change the details, rename (every entry follows),
+    // close or open again, reorder, remove (refused while entries name it), a bill name remembered,
+    // and the entries ticked against a statement.
+    QString addAccount(const accounts::Account& account);
+    void updateAccount(const accounts::Account& account);
+    void renameAccount(const QString& from, const QString& to);
+    void setAccountClosed(const QString& name, bool closed);
+    void moveAccount(const QString& name, int step);
+    void removeAccount(const QString& name);
+    void addAccountBillName(const QString& name, const QString& billName);
+    void reconcile(const std::vector<qint64>& ids, const QString& account, const QDate& date);
 
     // A restore: replaces the whole ledger by `copy` (a ledger of this program's version) in one
     // step, then announces everything changed and replaced().

@@ -1,6 +1,7 @@
 #include "ledger/ledgertrash.h"
 
 #include "ledger/entryrules.h"
+#include "ledger/entrytable.h"
 #include "ledger/ledgerschema.h"
 #include "ledger/ledgerchange.h"
 
@@ -38,12 +39,19 @@ QString copySql(Table into, const QStringList& intoColumns, Table from, const QS
            + QStringLiteral(") SELECT ") + selected + QStringLiteral(" FROM ") + quotedTable(from);
 }
 
-// Reads rows of `deleted`: its rowid, then its columns.
+QString fenColumn()
+{
+    return ledgerschema::amountFenColumns().at(1);
+}
+
+// Reads rows of `deleted`: its rowid, then its columns, then the entry's fen. A column that an older
+// ledger's table lacks reads as empty.
 QString selectDeleted(const platform::Database& ledger, const QString& rest)
 {
     QStringList columns{QStringLiteral("rowid")};
     for (const QString& column : ledgerschema::deletedColumns())
         columns.append(ledgerschema::columnSql(ledger, Table::Deleted, column));
+    columns.append(ledgerschema::columnSql(ledger, Table::Deleted, fenColumn()));
     return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
            + quotedTable(Table::Deleted) + u' ' + rest;
 }
@@ -59,6 +67,8 @@ DeletedEntry readRow(const platform::Statement& statement)
         values.append(statement.columnText(2 + i));
     row.entry = Entry::fromValues(values);
     row.deletedAt = statement.columnText(2 + count);
+    if (statement.columnStorage(3 + count) != platform::Statement::Storage::Null)
+        row.entry.fen = statement.columnInt64(3 + count);
     return row;
 }
 
@@ -71,6 +81,7 @@ void noteTables(LedgerChange& change)
 {
     change.tables.insert(ledgerschema::tableName(Table::Data));
     change.tables.insert(ledgerschema::tableName(Table::Deleted));
+    change.tables.insert(ledgerschema::tableName(Table::AmountFen));
 }
 
 } // namespace
@@ -109,8 +120,13 @@ std::optional<DeletedEntry> moveToTrash(const platform::Database& ledger, qint64
                                         LedgerChange& change)
 {
     ledgerschema::ensureTable(ledger, Table::Deleted);
-    platform::Statement copy(ledger, copySql(Table::Deleted, ledgerschema::deletedColumns(), Table::Data,
-                                             quotedList(ledgerschema::dataColumns()) + QStringLiteral(", ?"))
+    ledgerschema::ensureTable(ledger, Table::AmountFen);
+    // The fen go along with the entry, and leave `amount_fen` with it.
+    const QString fen = QStringLiteral("(SELECT ") + platform::quoteIdentifier(fenColumn()) + QStringLiteral(" FROM ") + quotedTable(Table::AmountFen)
+                        + QStringLiteral(" WHERE ") + quotedTable(Table::AmountFen) + u'.' + key() + QStringLiteral(" = ")
+                        + quotedTable(Table::Data) + u'.' + key() + u')';
+    platform::Statement copy(ledger, copySql(Table::Deleted, ledgerschema::deletedColumns() + QStringList{ledgerschema::amountFenColumns().at(1)},
+                                             Table::Data, quotedList(ledgerschema::dataColumns()) + QStringLiteral(", ?, ") + fen)
                                          + QStringLiteral(" WHERE ") + key() + QStringLiteral(" = ?"));
     copy.bind(1, deletedAt);
     copy.bind(2, std::int64_t(id));
@@ -119,6 +135,7 @@ std::optional<DeletedEntry> moveToTrash(const platform::Database& ledger, qint64
         return std::nullopt;
     const std::optional<DeletedEntry> deleted = readDeleted(ledger, ledger.lastInsertRowid());
     platform::rowstatements::remove(ledger, ledgerschema::tableName(Table::Data), id);
+    entrytable::writeFen(ledger, id, std::nullopt);
     change.deleted.push_back(id);
     noteTables(change);
     return deleted;
@@ -144,6 +161,8 @@ qint64 putBack(const platform::Database& ledger, qint64 trashId, LedgerChange& c
         renumbered.step();
     }
     const qint64 id = ledger.lastInsertRowid();
+    if (const std::optional<DeletedEntry> deleted = readDeleted(ledger, trashId); deleted && deleted->entry.fen)
+        entrytable::writeFen(ledger, id, deleted->entry.fen);
     removeFromTrash(ledger, trashId);
     change.inserted.push_back(id);
     noteTables(change);

@@ -22,7 +22,7 @@ using ledgerschema::Table;
 const QString kRecurring = ledgerschema::tableName(Table::Recurring);
 const QString kExistingName = QStringLiteral("已存在相同的项目名称");
 
-// Binds the rule's values to parameters 1 to 11; 月 and 截止 stay unbound, that is NULL, when
+// Binds the rule's values to parameters 1 to 13; 月 and 截止 stay unbound, that is NULL, when
 // the rule has none.
 void bindRule(platform::Statement& statement, const Rule& rule)
 {
@@ -36,6 +36,8 @@ void bindRule(platform::Statement& statement, const Rule& rule)
     if (rule.end.isValid())
         statement.bind(10, storedDate(rule.end));
     statement.bind(11, entry.member);
+    statement.bind(12, entry.account);
+    statement.bind(13, entry.toAccount);
 }
 
 // 已记到 of a rule as stored now; empty when the rule is gone.
@@ -76,7 +78,9 @@ std::vector<Rule> readRules(const platform::Database& ledger)
         rule.start = dateFromStored(select.columnText(9));
         rule.end = dateFromStored(select.columnText(10));
         rule.entry.member = select.columnText(11);
-        rule.enteredTo = dateFromStored(select.columnText(12));
+        rule.entry.account = select.columnText(12);
+        rule.entry.toAccount = select.columnText(13);
+        rule.enteredTo = dateFromStored(select.columnText(14));
         rules.push_back(rule);
     }
     return rules;

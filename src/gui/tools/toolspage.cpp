@@ -1,7 +1,9 @@
 #include "gui/tools/toolspage.h"
 
+#include "gui/tools/accountsgroup.h"
 #include "gui/tools/membersgroup.h"
 #include "gui/tools/phonegroup.h"
+#include "gui/tools/reconcilegroup.h"
 #include "gui/tools/recurringgroup.h"
 #include "gui/tools/restoregroup.h"
 #include "gui/tools/syncgroup.h"
@@ -24,6 +26,11 @@ ToolsPage::ToolsPage(LedgerService& ledger, syncing::SyncEngine& sync, MainWindo
     m_tabs->addTab(m_recurring, QStringLiteral("定期收支"));
     m_tabs->addTab(new TrashGroup(ledger, hooks, m_tabs), QStringLiteral("回收站"));
     m_tabs->addTab(new MembersGroup(ledger, hooks, m_tabs), QStringLiteral("家庭成员"));
+    auto* accountsTab = new AccountsGroup(ledger, hooks, m_tabs);
+    auto* reconcileTab = new ReconcileGroup(ledger, hooks, m_tabs);
+    m_tabs->addTab(accountsTab, QStringLiteral("账户"));
+    m_tabs->addTab(reconcileTab, QStringLiteral("对账"));
+    connect(accountsTab, &AccountsGroup::accountChosen, reconcileTab, &ReconcileGroup::chooseAccount);
     m_tabs->addTab(new SyncGroup(sync, hooks, m_tabs), QStringLiteral("多台电脑"));
     m_tabs->addTab(new PhoneGroup(ledger, hooks, m_tabs), QStringLiteral("手机记账"));
 }

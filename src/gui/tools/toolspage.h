@@ -19,7 +19,8 @@ class SyncEngine;
 }
 
 // What the tools page holds beyond the design's backup group: "导入导出" below it, then one tab
-// each for "恢复数据库", "定期收支", "回收站", "家庭成员", "多台电脑" and "手机记账". Its widgets belong to the page they are put on.
+// each for "恢复数据库", "定期收支", "回收站", "家庭成员", "账户", "对账", "多台电脑" and "手机记账". Its
+// widgets belong to the page they are put on.
 class ToolsPage : public QObject {
     Q_OBJECT
 public:
