@@ -160,6 +160,7 @@ Typed readEntry(const QJsonObject& object, const platform::Database& ledger, con
         throw Refusal{422, QStringLiteral("金额须为数字, 最多两位小数, 例如 13 或 12.50")};
     typed.fen = *fen;
     entry.amount = QString::number(phone::roundedYuan(*fen));
+    entry.fen = *fen;
 
     const QString dateText = textField(object, QStringLiteral("date")).trimmed();
     const QDate date = dateText.isEmpty() ? today : QDate::fromString(dateText, Qt::ISODate);
