@@ -82,7 +82,6 @@ function(kestrilan_check_no_widgets target)
             list(APPEND pending ${interface})
         endif()
     endwhile()
-
 endfunction()
 
 # Exports the headers of `folder` (relative to src/, "." for src/ itself) as the public headers of
