@@ -6,5 +6,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # metainfo and package.
 source "$here/setup.sh" dpkg-dev file desktop-file-utils appstream lintian
 
+# Every path and scripts/ command that the README and ARCHITECTURE.md name exists.
+bash "$here/check-docs.sh"
+
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300

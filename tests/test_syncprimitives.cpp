@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,6 +49,14 @@ LogRecord record(int n, const QString& machine)
         r.fields.insert(LogRecord::deletedField, true);
     r.stamp = {dec2026 + n, quint32(n % 2), machine};
     return r;
+}
+
+// The entry id of a payload, or a text no id has: a payload that is no record fails a comparison
+// instead of crashing the test through an empty optional.
+QString idOf(const QByteArray& payload)
+{
+    const auto decoded = decodeRecord(payload);
+    return decoded ? decoded->entryId : QStringLiteral("(no record)");
 }
 
 // Five records of varied sizes and the offsets where each one's frame ends.
@@ -104,11 +113,12 @@ void TestSyncPrimitives::clockOrdersItsStamps()
     QCOMPARE(d.wallMs, wall);
     QCOMPARE(d.counter, 0u);
 
-    // Equal wall and counter: the computer's name decides, the same way on every computer.
-    const HlcStamp x{dec2026, 4, QStringLiteral("书房")};
-    const HlcStamp y{dec2026, 4, QStringLiteral("笔记本")};
-    QCOMPARE(x < y, QStringLiteral("书房") < QStringLiteral("笔记本"));
-    QVERIFY((x < y) != (y < x));
+    // Equal wall and counter: the computer's name decides by its characters' code points, the same
+    // way on every computer whatever its language (by pinyin, 笔 would come before 书).
+    const HlcStamp x{dec2026, 4, QStringLiteral("书房")};   // U+4E66
+    const HlcStamp y{dec2026, 4, QStringLiteral("笔记本")}; // U+7B14
+    QVERIFY(x < y);
+    QVERIFY(!(y < x));
     QVERIFY(x != y);
 }
 
@@ -160,11 +170,13 @@ void TestSyncPrimitives::recordRoundTrip()
 {
     LogRecord r = record(3, QStringLiteral("笔记本"));
     r.fields.insert(QStringLiteral("项目备注"), QVariant()); // a cleared field stays a field
+    r.fields.insert(QStringLiteral("金额"), QStringLiteral("007.50")); // text that a number would lose
     const auto back = decodeRecord(encodeRecord(r));
     QVERIFY(back);
     QCOMPARE(*back, r);
-    QVERIFY(back->fields.value(LogRecord::deletedField).toBool());
-    QVERIFY(back->fields.contains(QStringLiteral("项目备注")));
+    // QVariant compares a bool and a number by value: the kinds must come back as they went.
+    QCOMPARE(back->fields.value(LogRecord::deletedField).userType(), int(QMetaType::Bool));
+    QCOMPARE(back->fields.value(QStringLiteral("金额")).userType(), int(QMetaType::QString));
     QVERIFY(!decodeRecord(QByteArray("not cbor")));
     QVERIFY(!decodeRecord(QByteArray()));
 }
@@ -181,7 +193,7 @@ void TestSyncPrimitives::cutAtEveryByteReadsOnlyWholeRecords()
         QCOMPARE(read.stoppedAt, lastEnd);
         QCOMPARE(read.tail, cut == lastEnd ? LogTail::Whole : LogTail::Torn);
         for (int i = 0; i < whole; ++i)
-            QCOMPARE(decodeRecord(read.payloads.at(i))->entryId, QStringLiteral("e-%1").arg(i + 1));
+            QCOMPARE(idOf(read.payloads.at(i)), QStringLiteral("e-%1").arg(i + 1));
     }
 }
 
@@ -213,7 +225,7 @@ void TestSyncPrimitives::readerReadsOnWhenTheTailArrives()
     QCOMPARE(rest.payloads.size(), 2);
     QCOMPARE(rest.tail, LogTail::Whole);
     QCOMPARE(rest.stoppedAt, qint64(bytes.size()));
-    QCOMPARE(decodeRecord(rest.payloads.at(0))->entryId, QStringLiteral("e-4"));
+    QCOMPARE(idOf(rest.payloads.at(0)), QStringLiteral("e-4"));
 
     // A length past the largest payload is damage, not a record still to come.
     QByteArray huge = bytes.left(ends.at(0));
@@ -328,11 +340,13 @@ void TestSyncPrimitives::settingsRoundTripAndDefaults()
     const QString ledger = program.filePath(QStringLiteral("data.mdb"));
     QCOMPARE(syncSettingsPath(ledger), program.filePath(QStringLiteral("sync.ini")));
 
-    // No file: not shared, the host name.
+    // No file: not shared, named after the host where that is a name a log can carry.
     const SyncSettings none = readSyncSettings(ledger);
     QVERIFY(none.folder.isEmpty());
-    QCOMPARE(none.machine, defaultMachineName());
-    QVERIFY(!none.machine.isEmpty());
+    QVERIFY2(refusalOfMachine(none.machine).isEmpty(), qPrintable(none.machine));
+    const QString host = QSysInfo::machineHostName().trimmed();
+    if (refusalOfMachine(host).isEmpty())
+        QCOMPARE(none.machine, host);
 
     const QString folder = shared.filePath(QStringLiteral("家庭, 账本;#1"));
     QVERIFY(QDir().mkpath(folder));
