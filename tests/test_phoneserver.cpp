@@ -7,6 +7,7 @@
 #include "ledger/ledgerservice.h"
 #include "ledger/ledgerundo.h"
 #include "phone/phoneaccess.h"
+#include "ledger/ledgerrules.h"
 #include "phone/phoneamount.h"
 #include "phone/phoneserver.h"
 #include "phone/phonesettings.h"
@@ -183,7 +184,7 @@ private slots:
         const std::optional<qint64> read = phone::fenOf(typed);
         QCOMPARE(read.value_or(-1), fen);
         if (read)
-            QCOMPARE(phone::roundedYuan(*read), yuan);
+            QCOMPARE(ledgerrules::yuanOfFen(*read), yuan);
     }
 
     void pairingCodeIsGoodOnceAndForTenMinutes()

@@ -7,6 +7,7 @@
 #include "ledger/entrytable.h"
 #include "ledger/ledgerchange.h"
 #include "ledger/ledgerreport.h"
+#include "ledger/ledgerrules.h"
 #include "ledger/ledgerschema.h"
 #include "ledger/ledgerservice.h"
 #include "ledger/members.h"
@@ -130,7 +131,7 @@ QString freeName(const QSet<QString>& names, const QString& name)
 // "35 元", "35.50 元": what panel 4 and the page say of an amount.
 QString yuanText(qint64 fen)
 {
-    return (fen % 100 == 0 ? QString::number(fen / 100) : phone::fenText(fen)) + QStringLiteral(" 元");
+    return (fen % 100 == 0 ? QString::number(fen / 100) : ledgerrules::fenText(fen)) + QStringLiteral(" 元");
 }
 
 struct Typed {
@@ -159,7 +160,7 @@ Typed readEntry(const QJsonObject& object, const platform::Database& ledger, con
     if (!fen)
         throw Refusal{422, QStringLiteral("金额须为数字, 最多两位小数, 例如 13 或 12.50")};
     typed.fen = *fen;
-    entry.amount = QString::number(phone::roundedYuan(*fen));
+    entry.amount = QString::number(ledgerrules::yuanOfFen(*fen));
     entry.fen = *fen;
 
     const QString dateText = textField(object, QStringLiteral("date")).trimmed();
@@ -451,7 +452,7 @@ QJsonObject PhoneServer::entryJson(const phoneentries::Recorded& recorded) const
     QJsonObject object{{QStringLiteral("id"), recorded.origin.clientId},
                        {QStringLiteral("number"), recorded.id},
                        {QStringLiteral("fen"), recorded.origin.fen},
-                       {QStringLiteral("amount"), phone::fenText(recorded.origin.fen)},
+                       {QStringLiteral("amount"), ledgerrules::fenText(recorded.origin.fen)},
                        {QStringLiteral("recordedAt"), recorded.origin.recordedAt.toString(Qt::ISODate)},
                        {QStringLiteral("deleted"), !entry.has_value()},
                        {QStringLiteral("changeable"), entry.has_value() && inTime}};
