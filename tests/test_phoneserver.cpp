@@ -4,10 +4,10 @@
 #include "testcore.h"
 
 #include "ledger/ledgerschema.h"
+#include "ledger/ledgerrules.h"
 #include "ledger/ledgerservice.h"
 #include "ledger/ledgerundo.h"
 #include "phone/phoneaccess.h"
-#include "ledger/ledgerrules.h"
 #include "phone/phoneamount.h"
 #include "phone/phoneserver.h"
 #include "phone/phonesettings.h"
