@@ -144,9 +144,17 @@ QByteArray alipayBill()
 
 // The family's list holds none of the bill's categories: each row gets the category the ledger
 // uses most for its kind (家庭支出; 工资收入 and 店铺收入 once each, 工资收入 the later).
+// The entries as a bill files them: under the account that paid them, as the bill names it.
+QList<Entry> paidFrom(QList<Entry> entries, const QString& account)
+{
+    for (Entry& entry : entries)
+        entry.account = account;
+    return entries;
+}
+
 QList<Entry> alipayEntries()
 {
-    return {
+    return paidFrom({
         {"示例面馆 2024/3/2 12:30:45", "家庭支出", "2024/3/2", "支出", "13",
          "牛肉面; 花呗; 2024030222001; 账单分类: 餐饮美食; 原金额 12.50"},
         {"示例超市 2024/3/5 09:00:00", "家庭支出", "2024/3/5", "支出", "1286",
@@ -154,7 +162,7 @@ QList<Entry> alipayEntries()
         {"张三 2024/3/10 08:00:00", "工资收入", "2024/3/10", "收入", "2000", "转账; 花呗; 2024031022003; 账单分类: 转账红包"},
         {"示例公交 2024/3/20 07:30:00", "家庭支出", "2024/3/20", "支出", "0",
          "车费; 花呗; 2024032022006; 账单分类: 交通出行; 原金额 0.49"},
-    };
+    }, QStringLiteral("花呗"));
 }
 
 QStringList wechatHead()
@@ -204,7 +212,7 @@ QByteArray wechatBill()
 
 QList<Entry> wechatEntries()
 {
-    return {
+    return paidFrom({
         {"示例早餐店 2024/3/3 08:15:00", "家庭支出", "2024/3/3", "支出", "8", "豆浆,油条; 零钱; 4200000001; 交易类型: 商户消费"},
         {"示例早餐店 2024/3/3 08:15:00 (2)", "家庭支出", "2024/3/3", "支出", "8",
          "豆浆,油条; 零钱; 4200000002; 交易类型: 商户消费"},
@@ -212,7 +220,7 @@ QList<Entry> wechatEntries()
         {"示例超市 2024/3/11 19:00:00", "家庭支出", "2024/3/11", "支出", "25",
          "他说\"好\",再来; 零钱; 4200000005; 交易类型: 商户消费; 原金额 30.00; 已退款 5.50"},
         {"停车费 2024/3/31 23:59:59", "家庭支出", "2024/3/31", "支出", "25", "停车费; 零钱; 4200000007; 交易类型: 扫二维码付款"},
-    };
+    }, QStringLiteral("零钱"));
 }
 
 QString olderRow(const QString& trade, const QString& paid, const QString& counterparty, const QString& goods,

@@ -331,7 +331,7 @@ private slots:
             retype(ui.DBComboBoxeditdate, december);
         QCOMPARE(line->text(), QStringLiteral("%1年12月家庭支出: 已用 1,234,567 元 / 预算 1,500 元, 超出 1,233,067 元")
                                    .arg(kToday.year() - 1));
-        QCOMPARE(Form2->size(), QSize(446, 249));
+        QCOMPARE(Form2->size(), QSize(446, 277));
         // Whole in its place: below the amount, above the remark, beside the date.
         QVERIFY(line->heightForWidth(line->width()) <= line->height());
         QVERIFY(line->geometry().top() > amount->geometry().bottom());

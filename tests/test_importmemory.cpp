@@ -66,12 +66,15 @@ private slots:
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<double>("largestMultiple");
 
+        // Each row also carries its account, its exact fen, why it is proposed or merged and the
+        // evidence for its category: about 250 bytes of empty texts a row before any is filled,
+        // which the multiples below allow for.
         // 16 characters a record: as dense as a table past 100,000 records may be.
         QTest::newRow("the densest table taken: 200,000 records of 15 cells")
-            << repeated(kNameHeader + ",b,c,d,e,f,g,h,i,j,k,l,m,n,o\n", "a,,,,,,,,,,,,,,\n", 200'000) << u"200000 rows"_s << 36.0;
+            << repeated(kNameHeader + ",b,c,d,e,f,g,h,i,j,k,l,m,n,o\n", "a,,,,,,,,,,,,,,\n", 200'000) << u"200000 rows"_s << 50.0;
         QTest::newRow("a year's Alipay bill")
             << billfiles::gbk(billfiles::alipayLines(billfiles::kAlipay2025, true, billfiles::alipayYear(10'000)))
-            << u"10000 rows"_s << 14.0;
+            << u"10000 rows"_s << 19.0;
         QTest::newRow("5 million rows of one character, refused before any cell is made")
             << repeated(kNameHeader + '\n', "a\n", 4'999'999) << u"共 5000000 行, 平均每行不到 16 个字符"_s << 5.0;
         QTest::newRow("5 MB of empty cells, refused the same way")

@@ -11,6 +11,7 @@
 #include "Unit_add_edit_del_info.h"
 #include "windowset.h"
 
+#include "ledger/ledgerschema.h"
 #include "platform/core/sqlite.h"
 
 #include <QAbstractItemView>
@@ -84,7 +85,8 @@ private slots:
         QTest::addColumn<bool>("readOnlyFile");
         QTest::addColumn<QStringList>("startBoxes");
         QTest::newRow("newer version") << 7 << false
-                                       << QStringList{"数据库版本 7 比本程序新 (本程序为版本 2), 账本只能查看, 不会写入任何内容."};
+                                       << QStringList{QStringLiteral("数据库版本 7 比本程序新 (本程序为版本 %1), 账本只能查看, 不会写入任何内容.")
+                                                                      .arg(ledgerschema::kVersion)};
         QTest::newRow("version 1, a file not to be written") << 1 << true << QStringList();
     }
     void everyViewWorks()

@@ -10,6 +10,7 @@
 #include "Unit_mokuai.h"
 #include "windowset.h"
 
+#include "ledger/ledgerschema.h"
 #include "platform/core/convert.h"
 
 #include <QHeaderView>
@@ -73,7 +74,7 @@ private slots:
         // The grid: 编号 and the six columns at the designed widths, then 成员; the last row selected.
         const platform::DbGrid* grid = Form1->ui->DBGrid1;
         QCOMPARE(grid->model()->rowCount(), 12);
-        QCOMPARE(grid->model()->columnCount(), 8);
+        QCOMPARE(grid->model()->columnCount(), ledgerschema::dataColumns().size());
         QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("编号"));
         QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("项目名称"));
         const QList<int> widths{50, 100, 60, 70, 65, 65, 300};
@@ -210,7 +211,8 @@ private slots:
         const WindowSet windows;
 
         QVERIFY(!windows.terminateRequested());
-        QCOMPARE(boxes.texts(), QStringList{"数据库版本 7 比本程序新 (本程序为版本 2), 账本只能查看, 不会写入任何内容."});
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("数据库版本 7 比本程序新 (本程序为版本 %1), 账本只能查看, 不会写入任何内容.")
+                                                .arg(ledgerschema::kVersion)});
         QCOMPARE(boxes.shown().first().icon, QMessageBox::Critical);
         QCOMPARE(fixture::panelTexts().mid(1),
                  (QStringList{"共 2 个记录", "支出金额共:10元", "收入金额共:100元", "收入-支出=90元"}));

@@ -139,7 +139,7 @@ void TestTransfer::exportWritesTheRowsTheGridShows()
     QList<QStringList> records = csvRecords(all);
     QCOMPARE(records.size(), 1 + fixture::householdEntries().size());
     QCOMPARE(records.first(), ledgertransfer::exportColumns());
-    QCOMPARE(records.at(1), (QStringList{"1", "大米", "家庭支出", "2026/12/1", "支出", "120", "十斤", ""}));
+    QCOMPARE(records.at(1), (QStringList{"1", "大米", "家庭支出", "2026/12/1", "支出", "120", "十斤", "", "", ""}));
     QCOMPARE(fixture::panelTexts().at(4), QStringLiteral("已导出 12 条记录"));
 
     // After a search, only what was found.

@@ -12,6 +12,8 @@
 #include "Unit_add_edit_del_info.h"
 #include "Unit_del_trueorfalse.h"
 
+#include "ledger/ledgerschema.h"
+
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -186,7 +188,9 @@ QList<QStringList> deletedRows(const fixture::ProgramFolder& folder)
 {
     if (folder.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'deleted'")).isEmpty())
         return {};
-    return folder.query(QStringLiteral("SELECT * FROM deleted ORDER BY rowid"));
+    // The entry's own columns and its 删除时间; the exact amount beside them is another test's.
+    return folder.query(ledgerschema::selectSql(ledgerschema::Table::Deleted, ledgerschema::deletedColumns())
+                        + QStringLiteral(" ORDER BY rowid"));
 }
 
 // Panels 1 to 4 as the full refresh leaves them.
