@@ -61,8 +61,8 @@ QList<QStringList> Computer::rows(const QString& sql) const
 
 QList<QStringList> Computer::entries() const
 {
-    return rows(QStringLiteral("SELECT \"项目名称\", \"项目类别\", \"时间日期\", \"支出或收入\", \"金额\", \"项目备注\", "
-                               "\"成员\" FROM data ORDER BY \"项目备注\", \"项目名称\""));
+    return rows(ledgerschema::selectSql(ledgerschema::Table::Data, ledgerschema::entryColumns())
+                + QStringLiteral(" ORDER BY \"项目备注\", \"项目名称\""));
 }
 
 QList<QStringList> Computer::others() const
