@@ -79,6 +79,7 @@ QString tabShotName(const QString& title, int index)
         {QStringLiteral("多台电脑"), QStringLiteral("tools-sync")},
         {QStringLiteral("账户"), QStringLiteral("tools-accounts")},
         {QStringLiteral("手机记账"), QStringLiteral("tools-phone")},
+        {QStringLiteral("对账"), QStringLiteral("tools-reconcile")},
     };
     return names.value(title, QStringLiteral("tools-tab-%1").arg(index + 1));
 }
