@@ -3,6 +3,7 @@
 // that no total counts and that move two balances, the account commands, bill methods mapped to
 // accounts, reconciliation and the CSV round trip.
 #include "testcore.h"
+#include "errorof.h"
 
 #include "import/accountfiling.h"
 #include "import/ledgertransfer.h"
@@ -90,16 +91,6 @@ accounts::Account account(const QString& name, const QString& kind, qint64 openi
     a.billNames = billNames;
     a.lastDigits = digits;
     return a;
-}
-
-QString errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const platform::Error& e) {
-        return e.message();
-    }
-    return {};
 }
 
 QStringList columnsOf(const Ledger& ledger, const QString& table)
@@ -218,7 +209,7 @@ private slots:
         QCOMPARE(ledger.rows(QStringLiteral("SELECT 编号, 金额分 FROM amount_fen")),
                  QList<QStringList>({{QString::number(id), "1250"}}));
         // Fen that do not mean the 金额 are refused, and nothing is written.
-        QCOMPARE(errorOf([&] {
+        QCOMPARE(fixture::errorOf([&] {
                      ledger.service.addEntry(entry(QStringLiteral("茶"), QStringLiteral("支出"), QStringLiteral("5"), {}, {}, 1250));
                  }),
                  QStringLiteral("精确金额 12.50 与金额 5 不符,没有写入"));
@@ -249,7 +240,7 @@ private slots:
             many.push_back(entry(QStringLiteral("导入%1").arg(i), QStringLiteral("支出"), QStringLiteral("0"), {}, {}, 11));
         ledger.db.exec(QStringLiteral("CREATE TEMP TRIGGER stop BEFORE INSERT ON amount_fen WHEN "
                                       "(SELECT count(*) FROM amount_fen) >= 10 BEGIN SELECT RAISE(ABORT, 'stop'); END"));
-        QVERIFY(!errorOf([&] { ledger.service.addEntries(many); }).isEmpty());
+        QVERIFY(!fixture::errorOf([&] { ledger.service.addEntries(many); }).isEmpty());
         QCOMPARE(ledger.rows(QStringLiteral("SELECT count(*) FROM data")), QList<QStringList>({{"1"}}));
         ledger.db.exec(QStringLiteral("DROP TRIGGER stop"));
         ledger.service.addEntries(many);
@@ -371,11 +362,11 @@ private slots:
         ledger.service.moveAccount(QStringLiteral("现金"), -1); // already first
         QCOMPARE(names(), QStringList({"现金", "支付宝", "储蓄卡"}));
         for (const char* refused : {"", " ", "(未指定)", "全部", "新账户…", "现金"})
-            QVERIFY2(!errorOf([&] { ledger.service.addAccount(account(QString::fromUtf8(refused), QStringLiteral("现金"))); }).isEmpty(),
+            QVERIFY2(!fixture::errorOf([&] { ledger.service.addAccount(account(QString::fromUtf8(refused), QStringLiteral("现金"))); }).isEmpty(),
                      refused);
-        QCOMPARE(errorOf([&] { ledger.service.addAccount(account(QStringLiteral("卡"), QStringLiteral("转账"))); }),
+        QCOMPARE(fixture::errorOf([&] { ledger.service.addAccount(account(QStringLiteral("卡"), QStringLiteral("转账"))); }),
                  QStringLiteral("账户类型必须是 现金、储蓄卡、信用卡、电子钱包、理财 之一"));
-        QCOMPARE(errorOf([&] { ledger.service.addAccount(account(QStringLiteral("卡"), QStringLiteral("储蓄卡"), 0, {}, QStringLiteral("12a4"))); }),
+        QCOMPARE(fixture::errorOf([&] { ledger.service.addAccount(account(QStringLiteral("卡"), QStringLiteral("储蓄卡"), 0, {}, QStringLiteral("12a4"))); }),
                  QStringLiteral("卡号后四位必须是四个数字"));
 
         // A rename takes every entry along, 账户 and 对方账户, in one write; a failure takes it all back.
@@ -383,13 +374,13 @@ private slots:
         QCOMPARE(ledger.rows(QStringLiteral("SELECT 账户, 对方账户 FROM data")),
                  QList<QStringList>({{"钱包", ""}, {"储蓄卡", "钱包"}}));
         ledger.db.exec(QStringLiteral("CREATE TEMP TRIGGER stop BEFORE UPDATE OF 对方账户 ON data BEGIN SELECT RAISE(ABORT, 'stop'); END"));
-        QVERIFY(!errorOf([&] { ledger.service.renameAccount(QStringLiteral("钱包"), QStringLiteral("现金")); }).isEmpty());
+        QVERIFY(!fixture::errorOf([&] { ledger.service.renameAccount(QStringLiteral("钱包"), QStringLiteral("现金")); }).isEmpty());
         QCOMPARE(names(), QStringList({"钱包", "支付宝", "储蓄卡"}));
         QCOMPARE(ledger.rows(QStringLiteral("SELECT 账户 FROM data")), QList<QStringList>({{"钱包"}, {"储蓄卡"}}));
         ledger.db.exec(QStringLiteral("DROP TRIGGER stop"));
 
         // An account with entries is not removed, only closed; one without goes.
-        QCOMPARE(errorOf([&] { ledger.service.removeAccount(QStringLiteral("储蓄卡")); }),
+        QCOMPARE(fixture::errorOf([&] { ledger.service.removeAccount(QStringLiteral("储蓄卡")); }),
                  QStringLiteral("账户“储蓄卡”还有 1 条记录,不能删除;可以把它关闭"));
         ledger.service.setAccountClosed(QStringLiteral("储蓄卡"), true);
         QVERIFY(accounts::find(accounts::list(ledger.db), QStringLiteral("储蓄卡"))->closed);
@@ -510,7 +501,7 @@ private slots:
         QCOMPARE(all.at(1).billNames, QStringList());
         accounts::Account taken = all.at(1);
         taken.billNames = {QStringLiteral("零钱")};
-        QCOMPARE(errorOf([&] { ledger.service.updateAccount(taken); }), QStringLiteral("账单名称“零钱”已属于账户“微信零钱”"));
+        QCOMPARE(fixture::errorOf([&] { ledger.service.updateAccount(taken); }), QStringLiteral("账单名称“零钱”已属于账户“微信零钱”"));
     }
 
     void reconciliationToTheFen()
@@ -542,7 +533,7 @@ private slots:
         // A rename of the account keeps what was reconciled against it.
         ledger.service.renameAccount(card, QStringLiteral("信用卡"));
         QCOMPARE(accounts::reconciliationOf(ledger.db, 1)->account, QStringLiteral("信用卡"));
-        QCOMPARE(errorOf([&] { ledger.service.reconcile({4}, card, QDate()); }), QStringLiteral("对账单日期无效"));
+        QCOMPARE(fixture::errorOf([&] { ledger.service.reconcile({4}, card, QDate()); }), QStringLiteral("对账单日期无效"));
     }
 
     void runningBalanceInDateOrder()
@@ -572,7 +563,7 @@ private slots:
         const qint64 id = ledger.service.addRule(rule);
         QCOMPARE(recurring::readRules(ledger.db).front().entry.account, QStringLiteral("储蓄卡"));
         ledger.service.addAccount(account(QStringLiteral("储蓄卡"), QStringLiteral("储蓄卡")));
-        QVERIFY(!errorOf([&] { ledger.service.removeAccount(QStringLiteral("储蓄卡")); }).isEmpty());
+        QVERIFY(!fixture::errorOf([&] { ledger.service.removeAccount(QStringLiteral("储蓄卡")); }).isEmpty());
         ledger.service.renameAccount(QStringLiteral("储蓄卡"), QStringLiteral("工资卡"));
         QCOMPARE(recurring::readRules(ledger.db).front().entry.account, QStringLiteral("工资卡"));
         ledger.service.deleteRule(id);

@@ -2,6 +2,7 @@
 // members, a restore of an older backup, the member commands (rename and remove in one write),
 // the holder names, an undo and a CSV round trip that keep each entry's member.
 #include "testcore.h"
+#include "errorof.h"
 
 #include "import/ledgertransfer.h"
 #include "import/memberfiling.h"
@@ -105,16 +106,6 @@ QList<bool> proposed(const std::vector<importrows::Row>& rows)
     return flags;
 }
 
-QString errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const platform::Error& e) {
-        return e.message();
-    }
-    return {};
-}
-
 } // namespace
 
 class TestMembers : public QObject {
@@ -190,10 +181,10 @@ private slots:
         QCOMPARE(members::ownMember(), QStringLiteral("王芳"));
 
         // A taken name is refused and nothing changes; a failing write in the middle takes all back.
-        QCOMPARE(errorOf([&] { members::rename(ledger.service, QStringLiteral("王芳"), QStringLiteral("爸爸")); }),
+        QCOMPARE(fixture::errorOf([&] { members::rename(ledger.service, QStringLiteral("王芳"), QStringLiteral("爸爸")); }),
                  QStringLiteral("已有成员“爸爸”"));
         ledger.db.exec(QStringLiteral("CREATE TEMP TRIGGER stop BEFORE UPDATE ON deleted BEGIN SELECT RAISE(ABORT, 'stop'); END"));
-        QVERIFY(!errorOf([&] { members::rename(ledger.service, QStringLiteral("王芳"), QStringLiteral("妈妈")); }).isEmpty());
+        QVERIFY(!fixture::errorOf([&] { members::rename(ledger.service, QStringLiteral("王芳"), QStringLiteral("妈妈")); }).isEmpty());
         QCOMPARE(members::names(ledger.db), QStringList({"王芳", "爸爸"}));
         QCOMPARE(ledger.members(), QList<QStringList>({{"午饭", "王芳"}, {"工资", "爸爸"}}));
     }
@@ -249,7 +240,7 @@ private slots:
         members::rename(ledger.service, QStringLiteral("小明"), QStringLiteral("小亮"));
         members::setHolderNames(ledger.service, QStringLiteral("小亮"), {QStringLiteral("小亮的微信")});
         const QList<QList<QStringList>> changed = tables();
-        QCOMPARE(errorOf([&] { history.undoLast(); }),
+        QCOMPARE(fixture::errorOf([&] { history.undoLast(); }),
                  QStringLiteral("无法撤销: 成员改名 小明\n家庭成员在此之后已被更改,没有撤销任何内容"));
         QCOMPARE(tables(), changed);
         QVERIFY(history.isEmpty());
@@ -260,10 +251,10 @@ private slots:
         Ledger ledger({entry("午饭", "支出", "30", "妈妈"), entry("工资", "收入", "100", "爸爸")});
         for (const char* name : {"妈妈", "爸爸", "小明"})
             members::add(ledger.service, QString::fromUtf8(name));
-        QCOMPARE(errorOf([&] { members::remove(ledger.service, QStringLiteral("妈妈"), std::nullopt); }),
+        QCOMPARE(fixture::errorOf([&] { members::remove(ledger.service, QStringLiteral("妈妈"), std::nullopt); }),
                  QStringLiteral("成员“妈妈”有 1 条记录, 请先选择由谁接收这些记录"));
         QCOMPARE(members::names(ledger.db), QStringList({"妈妈", "爸爸", "小明"}));
-        QVERIFY(!errorOf([&] { members::remove(ledger.service, QStringLiteral("妈妈"), QStringLiteral("妈妈")); }).isEmpty());
+        QVERIFY(!fixture::errorOf([&] { members::remove(ledger.service, QStringLiteral("妈妈"), QStringLiteral("妈妈")); }).isEmpty());
 
         members::remove(ledger.service, QStringLiteral("小明"), std::nullopt);
         members::remove(ledger.service, QStringLiteral("妈妈"), QStringLiteral("爸爸"));
@@ -283,7 +274,7 @@ private slots:
         members::move(ledger.service, QStringLiteral("妈妈"), -1); // already first
         QCOMPARE(members::names(ledger.db), QStringList({"妈妈", "小明", "爸爸"}));
         for (const char* refused : {"", "  ", "(未指定)", "全部", "新成员…", "妈妈"})
-            QVERIFY2(!errorOf([&] { members::add(ledger.service, QString::fromUtf8(refused)); }).isEmpty(), refused);
+            QVERIFY2(!fixture::errorOf([&] { members::add(ledger.service, QString::fromUtf8(refused)); }).isEmpty(), refused);
         QCOMPARE(members::names(ledger.db).size(), 3);
     }
 
@@ -299,7 +290,7 @@ private slots:
         QCOMPARE(members::ownerOf(family, QStringLiteral("小芳")), std::optional<QString>(QStringLiteral("妈妈")));
         QCOMPARE(members::ownerOf(family, QStringLiteral("小")), std::nullopt);
         QCOMPARE(members::ownerOf(family, QString()), std::nullopt);
-        QCOMPARE(errorOf([&] { members::setHolderNames(ledger.service, QStringLiteral("爸爸"), {QStringLiteral("小芳")}); }),
+        QCOMPARE(fixture::errorOf([&] { members::setHolderNames(ledger.service, QStringLiteral("爸爸"), {QStringLiteral("小芳")}); }),
                  QStringLiteral("账单户名“小芳”已属于成员“妈妈”"));
 
         // The import's answer for an unknown holder: remembered, and a new member made when asked;
@@ -314,7 +305,7 @@ private slots:
         now = members::list(ledger.db);
         QCOMPARE(now.at(1).holderNames, QStringList({"老王", "明明", "ming@example.com"}));
         QCOMPARE(now.at(2).holderNames, QStringList());
-        QVERIFY(!errorOf([&] { members::assignHolderNames(ledger.service, QStringLiteral("全部"), {QStringLiteral("x")}); }).isEmpty());
+        QVERIFY(!fixture::errorOf([&] { members::assignHolderNames(ledger.service, QStringLiteral("全部"), {QStringLiteral("x")}); }).isEmpty());
     }
 
     void ownMemberIsASettingOfThisComputer()

@@ -1,6 +1,7 @@
 // The ledger store's operations on a real SQLite ledger, reached as the windows reach them:
 // through the main window's list and check queries.
 #include "fixture.h"
+#include "errorof.h"
 
 #include "ui_Unit1.h"
 #include "Unit1.h"
@@ -22,17 +23,6 @@ namespace {
 Entry named(const QString& name, const QString& amount = QStringLiteral("1"))
 {
     return {name, QStringLiteral("类别"), QStringLiteral("2026/12/1"), QStringLiteral("支出"), amount, QString()};
-}
-
-// The message of the platform error `action` throws; empty when it throws none.
-QString errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const platform::Error& e) {
-        return e.message();
-    }
-    return {};
 }
 
 QStringList columnOfResult(const QString& field)
@@ -129,11 +119,11 @@ private slots:
         folder.createLedger({named(QStringLiteral("a"))});
         fixture::Boxes boxes;
         const WindowSet windows;
-        QCOMPARE(errorOf(PostPendingEdit), QStringLiteral("ADOQuery1: Dataset not in edit or insert mode"));
+        QCOMPARE(fixture::errorOf(PostPendingEdit), QStringLiteral("ADOQuery1: Dataset not in edit or insert mode"));
         SearchEntries(QStringLiteral("项目名称"), QStringLiteral("zzz"));
-        QCOMPARE(errorOf(DeleteCurrentEntry), QStringLiteral("ADOQuery1: Cannot perform this operation on an empty dataset"));
+        QCOMPARE(fixture::errorOf(DeleteCurrentEntry), QStringLiteral("ADOQuery1: Cannot perform this operation on an empty dataset"));
         QCOMPARE(folder.entries().size(), 1);
-        QCOMPARE(errorOf([] { Form1->ADOQuery1.fieldByName(QStringLiteral("nope")); }),
+        QCOMPARE(fixture::errorOf([] { Form1->ADOQuery1.fieldByName(QStringLiteral("nope")); }),
                  QStringLiteral("ADOQuery1: Field 'nope' not found"));
     }
 
@@ -233,7 +223,7 @@ private slots:
         fixture::Boxes boxes;
         const WindowSet windows;
         for (const QString& column : {QStringLiteral("项目类别"), QStringLiteral("金额\" OR 1=1 --"), QString()}) {
-            const QString message = errorOf([&column] { SearchEntries(column, QStringLiteral("a")); });
+            const QString message = fixture::errorOf([&column] { SearchEntries(column, QStringLiteral("a")); });
             QVERIFY2(message.contains(QStringLiteral("项目名称、金额或项目备注")), qPrintable(message));
             QCOMPARE(Form1->ADOQuery1.recordCount(), 2);
             QVERIFY(Form1->ADOQuery1.isActive());
@@ -286,19 +276,19 @@ private slots:
         }
         fixture::Boxes boxes;
         const WindowSet windows;
-        const QString insert = errorOf([] {
+        const QString insert = fixture::errorOf([] {
             InsertEntry(QStringLiteral("b"), {}, {}, {}, {}, {});
         });
         QVERIFY2(insert.startsWith(QStringLiteral("ADOQuery1: ")) && insert.contains(QStringLiteral("ledger is locked")),
                  qPrintable(insert));
         ReloadAllRecords();
-        QVERIFY(errorOf([] {
+        QVERIFY(fixture::errorOf([] {
                     UpdateCurrentEntry(QStringLiteral("x"), {}, {}, {}, {}, {});
                 }).contains(QStringLiteral("ledger is locked")));
         // The refused change stays pending in the row, so it can be corrected or dropped.
         QCOMPARE(Form1->ADOQuery1.state(), platform::Dataset::State::Edit);
         ReloadAllRecords();
-        QVERIFY(errorOf(DeleteCurrentEntry).contains(QStringLiteral("ledger is locked")));
+        QVERIFY(fixture::errorOf(DeleteCurrentEntry).contains(QStringLiteral("ledger is locked")));
         QCOMPARE(Form1->ADOQuery1.recordCount(), 1);
         QCOMPARE(folder.entries(), (QList<QStringList>{{"a", "类别", "2026/12/1", "支出", "1", ""}}));
     }
@@ -316,7 +306,7 @@ private slots:
             const WindowSet windows;
             QVERIFY(!windows.terminateRequested());
             QCOMPARE(Form1->panelText(1), QStringLiteral("共 1 个记录"));
-            QVERIFY(errorOf([] { InsertEntry(QStringLiteral("b"), {}, {}, {}, {}, {}); }).contains(QStringLiteral("readonly")));
+            QVERIFY(fixture::errorOf([] { InsertEntry(QStringLiteral("b"), {}, {}, {}, {}, {}); }).contains(QStringLiteral("readonly")));
         }
         QCOMPARE(folder.readFile(QStringLiteral("data.mdb")), before);
     }
